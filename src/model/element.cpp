@@ -1,0 +1,49 @@
+#include "model/element.h"
+
+#include <algorithm>
+
+#include "model/text.h"
+
+namespace korvex {
+
+ElementKind kindOf(std::string_view name) {
+  switch (firstChar(name)) {
+    case U'D':
+      return ElementKind::Chip;
+    case U'И':
+      return ElementKind::Indicator;
+    case U'П':
+      return ElementKind::Switch;
+    case U'Г':
+      return ElementKind::Generator;
+    case U'О':
+      return ElementKind::Oscilloscope;
+    default:
+      return ElementKind::None;
+  }
+}
+
+void buildPins(TElement& e, std::string_view inputs, std::string_view outputs) {
+  const auto ones = [](std::string_view s) { return std::count(s.begin(), s.end(), '1'); };
+  e.Pins.assign(static_cast<std::size_t>(ones(inputs) + ones(outputs)), TPin{});
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i] == '1') {
+      e.Pins[k].DX = 0;
+      e.Pins[k].DY = static_cast<std::int32_t>(i + 1);
+      ++k;
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i] == '1') {
+      e.Pins[k].DX = e.Width;
+      e.Pins[k].DY = static_cast<std::int32_t>(i + 1);
+      ++k;
+    }
+  }
+}
+
+std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
+std::int32_t Max(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
+
+}  // namespace korvex

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/bitmap.h"
+
+namespace korvex {
+
+struct TPin {
+  std::int32_t DX = 0;
+  std::int32_t DY = 0;
+  bool Value = false;
+  bool IsInput = false;
+  std::int32_t Number = 0;
+  std::int32_t ChangeTime = 0;
+  bool NextValue = false;
+  bool operator==(const TPin&) const = default;
+};
+
+// The element's picture control as the core sees it: the desktop keeps one widget per Id.
+struct ElementImage {
+  std::uint64_t Id = 0;
+  std::int32_t Tag = 0;  // element index; 0 = belongs to no element
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Visible = false;
+  Bitmap Picture;
+};
+
+enum class ElementKind { None, Chip, Indicator, Switch, Generator, Oscilloscope };
+
+// The kind is told by the first character of the name.
+ElementKind kindOf(std::string_view name);
+
+struct TElement {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::vector<TPin> Pins;
+  std::int32_t TimeLH = 0;
+  std::int32_t TimeHL = 0;
+  std::unique_ptr<ElementImage> Image;
+  bool Selected = false;
+  std::string Name;
+  bool State = false;
+  std::unique_ptr<std::vector<std::string>> Script;
+  std::vector<std::int32_t> Trace;
+
+  ElementKind kind() const { return kindOf(Name); }
+};
+
+// Pins from the two leg-pattern strings: inputs on the left edge, then outputs on the right.
+void buildPins(TElement& e, std::string_view inputs, std::string_view outputs);
+
+std::int32_t Min(std::int32_t a, std::int32_t b);
+std::int32_t Max(std::int32_t a, std::int32_t b);
+
+}  // namespace korvex
