@@ -1,14 +1,29 @@
 #include "router/router.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace korvex {
 namespace {
 
 constexpr int kSide = NodeGrid::kSide;
-constexpr int kNodes = NodeGrid::kNodes;
+constexpr int kPad = kSide + 2;
+constexpr int kPadded = kPad * kPad;
 constexpr std::int32_t kDirUnit = 100000;
 
+// Flags above a node's value in the working grids.
+constexpr std::int32_t kBorder = 1 << 28;  // row or column 0 or 200, or padding: never entered
+constexpr std::int32_t kOnNet = 1 << 29;   // NetGrid is not -1
+constexpr std::int32_t kGoal = 1 << 30;    // reaching it ends this route's wave
+constexpr std::int32_t kFlags = kBorder | kOnNet | kGoal;
+constexpr std::int32_t kValue = kBorder - 1;
+
 // Index step of directions 1 north, 2 east, 3 south, 4 west; [0] is unused.
-constexpr int kStep[5] = {0, -1, kSide, 1, -kSide};
+constexpr int kStep[5] = {0, -1, kPad, 1, -kPad};
+
+constexpr int padded(int x, int y) { return (x + 1) * kPad + (y + 1); }
+constexpr int columnOf(int p) { return p / kPad - 1; }
+constexpr int rowOf(int p) { return p % kPad - 1; }
 
 constexpr int reverseDir(int d) { return d + 2 > 4 ? d - 2 : d + 2; }
 constexpr int leftDir(int d) { return d == 1 ? 4 : d - 1; }
@@ -17,7 +32,9 @@ constexpr bool even(int d) { return d % 2 == 0; }
 constexpr std::int32_t straightCode(int d) {
   return even(d) ? code::kWestEast : code::kNorthSouth;
 }
-constexpr bool crossable(std::int32_t c) { return c == code::kFree || c == code::kWestEast || c == code::kNorthSouth; }
+constexpr bool crossable(std::int32_t value) {
+  return value == code::kFree || value == code::kWestEast || value == code::kNorthSouth;
+}
 
 // Corner code for a back-trace turning from prevDir to dir; 0 for opposite directions.
 constexpr std::int32_t cornerCode(int prevDir, int dir) {
@@ -30,35 +47,28 @@ constexpr std::int32_t cornerCode(int prevDir, int dir) {
   }
 }
 
-// The 0..200 square in index space; neighbours of a node on the border may fall off it.
-bool neighbourInGrid(int index, int dir) {
-  const int x = index / kSide, y = index % kSide;
-  switch (dir) {
-    case 1: return y > 0;
-    case 2: return x < kSide - 1;
-    case 3: return y < kSide - 1;
-    default: return x > 0;
-  }
+bool neighbourInGrid(int p, int dir) {
+  const int x = columnOf(p) + (dir == 2) - (dir == 4);
+  const int y = rowOf(p) + (dir == 3) - (dir == 1);
+  return NodeGrid::inside(x, y);
 }
 
-// Wave pops before a route is also checked for reachability; short successful routes
-// never pay for the check.
-constexpr std::uint64_t kCheckAfterPops = 4096;
+// Wave pops after which a route is also checked for reachability: only waves that flood
+// far pay for the check.
+constexpr std::uint64_t kCheckAfterPops = 20000;
 
 }  // namespace
 
 Router::Router()
-    : interior_(kNodes, 0),
-      stamp_(kNodes, 0),
+    : wire_(kPadded, 0),
+      net_(kPadded, -1),
+      wave_(kPadded, 0),
       ring_(1 << 16),
-      seenDirs_(kNodes, 0),
-      seenStamp_(kNodes, 0) {
-  for (int x = 1; x < kSide - 1; ++x) {
-    for (int y = 1; y < kSide - 1; ++y) interior_[NodeGrid::index(x, y)] = 1;
-  }
-  touched_.reserve(kNodes);
+      seenDirs_(kPadded, 0),
+      seenStamp_(kPadded, 0) {
   journal_.reserve(4096);
-  search_.reserve(static_cast<std::size_t>(kNodes) * 4);
+  goals_.reserve(4096);
+  search_.reserve(static_cast<std::size_t>(kPadded) * 4);
 }
 
 void Router::push(int index) {
@@ -84,28 +94,29 @@ bool Router::pop(int& index) {
   return true;
 }
 
-void Router::touch(int index) {
-  if (stamp_[static_cast<std::size_t>(index)] != generation_) {
-    stamp_[static_cast<std::size_t>(index)] = generation_;
-    touched_.push_back(index);
-  }
-}
-
 void Router::setWire(int index, std::int32_t value) {
-  journal_.push_back({index, WireGrid[index], NetGrid[index]});
-  WireGrid[index] = value;
+  auto& w = wire_[static_cast<std::size_t>(index)];
+  journal_.push_back({index, w, net_[static_cast<std::size_t>(index)]});
+  w = (w & kFlags) | value;
 }
 
 void Router::setNet(int index, std::int32_t value) {
-  journal_.push_back({index, WireGrid[index], NetGrid[index]});
-  NetGrid[index] = value;
+  auto& w = wire_[static_cast<std::size_t>(index)];
+  auto& n = net_[static_cast<std::size_t>(index)];
+  journal_.push_back({index, w, n});
+  n = value;
+  w = value != -1 ? (w | kOnNet) : (w & ~kOnNet);
+  if (value >= 0 && static_cast<std::size_t>(value) < netNodes_.size()) {
+    netNodes_[static_cast<std::size_t>(value)].push_back(index);
+  }
 }
 
 void Router::codeNode(int index, int prevDir, int dir, bool last) {
+  const auto i = static_cast<std::size_t>(index);
   if (prevDir == dir) {
-    if (NetGrid[index] == -1) {
+    if (net_[i] == -1) {
       setWire(index, straightCode(dir));
-    } else if (last || WireGrid[index] != code::kJunction) {
+    } else if (last || (wire_[i] & kValue) != code::kJunction) {
       setWire(index, code::kCrossing);
     }
     return;
@@ -114,24 +125,31 @@ void Router::codeNode(int index, int prevDir, int dir, bool last) {
 }
 
 void Router::RouteAll(const Schematic& schematic) {
-  WireGrid.fill(code::kFree);
-  NetGrid.fill(-1);
+  std::fill(wire_.begin(), wire_.end(), kBorder);
+  std::fill(net_.begin(), net_.end(), -1);
+  for (int x = 1; x < kSide - 1; ++x) {
+    std::fill_n(wire_.begin() + padded(x, 1), kSide - 2, 0);
+  }
 
   for (int s = 1; s <= Schematic::kMaxElements; ++s) {
     const TElement& e = schematic.element(s);
     if (e.Width < 0 || e.Height < 0) continue;
-    for (std::int64_t i = 0; i <= e.Width; ++i) {
-      const std::int64_t x = static_cast<std::int64_t>(e.X) + i;
-      if (x < 0 || x >= kSide) continue;
-      for (std::int64_t j = 0; j <= e.Height; ++j) {
-        const std::int64_t y = static_cast<std::int64_t>(e.Y) + j;
-        if (y >= 0 && y < kSide) WireGrid(static_cast<int>(x), static_cast<int>(y)) = code::kBody;
+    const std::int64_t x0 = std::max<std::int64_t>(e.X, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(e.X) + e.Width, kSide - 1);
+    const std::int64_t y0 = std::max<std::int64_t>(e.Y, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(e.Y) + e.Height, kSide - 1);
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        auto& w = wire_[static_cast<std::size_t>(padded(static_cast<int>(x), static_cast<int>(y)))];
+        w = (w & kFlags) | code::kBody;
       }
     }
   }
-  wave_ = WireGrid;
+  wave_ = wire_;
 
   const auto& points = schematic.NetPoints;
+  netNodes_.resize(points.size());
+  for (auto& nodes : netNodes_) nodes.clear();
   for (std::size_t k = 0; k < points.size(); ++k) {
     const TCons& net = points[k];
     if (net.size() < 2) continue;
@@ -140,32 +158,45 @@ void Router::RouteAll(const Schematic& schematic) {
     for (std::size_t l = 1; l < net.size(); ++l) {
       const TPoint s = net[l];
       if (!NodeGrid::inside(s.X, s.Y)) continue;
-      route(static_cast<std::int32_t>(k), NodeGrid::index(t.X, t.Y), NodeGrid::index(s.X, s.Y));
+      route(static_cast<std::int32_t>(k), padded(t.X, t.Y), padded(s.X, s.Y));
+    }
+  }
+  exportGrids();
+}
+
+void Router::exportGrids() {
+  for (int x = 0; x < kSide; ++x) {
+    for (int y = 0; y < kSide; ++y) {
+      const auto p = static_cast<std::size_t>(padded(x, y));
+      WireGrid(x, y) = wire_[p] & kValue;
+      NetGrid(x, y) = net_[p];
     }
   }
 }
 
 bool Router::route(std::int32_t net, int target, int start) {
   ++stats_.routes;
-  std::int32_t netId = NetGrid[start];
-  if (NetGrid[target] != -1) netId = NetGrid[target];
+  const auto at = [](std::vector<std::int32_t>& v, int p) -> std::int32_t& {
+    return v[static_cast<std::size_t>(p)];
+  };
+  std::int32_t netId = at(net_, start);
+  if (at(net_, target) != -1) netId = at(net_, target);
 
   int startDir = 0;
   static constexpr int kProbe[4] = {2, 4, 3, 1};  // east, west, south, north: last one wins
   for (int d : kProbe) {
-    if (neighbourInGrid(start, d) && crossable(wave_[start + kStep[d]])) startDir = d;
+    if (neighbourInGrid(start, d) && crossable(at(wave_, start + kStep[d]) & kValue)) startDir = d;
   }
   if (startDir == 0) startDir = 2;
 
-  // Without a net to touch, only a neighbour of the target that the wave can stand on
-  // leads there.
+  const bool targetReachable = !(at(wire_, target) & kBorder);
+  // Without a net to touch, the wave can only get to the target from a neighbour it stands on.
   if (netId == -1) {
     bool approach = false;
-    if (interior_[static_cast<std::size_t>(target)]) {
-      for (int d = 1; d <= 4 && !approach; ++d) {
-        const int n = target + kStep[d];
-        approach = n == start || (interior_[static_cast<std::size_t>(n)] && crossable(WireGrid[n]));
-      }
+    for (int d = 1; d <= 4 && targetReachable && !approach; ++d) {
+      const int n = target + kStep[d];
+      const std::int32_t c = at(wire_, n);
+      approach = n == start || (!(c & kBorder) && crossable(c & kValue));
     }
     if (!approach) {
       ++stats_.failed;
@@ -174,53 +205,70 @@ bool Router::route(std::int32_t net, int target, int start) {
     }
   }
 
-  ++generation_;
-  touched_.clear();
-  head_ = tail_ = 0;
+  goals_.clear();
+  if (targetReachable) {
+    at(wave_, target) |= kGoal;
+    goals_.push_back(target);
+  }
+  if (netId != -1) {
+    for (int p : netNodes_[static_cast<std::size_t>(netId)]) {
+      std::int32_t& c = at(wave_, p);
+      if (at(net_, p) == netId && !(c & (kBorder | kGoal))) {
+        c |= kGoal;
+        goals_.push_back(p);
+      }
+    }
+  }
 
-  wave_[start] = startDir * kDirUnit + 1;
-  touch(start);
+  head_ = tail_ = 0;
+  int lo = start, hi = start;
+  at(wave_, start) = (at(wave_, start) & kFlags) | (startDir * kDirUnit + 1);
   push(start);
 
   int goal = -1, goalDir = 0, expanded = -1, expandedDir = 0;
-  bool checked = false;
-  bool unreachable = false;
+  bool checked = false, unreachable = false;
   std::uint64_t pops = 0;
   int u = 0;
-  while (goal < 0 && pop(u)) {
+  std::int32_t* const wave = wave_.data();
+  while (pop(u)) {
     ++pops;
     if (!checked && pops > kCheckAfterPops) {
       checked = true;
+      ++stats_.checks;
       if (!reachable(start, startDir, target, netId)) {
         unreachable = true;
         break;
       }
     }
-    const std::int32_t v = wave_[u];
-    std::int32_t distance = v % kDirUnit;
-    const int d = v / kDirUnit;
+    const std::int32_t v = wave[u];
+    std::int32_t distance = (v & kValue) % kDirUnit;
+    const int d = (v & kValue) / kDirUnit;
     if (d < 1 || d > 4) continue;
 
+    // Labels the node ahead in direction dir; true when it is the goal.
     const auto visit = [&](int dir) {
-      // Only the start may lie on the border; stepping off it either leaves the array or
-      // wraps onto row 0 or 200, which is never interior.
       const int n = u + kStep[dir];
-      if (n < 0 || n >= kNodes || !interior_[static_cast<std::size_t>(n)]) return false;
+      const std::int32_t c = wave[n];
       const std::int32_t label = dir * kDirUnit + distance + 1;
-      if (n == target || (netId != -1 && NetGrid[n] == netId)) {
-        wave_[n] = label;
-        touch(n);
+      if (c & (kBorder | kGoal)) {
+        if (c & kBorder) return false;
+        wave[n] = (c & kFlags) | label;
         goal = n;
         goalDir = dir;
         return true;
       }
-      const std::int32_t c = wave_[n];
-      if (c == code::kBody || (c >= code::kWestNorth && c <= code::kJunction)) return false;
-      if (c == code::kWestEast && even(dir)) return false;
-      if (c == code::kNorthSouth && !even(dir)) return false;
-      if (c != 0 && c % kDirUnit < distance) return false;
-      wave_[n] = label;
-      touch(n);
+      const std::int32_t value = c & kValue;
+      if (value != 0) {
+        if (value == code::kBody || (value >= code::kWestNorth && value <= code::kJunction)) {
+          return false;
+        }
+        if (value == code::kWestEast && even(dir)) return false;
+        if (value == code::kNorthSouth && !even(dir)) return false;
+        if (value % kDirUnit < distance) return false;
+      }
+      wave[n] = (c & kFlags) | label;
+      lo = std::min(lo, n);
+      hi = std::max(hi, n);
       push(n);
       return false;
     };
@@ -228,7 +276,7 @@ bool Router::route(std::int32_t net, int target, int start) {
     expanded = u;
     expandedDir = d;
     if (visit(d)) break;
-    if (NetGrid[u] != -1) continue;
+    if (v & kOnNet) continue;
     distance += 5;
     if (visit(leftDir(d))) break;
     if (visit(rightDir(d))) break;
@@ -236,12 +284,14 @@ bool Router::route(std::int32_t net, int target, int start) {
   stats_.pops += pops;
 
   bool laid = false;
+  journal_.clear();
   if (goal >= 0) {
-    journal_.clear();
     laid = trace(net, netId, goal, goalDir, expanded, expandedDir, target, start);
-    for (const Undo& w : journal_) wave_[w.index] = WireGrid[w.index];
+    if (!laid) ++stats_.traceFailed;
   }
-  for (int i : touched_) wave_[i] = WireGrid[i];
+  std::memcpy(wave + lo, wire_.data() + lo, static_cast<std::size_t>(hi - lo + 1) * sizeof(std::int32_t));
+  for (int p : goals_) wave[p] = at(wire_, p);
+  for (const Undo& w : journal_) wave[w.index] = at(wire_, w.index);
   if (!laid) ++stats_.failed;
   if (unreachable) ++stats_.rejected;
   return laid;
@@ -249,6 +299,7 @@ bool Router::route(std::int32_t net, int target, int start) {
 
 bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, int expanded,
                    int expandedDir, int target, int start) {
+  const auto label = [this](int p) { return wave_[static_cast<std::size_t>(p)] & kValue; };
   std::int32_t w;
   int c;
   int prevDir;
@@ -271,16 +322,15 @@ bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, 
   }
 
   for (;;) {
-    const std::int32_t label = wave_[c];
-    std::int32_t best = label % kDirUnit;
-    const int dir = reverseDir(label / kDirUnit);
+    const std::int32_t here = label(c);
+    std::int32_t best = here % kDirUnit;
+    const int dir = reverseDir(here / kDirUnit);
     if (dir < 1 || dir > 4) break;
     int next = -1, stepDir = 0;
-    const int candidates[3] = {dir, leftDir(dir), rightDir(dir)};
-    for (int cand : candidates) {
+    for (int cand : {dir, leftDir(dir), rightDir(dir)}) {
       if (!neighbourInGrid(c, cand)) continue;
       const int n = c + kStep[cand];
-      const std::int32_t v = wave_[n];
+      const std::int32_t v = label(n);
       if (v != 0 && v % kDirUnit < best) {
         next = n;
         stepDir = cand;
@@ -302,15 +352,16 @@ bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, 
 
   // A trace that cannot get back to the start would leave a loose wire: undo it all.
   for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
-    WireGrid[it->index] = it->wire;
-    NetGrid[it->index] = it->net;
+    wire_[static_cast<std::size_t>(it->index)] = it->wire;
+    net_[static_cast<std::size_t>(it->index)] = it->net;
   }
   return false;
 }
 
 bool Router::reachable(int start, int startDir, int target, std::int32_t netId) {
-  // Relaxed wave: any direction into free or crossable nodes, turns only off wires. The
-  // wave makes no move this search does not, so "unreachable" here is final.
+  // Relaxed wave on the grid as the route found it: any direction into free or crossable
+  // nodes, turns only off wires. The wave makes no move this search does not, so
+  // "unreachable" here is final.
   ++searchGeneration_;
   search_.clear();
   const auto seen = [&](int n, int d) {
@@ -330,13 +381,14 @@ bool Router::reachable(int start, int startDir, int target, std::int32_t netId) 
     const int u = static_cast<int>(search_[next] / 8);
     const int d = static_cast<int>(search_[next] % 8);
     const int moves[3] = {d, leftDir(d), rightDir(d)};
-    const int count = NetGrid[u] == -1 ? 3 : 1;
+    const int count = net_[static_cast<std::size_t>(u)] == -1 ? 3 : 1;
     for (int m = 0; m < count; ++m) {
       const int dir = moves[m];
       const int n = u + kStep[dir];
-      if (n < 0 || n >= kNodes || !interior_[static_cast<std::size_t>(n)]) continue;
-      if (n == target || (netId != -1 && NetGrid[n] == netId)) return true;
-      if (!crossable(WireGrid[n])) continue;
+      const std::int32_t c = wire_[static_cast<std::size_t>(n)];
+      if (c & kBorder) continue;
+      if (n == target || (netId != -1 && net_[static_cast<std::size_t>(n)] == netId)) return true;
+      if (!crossable(c & kValue)) continue;
       if (!seen(n, dir)) search_.push_back(static_cast<std::uint32_t>(n * 8 + dir));
     }
   }

@@ -49,6 +49,8 @@ struct RouterStats {
   std::uint64_t failed = 0;      // routes that laid nothing
   std::uint64_t rejected = 0;    // of those, proven unreachable before or during the wave
   std::uint64_t pops = 0;        // wave queue pops
+  std::uint64_t checks = 0;      // reachability searches run
+  std::uint64_t traceFailed = 0; // waves that found the goal but whose trace could not return
 };
 
 // The wave router. RouteAll is a pure function of the element bodies and NetPoints onto
@@ -70,7 +72,7 @@ class Router {
 
  private:
   struct Undo {
-    std::int32_t index;
+    int index;  // padded index
     std::int32_t wire;
     std::int32_t net;
   };
@@ -82,17 +84,19 @@ class Router {
   void setWire(int index, std::int32_t value);
   void setNet(int index, std::int32_t value);
   void codeNode(int index, int prevDir, int dir, bool last);
-  void touch(int index);
+  void exportGrids();
 
   // Growable ring: the wave queue never drops a pending node.
   void push(int index);
   bool pop(int& index);
 
-  NodeGrid wave_{0};  // equals WireGrid between routes
-  std::vector<std::uint8_t> interior_;
-  std::vector<std::uint32_t> stamp_;
-  std::uint32_t generation_ = 0;
-  std::vector<std::int32_t> touched_;
+  // Working grids on a padded 203 x 203 layout, so that no neighbour of a grid node falls
+  // outside the arrays. Each word of wire_ and wave_ carries flags above the node's value.
+  std::vector<std::int32_t> wire_;  // WireGrid as routed so far, with flags
+  std::vector<std::int32_t> net_;   // NetGrid as routed so far
+  std::vector<std::int32_t> wave_;  // wire_ plus this route's labels and goal marks
+  std::vector<std::vector<int>> netNodes_;  // nodes once given to each net (may be stale)
+  std::vector<int> goals_;
   std::vector<Undo> journal_;
   std::vector<std::uint16_t> ring_;
   std::size_t head_ = 0;

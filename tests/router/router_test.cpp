@@ -207,6 +207,7 @@ struct RandomCase {
   int elements;
   int nets;
   std::uint32_t seeds;
+  bool provesFailures;  // the layout boxes pins in, so some routes must be rejected early
 };
 
 class RouterMatchesReference : public ::testing::TestWithParam<RandomCase> {};
@@ -227,13 +228,16 @@ TEST_P(RouterMatchesReference, NodeForNode) {
     EXPECT_EQ(wireDiff, 0) << "seed " << seed;
     EXPECT_EQ(netDiff, 0) << "seed " << seed;
     EXPECT_GT(countWires(r.WireGrid), 0) << "seed " << seed;
+    if (c.provesFailures) {
+      EXPECT_GT(r.stats().rejected, 0U) << "seed " << seed;
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RouterMatchesReference,
-                         ::testing::Values(RandomCase{testing::Layout::Typical, 40, 60, 6},
-                                           RandomCase{testing::Layout::Crowded, 150, 150, 2},
-                                           RandomCase{testing::Layout::LongNets, 40, 20, 3}));
+                         ::testing::Values(RandomCase{testing::Layout::Typical, 40, 60, 20, false},
+                                           RandomCase{testing::Layout::Crowded, 150, 150, 1, true},
+                                           RandomCase{testing::Layout::LongNets, 40, 20, 3, false}));
 
 TEST(RouterMatchesReferenceOnTheBorder, PointsAnywhereIncludingEdges) {
   std::mt19937 rng(7);

@@ -60,31 +60,43 @@ void buildRandom(Schematic& s, std::uint32_t seed, Layout layout, int elements, 
   }
   const int n = s.ElementCount;
   if (n < 2) return;
-  for (int k = 0; k < nets; ++k) {
-    const int members = uni(2, 4);
-    std::vector<TConn> net;
+  // Each gate drives at most one net from its output and each input joins at most one net,
+  // as in a drawn circuit.
+  std::vector<std::uint8_t> inputUsed(static_cast<std::size_t>(n + 1) * 2, 0);
+  std::vector<std::uint8_t> outputUsed(static_cast<std::size_t>(n + 1), 0);
+  for (int k = 0, tries = 0; k < nets && tries < nets * 50; ++tries) {
     const int src = uni(1, n);
-    net.push_back({src, 2});
-    for (int m = 1; m < members; ++m) {
-      int dst = src;
-      if (layout == Layout::LongNets) {
-        dst = uni(1, n);
-      } else {
-        // One of the nearest gates keeps nets short.
-        std::vector<std::pair<int, int>> near;
-        const TElement& a = s.element(src);
-        for (int i = 1; i <= n; ++i) {
-          if (i == src) continue;
-          const TElement& b = s.element(i);
-          near.push_back({std::abs(a.X - b.X) + std::abs(a.Y - b.Y), i});
-        }
-        std::partial_sort(near.begin(), near.begin() + std::min<int>(5, near.size()), near.end());
-        dst = near[static_cast<std::size_t>(uni(0, std::min<int>(5, near.size()) - 1))].second;
+    if (outputUsed[static_cast<std::size_t>(src)]) continue;
+    std::vector<int> candidates;
+    if (layout == Layout::LongNets) {
+      for (int i = 1; i <= n; ++i) candidates.push_back(i);
+      std::shuffle(candidates.begin(), candidates.end(), rng);
+    } else {
+      // The nearest gates keep nets short.
+      std::vector<std::pair<int, int>> near;
+      const TElement& a = s.element(src);
+      for (int i = 1; i <= n; ++i) {
+        const TElement& b = s.element(i);
+        near.push_back({std::abs(a.X - b.X) + std::abs(a.Y - b.Y), i});
       }
-      if (dst == src) dst = src % n + 1;
-      net.push_back({dst, uni(0, 1)});
+      std::sort(near.begin(), near.end());
+      for (std::size_t i = 0; i < near.size() && i < 6; ++i) candidates.push_back(near[i].second);
     }
+    std::vector<TConn> net{{src, 2}};
+    const int members = uni(2, 4);
+    for (int dst : candidates) {
+      if (static_cast<int>(net.size()) == members) break;
+      if (dst == src) continue;
+      const int pin = uni(0, 1);
+      auto& used = inputUsed[static_cast<std::size_t>(dst) * 2 + static_cast<std::size_t>(pin)];
+      if (used) continue;
+      used = 1;
+      net.push_back({dst, pin});
+    }
+    if (net.size() < 2) continue;
+    outputUsed[static_cast<std::size_t>(src)] = 1;
     addNet(s, std::move(net));
+    ++k;
   }
   s.RebuildNetPoints();
 }
