@@ -14,6 +14,7 @@ int Schematic::appendElement() {
   if (full()) return 0;
   ++ElementCount;
   Init(element(ElementCount));
+  changed();
   return ElementCount;
 }
 
@@ -96,6 +97,7 @@ void Schematic::RemoveSelected() {
     }
     element(ElementCount) = TElement{};
     --ElementCount;
+    changed();
   }
 }
 

@@ -77,6 +77,12 @@ class Schematic {
   // Removes every selected element, renumbering nets, channels and picture tags.
   void RemoveSelected();
 
+  // Bumped by every change of elements or nets that moves indices or pins, so that
+  // derived data (the simulation's compiled plan) knows to rebuild. Code that edits NetList
+  // or the element table directly calls changed() afterwards.
+  std::uint64_t revision() const { return revision_; }
+  void changed() { ++revision_; }
+
   // Grid point of a net member, or (-1, -1) when the element or pin does not exist.
   TPoint memberPoint(const TConn& m) const;
   void RebuildNetPoints();
@@ -84,6 +90,7 @@ class Schematic {
  private:
   std::vector<SchematicObserver*> observers_;
   std::uint64_t nextImageId_ = 1;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace korvex

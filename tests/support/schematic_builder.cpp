@@ -56,7 +56,7 @@ void buildRandom(Schematic& s, std::uint32_t seed, Layout layout, int elements, 
     } else if (overlaps(s, x, y, kW, kH, 1)) {
       continue;
     }
-    addElement(s, "D" + std::to_string(++names), x, y, kW, kH, "101", "010");
+    addElement(s, std::string("D").append(std::to_string(++names)), x, y, kW, kH, "101", "010");
   }
   const int n = s.ElementCount;
   if (n < 2) return;
