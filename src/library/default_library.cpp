@@ -1,0 +1,169 @@
+#include "library/default_library.h"
+
+#include <array>
+
+#include "library/bmp.h"
+#include "library/library.h"
+
+namespace korvex {
+namespace {
+
+constexpr std::uint32_t kInk = 0x000000;
+
+void line(Bitmap& b, int x0, int y0, int x1, int y1) {
+  for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
+    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) {
+      if (x >= 0 && y >= 0 && x < b.width && y < b.height) b.at(x, y) = kInk;
+    }
+  }
+}
+
+// 5 x 7 glyphs, one row per entry, bit 4 leftmost.
+constexpr std::array<std::uint8_t, 7> kAmpersand = {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D};
+constexpr std::array<std::uint8_t, 7> kOne = {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E};
+
+void glyph(Bitmap& b, const std::array<std::uint8_t, 7>& g, int left, int top, int scale) {
+  for (int r = 0; r < 7; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      if (!(g[static_cast<std::size_t>(r)] & (0x10 >> c))) continue;
+      for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) b.at(left + c * scale + dx, top + r * scale + dy) = kInk;
+      }
+    }
+  }
+}
+
+struct ElementRow {
+  const char* name;
+  const char* inputs;
+  const char* outputs;
+  const char* image;
+  const char* script;
+};
+
+struct ImageRow {
+  const char* name;
+  int width, height;
+  const char* inputs;
+  const char* outputs;
+  char symbol;
+  bool inverted;
+};
+
+struct ChipRow {
+  const char* mark;
+  double count;
+  const char* element;
+  double lh, hl;
+};
+
+constexpr ElementRow kElements[] = {
+    {"НЕ", "010", "010", "Инвертор", "Y=~1"},
+    {"2И-НЕ", "101", "010", "2И-НЕ", "Y=~1+~2"},
+    {"2ИЛИ-НЕ", "101", "010", "2ИЛИ-НЕ", "Y=~1&~2"},
+    {"2И", "101", "010", "2И", "Y=1&2"},
+    {"2ИЛИ", "101", "010", "2ИЛИ", "Y=1+2"},
+    {"4И", "11011", "00100", "4И", "Y=1&2&3&4"},
+    {"8И-НЕ", "111101111", "000010000", "8И-НЕ", "Y=~1+~2+~3+~4+~5+~6+~7+~8"},
+};
+
+constexpr ImageRow kImages[] = {
+    {"Инвертор", 61, 41, "010", "010", '1', true},
+    {"2И-НЕ", 61, 41, "101", "010", '&', true},
+    {"2ИЛИ-НЕ", 61, 41, "101", "010", '1', true},
+    {"2И", 61, 41, "101", "010", '&', false},
+    {"2ИЛИ", 61, 41, "101", "010", '1', false},
+    {"4И", 61, 61, "11011", "00100", '&', false},
+    {"8И-НЕ", 61, 101, "111101111", "000010000", '&', true},
+};
+
+constexpr ChipRow kChips[] = {
+    {"К155ЛА3", 4, "2И-НЕ", 11, 7},  {"К155ЛЕ1", 4, "2ИЛИ-НЕ", 12, 8},
+    {"К155ЛН1", 6, "НЕ", 12, 8},     {"К155ЛИ1", 4, "2И", 18, 12},
+    {"К155ЛЛ1", 4, "2ИЛИ", 14, 14},  {"К155ЛИ6", 2, "4И", 18, 12},
+    {"К155ЛА2", 1, "8И-НЕ", 13, 8},
+};
+
+}  // namespace
+
+Bitmap drawGate(int width, int height, const std::string& inputs, const std::string& outputs,
+                char symbol, bool inverted) {
+  Bitmap b(width, height, 0xFFFFFF);
+  const int left = 10, right = width - 11, top = 2, bottom = height - 3;
+  line(b, left, top, right, top);
+  line(b, left, bottom, right, bottom);
+  line(b, left, top, left, bottom);
+  line(b, right, top, right, bottom);
+  glyph(b, symbol == '&' ? kAmpersand : kOne, (left + right) / 2 - 5, top + 4, 2);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i] == '1') line(b, 0, static_cast<int>(i + 1) * 10, left, static_cast<int>(i + 1) * 10);
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i] != '1') continue;
+    const int y = static_cast<int>(i + 1) * 10;
+    int from = right;
+    if (inverted) {
+      // A small circle just outside the body marks the inverting output.
+      const int cx = right + 4, r = 3;
+      for (int dy = -r - 1; dy <= r + 1; ++dy) {
+        for (int dx = -r - 1; dx <= r + 1; ++dx) {
+          const int d2 = dx * dx + dy * dy;
+          if (d2 >= (r - 1) * (r - 1) + 1 && d2 <= r * r + 2) b.at(cx + dx, y + dy) = kInk;
+        }
+      }
+      from = cx + r + 1;
+    }
+    line(b, from, y, width - 1, y);
+  }
+  return b;
+}
+
+bool createDefaultLibrary(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  bool wrote = false;
+  if (!std::filesystem::exists(folder / elementsDef().fileName)) {
+    Table::create(elementsDef(), folder);
+    Table t(elementsDef());
+    t.open(folder);
+    for (const ElementRow& r : kElements) {
+      t.AppendRecord(r.name);
+      t.setText("Int_Define", r.inputs);
+      t.setText("Ext_Define", r.outputs);
+      t.setText("Image_Name", r.image);
+      t.setText("Script", r.script);
+      t.Post();
+    }
+    wrote = true;
+  }
+  if (!std::filesystem::exists(folder / imagesDef().fileName)) {
+    Table::create(imagesDef(), folder);
+    Table t(imagesDef());
+    t.open(folder);
+    for (const ImageRow& r : kImages) {
+      t.AppendRecord(r.name);
+      const Bitmap pic = drawGate(r.width, r.height, r.inputs, r.outputs, r.symbol, r.inverted);
+      t.setField("Image", Cell::ofBytes(encodePictureField(encodeBmp24(pic))));
+      t.Post();
+    }
+    wrote = true;
+  }
+  if (!std::filesystem::exists(folder / microchipsDef().fileName)) {
+    Table::create(microchipsDef(), folder);
+    Table t(microchipsDef());
+    t.open(folder);
+    for (const ChipRow& r : kChips) {
+      t.AppendRecord(r.mark);
+      t.setText("Type", "ТТЛ");
+      t.setField("Elem_Count", Cell::ofNumber(r.count));
+      t.setField("Legs_Count", Cell::ofNumber(14));
+      t.setText("Elem_name", r.element);
+      t.setField("React_Time_LH", Cell::ofNumber(r.lh));
+      t.setField("React_Time_HL", Cell::ofNumber(r.hl));
+      t.Post();
+    }
+    wrote = true;
+  }
+  return wrote;
+}
+
+}  // namespace korvex

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "model/bitmap.h"
+
+namespace korvex {
+
+// Writes the library a fresh install starts with into folder (created if needed). Files
+// that already exist are left alone; returns whether anything was written.
+bool createDefaultLibrary(const std::filesystem::path& folder);
+
+// A gate symbol on the 10-pixel grid: body, "&" or "1", an inversion circle when inverting,
+// legs on the left and right borders at the rows of the leg patterns.
+Bitmap drawGate(int width, int height, const std::string& inputs, const std::string& outputs,
+                char symbol, bool inverted);
+
+}  // namespace korvex

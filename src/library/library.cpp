@@ -1,0 +1,144 @@
+#include "library/library.h"
+
+#include <cstdint>
+
+namespace korvex {
+
+const TableDef& microchipsDef() {
+  static const TableDef def{
+      "microchips.db",
+      "microchips",
+      {{"Mark", FieldType::Text, 20},
+       {"Type", FieldType::Text, 40},
+       {"Elem_Count", FieldType::Number, 0},
+       {"Legs_Count", FieldType::Number, 0},
+       {"Elem_name", FieldType::Text, 40},
+       {"Image_name", FieldType::Text, 20},
+       {"React_Time_LH", FieldType::Number, 0},
+       {"React_Time_HL", FieldType::Number, 0},
+       {"Power", FieldType::Number, 0},
+       {"Voltage", FieldType::Number, 0},
+       {"Low_voltage", FieldType::Number, 0},
+       {"High_voltage", FieldType::Number, 0}},
+      {"Mark", "Type"},
+      {{"Mark", {"Mark"}}, {"Type", {"Type"}}},
+      {"CREATE INDEX \"Mark\" ON \"microchips\" (\"Mark\")",
+       "CREATE INDEX \"Type\" ON \"microchips\" (\"Type\")"}};
+  return def;
+}
+
+const TableDef& elementsDef() {
+  static const TableDef def{"elements.db",
+                            "elements",
+                            {{"Name", FieldType::Text, 40},
+                             {"Int_Define", FieldType::Text, 100},
+                             {"Ext_Define", FieldType::Text, 100},
+                             {"Image_Name", FieldType::Text, 40},
+                             {"Script", FieldType::Memo, 0}},
+                            {"Name"},
+                            {},
+                            {}};
+  return def;
+}
+
+const TableDef& imagesDef() {
+  static const TableDef def{
+      "elements_images.db",
+      "elements_images",
+      {{"Name", FieldType::Text, 40}, {"Image", FieldType::Graphic, 0}},
+      {"Name"},
+      {},
+      {"CREATE INDEX \"N\" ON \"elements_images\" (\"Name\" COLLATE NOCASE)"}};
+  return def;
+}
+
+ComponentLibrary::ComponentLibrary()
+    : microchips(microchipsDef()), elements(elementsDef()), images(imagesDef()) {
+  microchips.addAfterScroll([this] { chipMoved(); });
+  elements.addAfterScroll([this] { elementMoved(); });
+  images.addAfterScroll([this] {
+    if (onImageMoved) onImageMoved();
+  });
+}
+
+ComponentLibrary::~ComponentLibrary() = default;
+
+std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& folder) {
+  std::vector<std::string> errors;
+  for (Table* t : {&elements, &images, &microchips}) {
+    try {
+      t->open(folder);
+    } catch (const DatabaseError& e) {
+      errors.emplace_back(e.what());
+    }
+  }
+  return errors;
+}
+
+void ComponentLibrary::chipMoved() {
+  if (!elements.active() || microchips.RecordCount() == 0) return;
+  if (elements.RecordCount() == 0) {
+    elementFound_ = pictureFound_ = false;
+    return;
+  }
+  const std::string wanted = microchips.asString("Elem_name");
+  elementFound_ = elements.locate([&](const Table& t) { return t.asString("Name") == wanted; });
+}
+
+void ComponentLibrary::elementMoved() {
+  // While starting up, the images table is not open yet and the chain stops here.
+  if (!images.active()) return;
+  FindPicture();
+  if (onElementMoved) onElementMoved();
+}
+
+bool ComponentLibrary::FindPicture() {
+  if (images.RecordCount() == 0 || elements.RecordCount() == 0) {
+    pictureFound_ = false;
+    return false;
+  }
+  const std::string wanted = elements.asString("Image_Name");
+  if (images.asString("Name") == wanted) {
+    pictureFound_ = true;
+    return true;
+  }
+  pictureFound_ = images.locate([&](const Table& t) { return t.asString("Name") == wanted; });
+  return pictureFound_;
+}
+
+bool ComponentLibrary::findChip(const std::string& mark) {
+  return microchips.locate([&](const Table& t) { return t.asString("Mark") == mark; });
+}
+
+bool ComponentLibrary::searchChip(const std::string& pattern) {
+  if (!pattern.empty() &&
+      microchips.locate([&](const Table& t) {
+        return t.asString("Mark").find(pattern) != std::string::npos;
+      })) {
+    return true;
+  }
+  microchips.First();
+  return false;
+}
+
+std::string encodePictureField(const std::string& bmpFile) {
+  std::string out(8, '\0');
+  out[0] = 1;  // count
+  out[3] = 1;  // type 0x0100
+  const auto n = static_cast<std::uint32_t>(bmpFile.size());
+  for (int i = 0; i < 4; ++i) out[4 + static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  return out + bmpFile;
+}
+
+std::string decodePictureField(const std::string& field) {
+  if (field.size() >= 8) {
+    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(field[i])); };
+    const std::uint32_t count = b(0) | (b(1) << 8);
+    const std::uint32_t type = b(2) | (b(3) << 8);
+    const std::uint32_t length = b(4) | (b(5) << 8) | (b(6) << 16) | (b(7) << 24);
+    if (count == 1 && type == 0x0100 && length == field.size() - 8) return field.substr(8);
+  }
+  return field;
+}
+
+}  // namespace korvex

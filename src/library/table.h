@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace korvex {
+
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class FieldType { Text, Number, Memo, Graphic };
+
+struct FieldDef {
+  std::string name;
+  FieldType type = FieldType::Text;
+  int size = 0;  // characters, for text fields
+};
+
+struct TableDef {
+  std::string fileName;  // "microchips.db"
+  std::string sqlName;   // the one table inside the file
+  std::vector<FieldDef> fields;
+  std::vector<std::string> key;  // primary and unique
+  // Secondary orders by name ("Mark", "Type"): the fields to sort by.
+  std::vector<std::pair<std::string, std::vector<std::string>>> orders;
+  // Extra index statements to create with a new file.
+  std::vector<std::string> indexSql;
+};
+
+// One field's value: empty (distinct from 0), text, a number or bytes.
+struct Cell {
+  enum class Kind { Empty, Text, Number, Bytes };
+  Kind kind = Kind::Empty;
+  std::string text;  // text or bytes
+  double number = 0;
+
+  static Cell ofText(std::string s) { return {Kind::Text, std::move(s), 0}; }
+  static Cell ofNumber(double v) { return {Kind::Number, {}, v}; }
+  static Cell ofBytes(std::string b) { return {Kind::Bytes, std::move(b), 0}; }
+  bool empty() const { return kind == Kind::Empty || (kind != Kind::Number && text.empty()); }
+  bool operator==(const Cell&) const = default;
+};
+
+// A table with one current record shared by everyone who uses it, held in memory and
+// written through to its SQLite file. Every statement binds its values.
+class Table {
+ public:
+  explicit Table(TableDef def);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const TableDef& def() const { return def_; }
+
+  // Opens folder/fileName. Throws DatabaseError naming the file; the table then stays
+  // closed. A table that holds records raises the after-move event once.
+  void open(const std::filesystem::path& folder);
+  // Creates a new file with the table's definition (for building a library).
+  static void create(const TableDef& def, const std::filesystem::path& folder);
+  void close();
+  bool active() const { return db_ != nullptr; }
+  const std::filesystem::path& path() const { return path_; }
+
+  void First();
+  void Next();
+  bool eof() const { return eof_; }
+  int RecordCount() const;
+  int position() const { return pos_; }  // -1 when the table is empty
+
+  // Read the current record (or the one being edited). Names ignore letter case.
+  std::string asString(std::string_view field) const;
+  std::int64_t asInteger(std::string_view field) const;
+  const Cell& cell(std::string_view field) const;
+
+  void Edit();
+  void setField(std::string_view field, Cell value);
+  void setText(std::string_view field, std::string value) { setField(field, Cell::ofText(std::move(value))); }
+  void Post();
+  void Cancel();
+  bool editing() const { return state_ != State::Browse; }
+  void AppendRecord(std::string firstValue);
+  void Delete();
+
+  void setIndexFieldNames(const std::string& order);
+  const std::string& indexFieldNames() const { return order_; }
+
+  // Moves to the first record for which match() holds, scanning in the current order from
+  // the first record, with one after-move event. Without a match the cursor ends on the last
+  // record, as a scan would leave it, and false is returned.
+  bool locate(const std::function<bool(const Table&)>& match);
+
+  // Listeners of the after-move event.
+  int addAfterScroll(std::function<void()> f);
+  void removeAfterScroll(int id);
+
+ private:
+  enum class State { Browse, Edit, Insert };
+  struct Row {
+    std::int64_t rowid = 0;
+    std::vector<Cell> cells;
+  };
+
+  void requireOpen(const char* what) const;
+  int fieldIndex(std::string_view name) const;
+  const std::vector<Cell>& currentCells() const;
+  void checkBrowseMode();
+  void sortRows(std::int64_t keepRowid);
+  void afterScroll();
+  void exec(const std::string& sql, const std::vector<Cell>& params, std::int64_t rowid = -1);
+  Cell normalised(int field, Cell value) const;
+  [[noreturn]] void fail(const std::string& what) const;
+
+  TableDef def_;
+  std::filesystem::path path_;
+  sqlite3* db_ = nullptr;
+  std::vector<Row> rows_;  // in the current order
+  int pos_ = -1;
+  bool eof_ = false;
+  std::string order_;
+  State state_ = State::Browse;
+  bool modified_ = false;
+  std::vector<Cell> buffer_;
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int nextListener_ = 1;
+};
+
+// Whole-number rounding of a number field: to nearest, halves to even; empty reads 0.
+std::int64_t roundHalfEven(double v);
+
+// Number as the edit controls show it: general format, no thousands separator.
+std::string formatNumber(double v);
+
+}  // namespace korvex

@@ -1,0 +1,144 @@
+#include "library/library.h"
+
+#include <gtest/gtest.h>
+
+#include "library/bmp.h"
+#include "library/default_library.h"
+#include "support/temp_dir.h"
+
+namespace korvex {
+namespace {
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(createDefaultLibrary(dir.path()));
+    ASSERT_TRUE(lib.open(dir.path()).empty());
+  }
+  Bitmap currentPicture() {
+    return decodeBmp(decodePictureField(lib.images.cell("Image").text));
+  }
+  testing::TempDir dir;
+  ComponentLibrary lib;
+};
+
+TEST_F(LibraryTest, StartsOnTheFirstChipWithItsElementAndPicture) {
+  EXPECT_EQ(lib.microchips.RecordCount(), 7);
+  EXPECT_EQ(lib.microchips.asString("Mark"), "К155ЛА2");
+  EXPECT_EQ(lib.elements.asString("Name"), "8И-НЕ");
+  EXPECT_EQ(lib.images.asString("Name"), "8И-НЕ");
+  EXPECT_TRUE(lib.elementFound());
+  EXPECT_TRUE(lib.pictureFound());
+}
+
+TEST_F(LibraryTest, ChipLookupRunsTheChain) {
+  struct Case {
+    const char* mark;
+    const char* element;
+    const char* inputs;
+    const char* script;
+    const char* picture;
+    int width, height;
+    std::int64_t count, lh, hl;
+  };
+  for (const Case& c : {Case{"К155ЛА3", "2И-НЕ", "101", "Y=~1+~2", "2И-НЕ", 61, 41, 4, 11, 7},
+                        Case{"К155ЛН1", "НЕ", "010", "Y=~1", "Инвертор", 61, 41, 6, 12, 8},
+                        Case{"К155ЛИ6", "4И", "11011", "Y=1&2&3&4", "4И", 61, 61, 2, 18, 12},
+                        Case{"К155ЛА2", "8И-НЕ", "111101111", "Y=~1+~2+~3+~4+~5+~6+~7+~8", "8И-НЕ", 61, 101, 1, 13, 8}}) {
+    ASSERT_TRUE(lib.findChip(c.mark)) << c.mark;
+    EXPECT_EQ(lib.microchips.asInteger("Elem_Count"), c.count);
+    EXPECT_EQ(lib.microchips.asString("React_Time_LH"), std::to_string(c.lh));
+    EXPECT_EQ(lib.microchips.asString("React_Time_HL"), std::to_string(c.hl));
+    EXPECT_EQ(lib.elements.asString("Name"), c.element);
+    EXPECT_EQ(lib.elements.asString("Int_Define"), c.inputs);
+    EXPECT_EQ(lib.elements.asString("Script"), c.script);
+    EXPECT_EQ(lib.images.asString("Name"), c.picture);
+    const Bitmap b = currentPicture();
+    EXPECT_EQ(b.width, c.width);
+    EXPECT_EQ(b.height, c.height);
+    EXPECT_EQ(b.at(0, c.height - 1), 0xFFFFFFu);  // white, the transparent colour
+  }
+}
+
+TEST_F(LibraryTest, NamesDifferingInCaseDoNotMatchAndMissesAreReported) {
+  EXPECT_FALSE(lib.findChip("к155ла3"));
+  EXPECT_EQ(lib.microchips.position(), lib.microchips.RecordCount() - 1);  // left on the last
+  ASSERT_TRUE(lib.findChip("К155ЛА3"));
+  lib.microchips.Edit();
+  lib.microchips.setText("Elem_name", "2и-не");
+  lib.microchips.Post();
+  lib.microchips.First();
+  ASSERT_TRUE(lib.findChip("К155ЛА3"));
+  EXPECT_FALSE(lib.elementFound());
+}
+
+TEST_F(LibraryTest, MissingPictureIsReported) {
+  ASSERT_TRUE(lib.findChip("К155ЛИ1"));
+  lib.elements.Edit();
+  lib.elements.setText("Image_Name", "Нет такой");
+  lib.elements.Post();
+  lib.microchips.First();
+  ASSERT_TRUE(lib.findChip("К155ЛИ1"));
+  EXPECT_TRUE(lib.elementFound());
+  EXPECT_FALSE(lib.pictureFound());
+}
+
+TEST_F(LibraryTest, MarkingSearchIsASubstringTestFromTheFirstChip) {
+  EXPECT_TRUE(lib.searchChip("ЛИ"));
+  EXPECT_EQ(lib.microchips.asString("Mark"), "К155ЛИ1");
+  EXPECT_TRUE(lib.searchChip("ЛИ"));  // again from the first: the same chip
+  EXPECT_EQ(lib.microchips.asString("Mark"), "К155ЛИ1");
+  lib.microchips.Next();
+  EXPECT_FALSE(lib.searchChip("ли"));
+  EXPECT_EQ(lib.microchips.position(), 0);
+  EXPECT_FALSE(lib.searchChip(""));
+}
+
+TEST_F(LibraryTest, ExistingLibraryIsNeverOverwritten) {
+  lib.microchips.AppendRecord("Моя");
+  EXPECT_FALSE(createDefaultLibrary(dir.path()));
+  ComponentLibrary again;
+  ASSERT_TRUE(again.open(dir.path()).empty());
+  EXPECT_EQ(again.microchips.RecordCount(), 8);
+}
+
+TEST(Bmp, TwentyFourBitRoundTripAndPalettedFiles) {
+  Bitmap b(13, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 13; ++x) b.at(x, y) = static_cast<std::uint32_t>(x * 0x010203 + y * 0x300000);
+  EXPECT_EQ(decodeBmp(encodeBmp24(b)), b);
+
+  // An 8-bit top-down file with a two-colour palette.
+  std::string f = "BM";
+  auto put = [&](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(0, 4);
+  put(0, 4);
+  put(14 + 40 + 8, 4);
+  put(40, 4);
+  put(3, 4);
+  put(static_cast<std::uint32_t>(-2), 4);
+  put(1, 2);
+  put(8, 2);
+  put(0, 4);
+  put(0, 4);
+  put(0, 4);
+  put(0, 4);
+  put(2, 4);
+  put(0, 4);
+  put(0x00FF0000, 4);  // index 0: red
+  put(0x000000FF, 4);  // index 1: blue
+  f += std::string("\x00\x01\x00\x00", 4);
+  f += std::string("\x01\x01\x00\x00", 4);
+  const Bitmap p = decodeBmp(f);
+  ASSERT_EQ(p.width, 3);
+  EXPECT_EQ(p.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(p.at(1, 0), 0x0000FFu);
+  EXPECT_EQ(p.at(0, 1), 0x0000FFu);
+  EXPECT_THROW(decodeBmp(f.substr(0, f.size() - 3)), PictureError);
+  EXPECT_THROW(decodeBmp("not a picture at all, not at all, no"), PictureError);
+}
+
+}  // namespace
+}  // namespace korvex
