@@ -1,0 +1,266 @@
+// korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+#include "model/workbench.h"
+#include "sim/run_loop.h"
+
+namespace fs = std::filesystem;
+using namespace korvex;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvex-cli route FILE.tsv [--bases DIR]\n"
+    "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases DIR]\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  std::string command;
+  fs::path file;
+  fs::path bases;
+  long time = -1;
+  std::vector<std::pair<std::string, bool>> switches;
+  fs::path vcd;
+};
+
+Options parse(int argc, char** argv) {
+  if (argc < 3) throw UsageError("a command and a file are needed");
+  Options o;
+  o.command = argv[1];
+  if (o.command != "route" && o.command != "simulate") throw UsageError("unknown command " + o.command);
+  o.file = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--bases") {
+      o.bases = value();
+    } else if (a == "--time" && o.command == "simulate") {
+      const std::string v = value();
+      char* end = nullptr;
+      o.time = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || o.time < 0 || o.time > 100000000) throw UsageError("bad --time " + v);
+    } else if (a == "--switch" && o.command == "simulate") {
+      const std::string v = value();
+      const auto eq = v.rfind('=');
+      if (eq == std::string::npos || eq == 0 || (v.substr(eq + 1) != "0" && v.substr(eq + 1) != "1")) {
+        throw UsageError("bad --switch " + v + " (NAME=0 or NAME=1)");
+      }
+      o.switches.push_back({v.substr(0, eq), v.substr(eq + 1) == "1"});
+    } else if (a == "--vcd" && o.command == "simulate") {
+      o.vcd = value();
+    } else {
+      throw UsageError("unknown option " + a);
+    }
+  }
+  if (o.command == "simulate" && o.time < 0) throw UsageError("simulate needs --time N");
+  return o;
+}
+
+fs::path executableFolder(const char* argv0) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.parent_path();
+  return fs::absolute(argv0).parent_path();
+}
+
+void printGrid(const char* title, const NodeGrid& g) {
+  std::string out = title;
+  out += '\n';
+  for (int y = 0; y < NodeGrid::kSide; ++y) {
+    for (int x = 0; x < NodeGrid::kSide; ++x) {
+      if (x) out += ' ';
+      out += std::to_string(g(x, y));
+    }
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+std::string pinLabel(const TElement& e, int pin) {
+  const TPin& p = e.Pins[static_cast<std::size_t>(pin)];
+  std::string name = e.Name;
+  for (char& c : name) {
+    if (c == ' ') c = '_';
+  }
+  return name + (p.DX == 0 ? "_in" : "_out") + std::to_string(p.Number);
+}
+
+// Value Change Dump of the nets, oscilloscopes and indicators: one simulation time unit is
+// one nanosecond, the second step of a unit lands half a unit after the first.
+class VcdWriter {
+ public:
+  explicit VcdWriter(Workbench& wb) : wb_(wb) {
+    const Schematic& s = wb.schematic;
+    for (std::size_t n = 0; n < s.NetList.size(); ++n) {
+      const TConn& m = s.NetList[n].front();
+      vars_.push_back({pinLabel(s.element(m.Element), m.Pin), code(vars_.size()), static_cast<int>(n), 0, -1});
+    }
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      const ElementKind k = s.element(i).kind();
+      if (k == ElementKind::Oscilloscope || k == ElementKind::Indicator) {
+        std::string name = s.element(i).Name;
+        for (char& c : name) {
+          if (c == ' ') c = '_';
+        }
+        vars_.push_back({name, code(vars_.size()), -1, i, -1});
+      }
+    }
+    out_ << "$date korvex-cli $end\n$version Korvex 0.99 $end\n"
+         << "$comment one simulation time unit is 1 ns $end\n$timescale 100 ps $end\n"
+         << "$scope module schematic $end\n";
+    for (const Var& v : vars_) out_ << "$var wire 1 " << v.code << " " << v.name << " $end\n";
+    out_ << "$upscope $end\n$enddefinitions $end\n";
+  }
+
+  void sample(long long stamp, bool initial) {
+    std::string changes;
+    for (Var& v : vars_) {
+      const int value = current(v);
+      if (value == v.last) continue;
+      v.last = value;
+      changes += std::to_string(value) + v.code + "\n";
+    }
+    if (initial) {
+      out_ << "#" << stamp << "\n$dumpvars\n" << changes << "$end\n";
+      stamp_ = stamp;
+    } else if (!changes.empty()) {
+      if (stamp != stamp_) out_ << "#" << stamp << "\n";
+      out_ << changes;
+      stamp_ = stamp;
+    }
+  }
+
+  std::string text() const { return out_.str(); }
+
+ private:
+  struct Var {
+    std::string name;
+    std::string code;
+    int net;
+    int element;
+    int last;
+  };
+
+  static std::string code(std::size_t i) {
+    std::string c;
+    do {
+      c.push_back(static_cast<char>(33 + i % 94));
+      i /= 94;
+    } while (i);
+    return c;
+  }
+
+  int current(const Var& v) const {
+    if (v.net >= 0) {
+      const auto& levels = wb_.sim.NetLevels;
+      return static_cast<std::size_t>(v.net) < levels.size() && levels[static_cast<std::size_t>(v.net)] ? 1 : 0;
+    }
+    return wb_.schematic.element(v.element).State ? 1 : 0;
+  }
+
+  Workbench& wb_;
+  std::vector<Var> vars_;
+  std::ostringstream out_;
+  long long stamp_ = -1;
+};
+
+int run(const Options& o, const char* argv0) {
+  ComponentLibrary library;
+  const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
+  for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
+  PlainPictures pictures;
+  Workbench wb(&library, &pictures);
+  if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+  for (const std::string& note : wb.open(o.file)) std::fprintf(stderr, "warning: %s\n", note.c_str());
+
+  if (o.command == "route") {
+    wb.reroute();
+    printGrid("WireGrid", wb.router.WireGrid);
+    printGrid("NetGrid", wb.router.NetGrid);
+    return 0;
+  }
+
+  Schematic& s = wb.schematic;
+  wb.sim.SimReset();
+  for (const auto& [name, on] : o.switches) {
+    int found = 0;
+    for (int i = 1; i <= s.ElementCount && !found; ++i) {
+      if (s.element(i).Name == name && s.element(i).kind() == ElementKind::Switch) found = i;
+    }
+    if (!found) throw std::runtime_error("no switch named " + name);
+    s.element(found).State = on;
+  }
+  VcdWriter vcd(wb);
+  const bool dump = !o.vcd.empty();
+  if (dump) vcd.sample(0, true);
+  for (long t = 0; t < o.time; ++t) {
+    wb.sim.SimStep();
+    if (dump) vcd.sample(10LL * wb.sim.SimTime, false);
+    wb.sim.SimStep();
+    if (dump) vcd.sample(10LL * wb.sim.SimTime + 5, false);
+    ++wb.sim.SimTime;
+  }
+
+  std::string out = "SimTime " + std::to_string(wb.sim.SimTime) + "\n";
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    const TElement& e = s.element(i);
+    out += std::to_string(i) + " " + e.Name + " state=" + (e.State ? "1" : "0") + " pins=";
+    if (e.Pins.empty()) out += "-";
+    for (const TPin& p : e.Pins) out += p.Value ? '1' : '0';
+    out += " trace=";
+    if (e.Trace.empty()) out += "-";
+    for (std::size_t k = 0; k < e.Trace.size(); ++k) out += (k ? "," : "") + std::to_string(e.Trace[k]);
+    out += "\n";
+  }
+  for (std::size_t n = 0; n < s.NetList.size(); ++n) {
+    const bool level = n < wb.sim.NetLevels.size() && wb.sim.NetLevels[n];
+    out += "net " + std::to_string(n) + " level=" + (level ? "1" : "0") + "\n";
+  }
+  if (dump) {
+    const fs::path temp = o.vcd.string() + ".part";
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    f << vcd.text();
+    f.close();
+    std::error_code ec;
+    if (!f || (fs::rename(temp, o.vcd, ec), ec)) {
+      fs::remove(temp, ec);
+      throw FileError("Не удалось записать файл «" + o.vcd.string() + "»");
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  try {
+    o = parse(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "korvex-cli: %s\n%s", e.what(), kUsage);
+    return 2;
+  }
+  try {
+    return run(o, argv[0]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvex-cli: %s\n", e.what());
+    return 1;
+  }
+}
