@@ -1,0 +1,295 @@
+#include "app/forms.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "editor/field_painter.h"
+#include "library/library.h"
+
+namespace korvex {
+
+PlaceholderForm::PlaceholderForm(QWidget* parent, const char* name, const char* caption) : QDialog(parent) {
+  setObjectName(name);
+  setWindowTitle(QString::fromUtf8(caption));
+}
+
+namespace {
+
+struct NamedColour {
+  const char* name;
+  std::int32_t bgr;
+};
+
+// The colour lists: the platform's standard colours, as 0x00BBGGRR.
+constexpr NamedColour kColours[] = {
+    {"Белый", 0xFFFFFF}, {"Чёрный", 0x000000}, {"Серый", 0x808080}, {"Серебристый", 0xC0C0C0},
+    {"Тёмно-бордовый", 0x000080}, {"Красный", 0x0000FF}, {"Зелёный", 0x008000}, {"Салатовый", 0x00FF00},
+    {"Оливковый", 0x008080}, {"Жёлтый", 0x00FFFF}, {"Тёмно-синий", 0x800000}, {"Синий", 0xFF0000},
+    {"Фиолетовый", 0x800080}, {"Фуксия", 0xFF00FF}, {"Сине-зелёный", 0x808000}, {"Голубой", 0xFFFF00},
+    {"Кремовый", 0xF0FBFF}, {"Светло-серый", 0xF0F0F0},
+};
+
+QIcon swatch(std::int32_t bgr) {
+  QPixmap pm(16, 12);
+  pm.fill(QColor::fromRgb(toRgb(bgr)));
+  return QIcon(pm);
+}
+
+QComboBox* colourBox(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  for (const NamedColour& c : kColours) box->addItem(swatch(c.bgr), QString::fromUtf8(c.name), c.bgr);
+  return box;
+}
+
+}  // namespace
+
+TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
+               std::function<void()> saveCfg)
+    : QDialog(parent), settings_(settings), desktopSetup_(std::move(desktopSetup)), saveCfg_(std::move(saveCfg)) {
+  setObjectName("TForm4");
+  setWindowTitle("Настройки");
+  setFixedSize(492, 320);
+  auto* designer = new QGroupBox("Дизайнер схемы", this);
+  CheckBox1 = new QCheckBox("Выделять только полностью обведенный элемент", designer);
+  CheckBox1->setToolTip("Если данное свойство установлено, то будут выделяться только те элементы, которые полностью обведены рамкой");
+  CheckBox3 = new QCheckBox("Прорисовывать соединения при перемещении", designer);
+  CheckBox3->setToolTip("Соединения элементов будут прорисовываться при перемещении элементов схемы");
+  CheckBox2 = new QCheckBox("Выделять элемент при добавлении в схему", designer);
+  CheckBox2->setToolTip("Добавленный элемент будет выделенным");
+  CheckBox4 = new QCheckBox("Выделять соединения цветом.", designer);
+  CheckBox4->setToolTip("Соединение под мышкой будет выделяться синим цветом");
+  auto* dl = new QVBoxLayout(designer);
+  for (QCheckBox* b : {CheckBox1, CheckBox3, CheckBox2, CheckBox4}) {
+    b->setStyleSheet("QCheckBox { spacing: 6px; }");
+    dl->addWidget(b);
+  }
+  dl->addStretch();
+
+  auto* colours = new QGroupBox("Цвета", this);
+  ColorBox1 = colourBox(colours);
+  ColorBox2 = colourBox(colours);
+  auto* cl = new QVBoxLayout(colours);
+  cl->addWidget(new QLabel("Рабочий стол", colours));
+  cl->addWidget(ColorBox1);
+  cl->addWidget(new QLabel("Разметка", colours));
+  cl->addWidget(ColorBox2);
+  cl->addStretch();
+
+  Button1 = new QPushButton("ОК", this);
+  Button1->setDefault(true);
+  Button2 = new QPushButton("Отмена", this);
+  Button3 = new QPushButton("Применить", this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  buttons->addWidget(Button3);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(designer, 3);
+  top->addWidget(colours, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+
+  const auto tick = [this](QCheckBox* box, bool Settings::*field) {
+    connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+      if (!loading_) settings_.*field = on;
+    });
+  };
+  tick(CheckBox1, &Settings::Full);
+  tick(CheckBox2, &Settings::CreationSelection);
+  tick(CheckBox3, &Settings::DrawConn);
+  tick(CheckBox4, &Settings::SelConn);
+  const auto colour = [this](QComboBox* box, std::int32_t Settings::*field) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, field](int i) {
+      if (loading_ || i < 0) return;
+      settings_.*field = box->itemData(i).toInt();
+      desktopSetup_();
+    });
+  };
+  colour(ColorBox1, &Settings::Desktop);
+  colour(ColorBox2, &Settings::Grid);
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    saveOrReport();
+    accept();
+  });
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Button3, &QPushButton::clicked, this, [this] { saveOrReport(); });
+}
+
+void TForm4::saveOrReport() {
+  try {
+    saveCfg_();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.what()));
+  }
+}
+
+void TForm4::setColour(QComboBox* box, std::int32_t value) {
+  int i = box->findData(value);
+  if (i < 0) {  // a stored colour the list does not have: shown as its number
+    box->addItem(swatch(value), QString("$%1").arg(static_cast<quint32>(value), 6, 16, QChar('0')).toUpper(), value);
+    i = box->count() - 1;
+  }
+  box->setCurrentIndex(i);
+}
+
+void TForm4::FormActivate() {
+  loading_ = true;
+  CheckBox1->setChecked(settings_.Full);
+  setColour(ColorBox1, settings_.Desktop);
+  setColour(ColorBox2, settings_.Grid);
+  CheckBox2->setChecked(settings_.CreationSelection);
+  CheckBox3->setChecked(settings_.DrawConn);
+  CheckBox4->setChecked(settings_.SelConn);
+  loading_ = false;
+}
+
+void TForm4::showEvent(QShowEvent* e) {
+  FormActivate();
+  QDialog::showEvent(e);
+}
+
+TForm14::TForm14(QWidget* parent, ComponentLibrary& library) : QDialog(parent), library_(library) {
+  setObjectName("TForm14");
+  setWindowTitle("Поиск микросхемы");
+  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+  Edit1 = new QLineEdit(this);
+  auto* ok = new QPushButton("ОК", this);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Отмена", this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Введите образец для поиска", this));
+  layout->addWidget(Edit1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  setFixedSize(300, 110);
+  connect(ok, &QPushButton::clicked, this, &TForm14::Button1Click);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm14::showEvent(QShowEvent* e) {
+  Edit1->setFocus();
+  Edit1->selectAll();
+  QDialog::showEvent(e);
+}
+
+void TForm14::Button1Click() {
+  try {
+    if (!library_.searchChip(Edit1->text().toStdString())) {
+      QMessageBox::warning(this, "Внимание!", "Элемент не найден");
+    }
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.what()));
+  }
+  accept();
+}
+
+TForm13::TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TForm14* search)
+    : QDialog(parent), library_(library), wb_(wb), search_(search) {
+  setObjectName("TForm13");
+  setWindowTitle("Добвление микросхемы");
+  DBGrid1 = new QTableWidget(0, 3, this);
+  DBGrid1->setObjectName("DBGrid1");
+  DBGrid1->setHorizontalHeaderLabels({"Маркировка*", "Тип", "Описание"});
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+  DBGrid1->setColumnWidth(0, 86);
+  DBGrid1->setColumnWidth(1, 61);
+  DBGrid1->setColumnWidth(2, 183);
+  auto* find = new QPushButton("Поиск...", this);
+  auto* ok = new QPushButton("ОК", this);
+  ok->setDefault(true);
+  auto* add = new QPushButton("Добавить", this);
+  auto* cancel = new QPushButton("Отмена", this);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {find, ok, add, cancel}) buttons->addWidget(b);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(DBGrid1);
+  layout->addLayout(buttons);
+  setFixedSize(400, 300);
+  connect(find, &QPushButton::clicked, this, &TForm13::Button1Click);
+  connect(ok, &QPushButton::clicked, this, &TForm13::Button2Click);
+  connect(add, &QPushButton::clicked, this, &TForm13::Button4Click);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button2Click(); });
+  connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm13::DBGrid1TitleClick);
+  connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int row) { gridMoved(row); });
+}
+
+void TForm13::reload() {
+  loading_ = true;
+  DBGrid1->setRowCount(0);
+  Table& t = library_.microchips;
+  if (t.active()) {
+    // Read every record through a moving cursor, then put the cursor back where it was.
+    const int current = t.position();
+    const int n = t.RecordCount();
+    DBGrid1->setRowCount(n);
+    t.First();
+    for (int r = 0; r < n; ++r) {
+      DBGrid1->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(t.asString("Mark"))));
+      DBGrid1->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(t.asString("Type"))));
+      DBGrid1->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(t.asString("Elem_name"))));
+      t.Next();
+    }
+    if (current >= 0) {
+      t.locate([&, i = 0](const Table&) mutable { return i++ == current; });
+      DBGrid1->selectRow(current);
+    }
+  }
+  loading_ = false;
+}
+
+void TForm13::gridMoved(int row) {
+  if (loading_ || row < 0) return;
+  Table& t = library_.microchips;
+  if (!t.active() || row == t.position()) return;
+  t.locate([&, i = 0](const Table&) mutable { return i++ == row; });
+}
+
+void TForm13::showEvent(QShowEvent* e) {
+  reload();
+  QDialog::showEvent(e);
+}
+
+void TForm13::Button1Click() {
+  search_->exec();
+  reload();
+  DBGrid1->setFocus();
+}
+
+void TForm13::Button4Click() {
+  try {
+    wb_.addCurrentChip();
+    emit chipAdded();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.what()));
+  }
+}
+
+void TForm13::Button2Click() {
+  Button4Click();
+  accept();
+}
+
+void TForm13::DBGrid1TitleClick(int column) {
+  if (column > 1 || !library_.microchips.active()) return;
+  library_.microchips.setIndexFieldNames(column == 0 ? "Mark" : "Type");
+  DBGrid1->setHorizontalHeaderLabels(column == 0 ? QStringList{"Маркировка*", "Тип", "Описание"}
+                                                 : QStringList{"Маркировка", "Тип*", "Описание"});
+  reload();
+}
+
+}  // namespace korvex

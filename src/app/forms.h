@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "model/workbench.h"
+
+namespace korvex {
+
+class ComponentLibrary;
+
+// A window whose content comes with a later part of the program: it exists, named and
+// captioned, from start-up, and is never shown yet.
+class PlaceholderForm : public QDialog {
+ public:
+  PlaceholderForm(QWidget* parent, const char* name, const char* caption);
+};
+
+// TForm4: the settings dialog. Every change applies at once.
+class TForm4 : public QDialog {
+  Q_OBJECT
+ public:
+  TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
+         std::function<void()> saveCfg);
+  void FormActivate();
+
+  QCheckBox* CheckBox1;
+  QCheckBox* CheckBox2;
+  QCheckBox* CheckBox3;
+  QCheckBox* CheckBox4;
+  QComboBox* ColorBox1;
+  QComboBox* ColorBox2;
+  QPushButton* Button1;  // ОК
+  QPushButton* Button2;  // Отмена
+  QPushButton* Button3;  // Применить
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void setColour(QComboBox* box, std::int32_t value);
+  void saveOrReport();
+  Settings& settings_;
+  std::function<void()> desktopSetup_;
+  std::function<void()> saveCfg_;
+  bool loading_ = false;
+};
+
+// TForm14: the chip search.
+class TForm14 : public QDialog {
+  Q_OBJECT
+ public:
+  TForm14(QWidget* parent, ComponentLibrary& library);
+  QLineEdit* Edit1;
+  void Button1Click();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  ComponentLibrary& library_;
+};
+
+// TForm13: the add-chip chooser over the shared microchips cursor.
+class TForm13 : public QDialog {
+  Q_OBJECT
+ public:
+  TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TForm14* search);
+  QTableWidget* DBGrid1;
+  void reload();  // the grid from the table, selecting the current record
+  void Button1Click();
+  void Button2Click();
+  void Button4Click();
+  void DBGrid1TitleClick(int column);
+
+ signals:
+  void chipAdded();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void gridMoved(int row);
+  ComponentLibrary& library_;
+  Workbench& wb_;
+  TForm14* search_;
+  bool loading_ = false;
+};
+
+}  // namespace korvex

@@ -1,0 +1,437 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace korvex {
+namespace {
+
+// Waits in the event loop, not spinning: the deadline or the next events wake it.
+class QtEventPump : public EventPump {
+ public:
+  void waitDispatching(int ms) override {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (ms <= 0) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QEventLoop loop;
+      QTimer::singleShot(static_cast<int>(ms - clock.elapsed()), &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  }
+  void dispatchOnce() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+};
+
+// A panel that reports clicks, for the navigator's header and its ">" handle.
+class ClickPanel : public QLabel {
+ public:
+  ClickPanel(const QString& text, QWidget* parent, std::function<void()> onClick)
+      : QLabel(text, parent), onClick_(std::move(onClick)) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAlignment(Qt::AlignCenter);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) onClick_();
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+constexpr int kNavigatorWide = 150;
+constexpr int kNavigatorNarrow = 15;
+
+}  // namespace
+
+TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
+  setObjectName("TForm1");
+  setWindowTitle("Electronic Korvex v0.99");
+  resize(642, 480);
+  setMinimumSize(640, 480);
+  message = [this](const QString& caption, const QString& text) {
+    QMessageBox::warning(this, caption, text);
+  };
+  const QString start = QString::fromStdString(folder_.string());
+  const QString filter = "Схема Electronic Korvex (*.tsv)";
+  askSaveName = [this, start, filter] {
+    QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start, filter);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".tsv";
+    return name;
+  };
+  askOpenName = [this, start, filter] { return QFileDialog::getOpenFileName(this, "Открыть", start, filter); };
+
+  // FormCreate: the model starts empty and is routed once.
+  wb_ = std::make_unique<Workbench>(&library_, &pictures_);
+  wb_->setView(this);
+  wb_->sim.setDisplay(this);
+
+  auto* central = new QWidget(this);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  buildNavigator(central);
+  row->addWidget(navigatorPanel);
+  Frame21 = new FieldView(*wb_, central);
+  row->addWidget(Frame21, 1);
+  setCentralWidget(central);
+  connect(Frame21, &FieldView::elementClicked, this, [this](int) { Button4Click(); });
+  wb_->reroute();
+
+  buildMenus();
+  buildToolBar();
+  statusTime = new QLabel("Время: ", this);
+  statusTime->setMinimumWidth(120);
+  statusBar()->addWidget(statusTime);
+
+  // The other windows, in the order of the program's start.
+  Form4 = new TForm4(this, wb_->settings, [this] { DesktopSetup(); Button4Click(); },
+                     [this] { wb_->settings.SaveCfg(configFile()); });
+  new PlaceholderForm(this, "TForm6", "Ввод имени");
+  new PlaceholderForm(this, "TForm7", "База данных с элементами");
+  new PlaceholderForm(this, "TForm8", "Выбор картинки");
+  new PlaceholderForm(this, "TForm5", "База данных с изображениями элементов");
+  new PlaceholderForm(this, "TForm9", "Ввод имени");
+  new PlaceholderForm(this, "TForm10", "База данных с микросхемами");
+  startupErrors_ = library_.open(folder_ / "bases");
+  new PlaceholderForm(this, "TForm11", "Вводмаркировки");
+  new PlaceholderForm(this, "TForm12", "Выбор картинки");
+  Form14 = new TForm14(this, library_);
+  Form13 = new TForm13(this, library_, *wb_, Form14);
+  new PlaceholderForm(this, "TForm15", "Масштаб времени");
+  new PlaceholderForm(this, "TForm16", "Настройка генератора");
+  new PlaceholderForm(this, "TForm17", "Осциллографы");
+}
+
+TForm1::~TForm1() {
+  wb_->setView(nullptr);
+  wb_->sim.setDisplay(nullptr);
+  // The field and the tree view watch the workbench: they go before it does.
+  delete centralWidget();
+  delete model_;
+}
+
+template <typename F>
+void TForm1::guarded(F&& f) {
+  try {
+    f();
+  } catch (const Refusal& r) {
+    message("Внимание", QString::fromStdString(r.what()));
+  } catch (const std::exception& e) {
+    message("Ошибка", QString::fromStdString(e.what()));
+  }
+  afterModelChange();
+}
+
+void TForm1::afterModelChange() { Frame21->syncPictures(); }
+
+void TForm1::buildNavigator(QWidget* parent) {
+  navigatorPanel = new QWidget(parent);
+  navigatorPanel->setObjectName("Panel2");
+  navigatorPanel->setFixedWidth(kNavigatorWide);
+  auto* col = new QVBoxLayout(navigatorPanel);
+  col->setContentsMargins(0, 0, 9, 2);
+  col->setSpacing(2);
+  auto* header = new QWidget(navigatorPanel);
+  auto* hl = new QHBoxLayout(header);
+  hl->setContentsMargins(0, 0, 0, 0);
+  hl->setSpacing(0);
+  Panel4 = new ClickPanel(">", header, [this] { Panel4Click(); });
+  Panel4->setObjectName("Panel4");
+  QFont bold = Panel4->font();
+  bold.setBold(true);
+  Panel4->setFont(bold);
+  Panel4->setFixedSize(12, 16);
+  Panel4->hide();
+  auto* title = new ClickPanel("Навигатор", header, [this] { Panel3Click(); });
+  title->setObjectName("Panel3");
+  title->setFixedHeight(20);
+  hl->addWidget(Panel4);
+  hl->addWidget(title, 1);
+  col->addWidget(header);
+  auto* buttons = new QHBoxLayout;
+  auto* add = new QPushButton("Добавить", navigatorPanel);
+  add->setObjectName("Button3");
+  auto* del = new QPushButton("Удалить", navigatorPanel);
+  del->setObjectName("Button5");
+  buttons->addWidget(add);
+  buttons->addWidget(del);
+  col->addLayout(buttons);
+  TreeView1 = new QTreeView(navigatorPanel);
+  TreeView1->setObjectName("TreeView1");
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setIndentation(23);
+  TreeView1->setIconSize(QSize(16, 16));
+  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView1->setExpandsOnDoubleClick(false);
+  QFont treeFont = TreeView1->font();
+  treeFont.setBold(true);
+  TreeView1->setFont(treeFont);
+  model_ = new NavigatorModel(wb_->tree, this);
+  TreeView1->setModel(model_);
+  col->addWidget(TreeView1, 1);
+  Label1 = new QLabel("Label1", navigatorPanel);
+  Label1->setObjectName("Label1");
+  col->addWidget(Label1);
+
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+    if (parent.isValid()) TreeView1->expand(parent);
+  });
+  connect(TreeView1, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+    wb_->tree.selected = model_->node(i);
+    TreeView1Click();
+  });
+  connect(TreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+    wb_->tree.selected = model_->node(i);
+    TreeView1DblClick();
+  });
+  connect(add, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(del, &QPushButton::clicked, this, &TForm1::Button5Click);
+
+  addMenu = new QMenu(this);
+  QAction* chip = addMenu->addAction("Микросхема...");
+  connect(chip, &QAction::triggered, this, &TForm1::N8Click);
+  QMenu* special = addMenu->addMenu("Специальный элемент");
+  const std::pair<const char*, SpecialKind> kinds[] = {{"Индикатор", SpecialKind::Indicator},
+                                                       {"Переключатель", SpecialKind::Switch},
+                                                       {"Генератор", SpecialKind::Generator},
+                                                       {"Осциллограф", SpecialKind::Oscilloscope}};
+  for (const auto& [text, kind] : kinds) {
+    connect(special->addAction(text), &QAction::triggered, this, [this, kind = kind] { addSpecial(kind); });
+  }
+}
+
+void TForm1::buildMenus() {
+  QMenu* file = menuBar()->addMenu("Файл");
+  actNew = file->addAction("Новый", this, &TForm1::Button8Click);
+  actOpen = file->addAction("Открыть...", this, &TForm1::Button7Click);
+  actSave = file->addAction("Сохранить");
+  actSave->setEnabled(false);
+  actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
+  file->addSeparator();
+  actSettings = file->addAction("Настройки...", this, [this] { Form4->exec(); });
+  file->addSeparator();
+  actExit = file->addAction("Выход", this, &QWidget::close);
+  actExit->setShortcut(QKeySequence("Alt+F4"));
+
+  QMenu* edit = menuBar()->addMenu("Правка");
+  edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
+  edit->addAction("Снять выделение", this, [this] { guarded([this] { wb_->schematic.DeselectAll(); }); });
+  edit->addAction("Инвертировать выделение", this,
+                  [this] { guarded([this] { wb_->schematic.InvertSelection(); }); });
+
+  QMenu* scheme = menuBar()->addMenu("Схема");
+  scheme->addAction("Добавить микросхему...", this, &TForm1::N8Click);
+  QMenu* special = scheme->addMenu("Добавить специальный элемент");
+  special->addAction("Индикатор", this, [this] { addSpecial(SpecialKind::Indicator); });
+  special->addAction("Переключатель", this, [this] { addSpecial(SpecialKind::Switch); });
+  scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
+  scheme->addSeparator();
+  actScopes = scheme->addAction("Осцилографы");
+  actScopes->setEnabled(false);
+  scheme->addAction("Управление схемой...")->setEnabled(false);
+
+  QMenu* bases = menuBar()->addMenu("Базы данных");
+  actImages = bases->addAction("Изображения элементов...");
+  actElements = bases->addAction("Елементы...");
+  actChipImages = bases->addAction("Изображения микросхем...");
+  actChips = bases->addAction("Микросхемы...");
+  for (QAction* a : {actImages, actElements, actChipImages, actChips}) a->setEnabled(false);
+}
+
+void TForm1::buildToolBar() {
+  QToolBar* bar = addToolBar("ToolBar1");
+  bar->setObjectName("ToolBar1");
+  bar->setMovable(false);
+  bar->setIconSize(QSize(21, 21));
+  actNew->setIcon(toolIcon(3));
+  actOpen->setIcon(toolIcon(4));
+  actSaveAs->setIcon(toolIcon(5));
+  bar->addAction(actNew);
+  bar->addAction(actOpen);
+  bar->addAction(actSaveAs);
+  bar->addSeparator();
+  actRun = bar->addAction(toolIcon(0), "Запуск", this, &TForm1::ToolButton6Click);
+  actStop = bar->addAction(toolIcon(1), "Стоп", this, [this] { wb_->sim.StopRequested = true; });
+  actPause = bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->sim.Paused = !wb_->sim.Paused; });
+  actStop->setEnabled(false);
+  actPause->setEnabled(false);
+  ComboBox1 = new QComboBox(bar);
+  ComboBox1->setObjectName("ComboBox1");
+  for (int p = 30; p <= 200; p += 10) ComboBox1->addItem(QString("%1%").arg(p));
+  ComboBox1->setCurrentIndex(7);
+  bar->addWidget(ComboBox1);
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
+  actTimeScale = bar->addAction(toolIcon(6), "Масштаб времени");
+  actTimeScale->setCheckable(true);
+  actTimeScale->setEnabled(false);
+  actScopes->setIcon(toolIcon(7));
+  bar->addAction(actScopes);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  // The window starts out filling the work area; from then on the user moves and sizes it.
+  if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+  // FormShow: the settings are in force before the field is first drawn.
+  wb_->settings.InitCfg(configFile());
+  if (!wb_->settings.LockBases) {
+    // The database windows come later; their commands stay off until then.
+  }
+  DesktopSetup();
+  Button4Click();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  try {
+    wb_->settings.SaveCfg(configFile());
+  } catch (const std::exception& ex) {
+    message("Ошибка", QString::fromStdString(ex.what()));
+  }
+  wb_->sim.StopRequested = true;
+  e->accept();
+}
+
+void TForm1::Button4Click() { Frame21->Button4Click(); }
+
+void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
+
+void TForm1::showStatus(const std::string& text) { statusTime->setText(QString::fromStdString(text)); }
+
+void TForm1::showIndicator(TElement& e, bool high) {
+  if (!e.Image) return;
+  e.Image->Picture = pictures_.special(high ? 1 : 0);
+  if (ElementPicture* pic = Frame21->pictureOf(e.Image->Id)) {
+    pic->refresh();
+    pic->repaint();
+  }
+}
+
+void TForm1::runStarted() {
+  actRun->setEnabled(false);
+  actStop->setEnabled(true);
+  actPause->setEnabled(true);
+}
+
+void TForm1::runEnded() {
+  actRun->setEnabled(true);
+  actStop->setEnabled(false);
+  actPause->setEnabled(false);
+}
+
+void TForm1::ToolButton6Click() {
+  QtEventPump pump;
+  guarded([&] { runLoop_.run(wb_->sim, pump, *this); });
+}
+
+void TForm1::ComboBox1Change(int index) {
+  guarded([&] { Frame21->ComboBox1Change(index); });
+}
+
+void TForm1::Button6Click() {
+  const QString name = askSaveName();
+  if (!name.isEmpty()) saveTo(name);
+}
+
+void TForm1::saveTo(const QString& file) {
+  guarded([&] { wb_->saveAs(file.toStdString()); });
+}
+
+void TForm1::Button7Click() {
+  const QString name = askOpenName();
+  if (!name.isEmpty()) openFrom(name);
+}
+
+void TForm1::openFrom(const QString& file) {
+  guarded([&] {
+    const auto notes = wb_->open(file.toStdString());
+    Frame21->syncPictures();
+    TreeView1->expandAll();
+    if (!notes.empty()) {
+      QString text;
+      for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
+      message("Внимание", text.trimmed());
+    }
+  });
+}
+
+void TForm1::Button8Click() {
+  guarded([&] { wb_->New(); });
+}
+
+void TForm1::TreeView1Click() {
+  guarded([&] { wb_->TreeView1Click(); });
+}
+
+void TForm1::TreeView1DblClick() {
+  guarded([&] { wb_->TreeView1DblClick(); });
+}
+
+void TForm1::Button3Click() {
+  auto* button = navigatorPanel->findChild<QPushButton*>("Button3");
+  addMenu->popup(button->mapToGlobal(QPoint(button->width() / 2, button->height())));
+}
+
+void TForm1::Button5Click() {
+  guarded([&] { wb_->Button5Click(); });
+}
+
+void TForm1::N7Click() {
+  guarded([&] {
+    wb_->schematic.RemoveSelected();
+    wb_->AssociateTree();
+    Button4Click();
+  });
+}
+
+void TForm1::N8Click() {
+  Form13->exec();
+  TreeView1->expandAll();
+}
+
+void TForm1::addSpecial(SpecialKind kind) {
+  guarded([&] { wb_->addSpecialNode(kind); });
+  TreeView1->expandAll();
+}
+
+void TForm1::Panel3Click() {
+  // Narrowed one pixel at a time, so that the panel is seen sliding.
+  for (int w = kNavigatorWide - 1; w >= kNavigatorNarrow; --w) {
+    navigatorPanel->setFixedWidth(w);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::usleep(800);
+  }
+  Panel4->show();
+}
+
+void TForm1::Panel4Click() {
+  for (int w = kNavigatorNarrow + 1; w <= kNavigatorWide; ++w) {
+    navigatorPanel->setFixedWidth(w);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::usleep(800);
+  }
+  Panel4->hide();
+}
+
+}  // namespace korvex

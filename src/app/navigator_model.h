@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include "model/navigator.h"
+
+namespace korvex {
+
+// The core navigator tree as a read-only Qt item model.
+class NavigatorModel : public QAbstractItemModel, public NavigatorObserver {
+ public:
+  explicit NavigatorModel(Navigator& tree, QObject* parent = nullptr);
+  ~NavigatorModel() override;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  TreeNode* node(const QModelIndex& index) const;
+  QModelIndex indexOf(const TreeNode* node) const;
+
+  void aboutToInsert(TreeNode* parent, int row) override;
+  void inserted(TreeNode*) override;
+  void aboutToRemove(TreeNode* node) override;
+  void removed() override;
+  void changed(TreeNode* node) override;
+  void aboutToReset() override;
+  void reset() override;
+
+ private:
+  const std::vector<std::unique_ptr<TreeNode>>& childrenOf(const QModelIndex& parent) const;
+  Navigator& tree_;
+};
+
+}  // namespace korvex
