@@ -1,6 +1,7 @@
 #include "model/schematic.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace korvex {
 
@@ -106,7 +107,11 @@ TPoint Schematic::memberPoint(const TConn& m) const {
   const TElement& e = element(m.Element);
   if (m.Pin < 0 || static_cast<std::size_t>(m.Pin) >= e.Pins.size()) return {-1, -1};
   const TPin& p = e.Pins[static_cast<std::size_t>(m.Pin)];
-  return {e.X + p.DX, e.Y + p.DY};
+  // Positions read from a damaged file may be anywhere; such a point lies off the grid.
+  const auto sum = [](std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b, INT32_MIN, INT32_MAX));
+  };
+  return {sum(e.X, p.DX), sum(e.Y, p.DY)};
 }
 
 void Schematic::RebuildNetPoints() {

@@ -1,5 +1,6 @@
 // The three schematic files: the navigator tree as text, the elements and the nets as
 // fixed-size little-endian records.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -211,8 +212,13 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
       e.X = getLE(elementBytes, at);
       e.Y = getLE(elementBytes, at + 4);
       if (e.Image) {
-        e.Image->Left = e.X * GridStep + 2;
-        e.Image->Top = e.Y * GridStep + 2;
+        // A damaged file may hold any position: keep the picture's pixels within reach.
+        const auto pixel = [this](std::int32_t cell) {
+          const std::int64_t v = static_cast<std::int64_t>(cell) * GridStep + 2;
+          return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
+        };
+        e.Image->Left = pixel(e.X);
+        e.Image->Top = pixel(e.Y);
       }
       e.TimeLH = getLE(elementBytes, at + 36);
       e.TimeHL = getLE(elementBytes, at + 32);
