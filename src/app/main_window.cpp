@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -183,6 +184,10 @@ void TForm1::buildNavigator(QWidget* parent) {
   TreeView1->setIconSize(QSize(16, 16));
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView1->setExpandsOnDoubleClick(false);
+  // Long names scroll sideways instead of being cut.
+  TreeView1->setTextElideMode(Qt::ElideNone);
+  TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  TreeView1->header()->setStretchLastSection(false);
   QFont treeFont = TreeView1->font();
   treeFont.setBold(true);
   TreeView1->setFont(treeFont);
@@ -301,6 +306,10 @@ void TForm1::showEvent(QShowEvent* e) {
   }
   DesktopSetup();
   Button4Click();
+  QTimer::singleShot(0, this, [this] {
+    Frame21->horizontalScrollBar()->setValue(0);
+    Frame21->verticalScrollBar()->setValue(0);
+  });
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

@@ -83,28 +83,51 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
   const int lo = -(w - 1) / 2, hi = w / 2;  // pen thickness around the line
   const QRgb white = 0x00FFFFFF;
   const QRgb highlight = (field.pixel(1, 1) & 0x00FFFFFF) ^ 0x000000FF;
-  Stroke s(field);
+  const int width = field.width(), height = field.height();
+  // The centre square and the four arms are disjoint, so a piece XORs each pixel once.
+  const auto fill = [&](int x0, int y0, int x1, int y1, QRgb mask) {
+    x0 = std::max(0, x0);
+    y0 = std::max(0, y0);
+    x1 = std::min(width - 1, x1);
+    y1 = std::min(height - 1, y1);
+    for (int y = y0; y <= y1; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(field.scanLine(y));
+      for (int x = x0; x <= x1; ++x) line[x] ^= mask;
+    }
+  };
+  enum Arm { West = 1, East = 2, North = 4, South = 8 };
   for (int c = 0; c <= 200; ++c) {
     for (int r = 0; r <= 200; ++r) {
       const std::int32_t v = wires(c, r);
       if (v < code::kWestEast || v > code::kJunction) continue;
-      const int px = c * g, py = r * g;
-      const auto west = [&] { s.rect(px - h, py + lo, px + hi, py + hi); };
-      const auto east = [&] { s.rect(px + lo, py + lo, px + e, py + hi); };
-      const auto north = [&] { s.rect(px + lo, py - h, px + hi, py + hi); };
-      const auto south = [&] { s.rect(px + lo, py + lo, px + hi, py + e); };
+      int arms;
       switch (v) {
-        case code::kWestEast: west(); east(); break;
-        case code::kNorthSouth: north(); south(); break;
-        case code::kWestNorth: west(); north(); break;
-        case code::kWestSouth: west(); south(); break;
-        case code::kEastNorth: east(); north(); break;
-        case code::kEastSouth: east(); south(); break;
-        case code::kCrossing: west(); east(); north(); south(); break;
-        case code::kJunction: s.disc(px, py, 5 * w); break;
+        case code::kWestEast: arms = West | East; break;
+        case code::kNorthSouth: arms = North | South; break;
+        case code::kWestNorth: arms = West | North; break;
+        case code::kWestSouth: arms = West | South; break;
+        case code::kEastNorth: arms = East | North; break;
+        case code::kEastSouth: arms = East | South; break;
+        case code::kCrossing: arms = West | East | North | South; break;
+        case code::kJunction: arms = 0; break;
         default: continue;
       }
-      s.xorWith(nets(c, r) == hoverNet ? highlight : white);
+      const QRgb mask = (nets(c, r) == hoverNet ? highlight : white) & 0x00FFFFFF;
+      const int px = c * g, py = r * g;
+      if (v == code::kJunction) {
+        const int radius = 5 * w / 2;
+        for (int dy = -radius; dy <= radius; ++dy) {
+          for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy <= radius * radius) fill(px + dx, py + dy, px + dx, py + dy, mask);
+          }
+        }
+        continue;
+      }
+      fill(px + lo, py + lo, px + hi, py + hi, mask);
+      if (arms & West) fill(px - h, py + lo, px + lo - 1, py + hi, mask);
+      if (arms & East) fill(px + hi + 1, py + lo, px + e, py + hi, mask);
+      if (arms & North) fill(px + lo, py - h, px + hi, py + lo - 1, mask);
+      if (arms & South) fill(px + lo, py + hi + 1, px + hi, py + e, mask);
     }
   }
 }
