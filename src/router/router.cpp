@@ -147,9 +147,24 @@ void Router::RouteAll(const Schematic& schematic) {
   }
   wave_ = wire_;
 
+  // What changed since the last run: first the element bodies.
+  const bool fresh = !historyValid_ || prevBodies_.size() != wire_.size();
+  dirty_.assign(static_cast<std::size_t>(kPad) * 4, 0);
+  dirtyCol0_ = kPad;
+  dirtyCol1_ = -1;
+  if (!fresh) {
+    for (int p = 0; p < kPadded; ++p) {
+      if (wire_[static_cast<std::size_t>(p)] != prevBodies_[static_cast<std::size_t>(p)]) markDirty(p);
+    }
+  }
+  prevBodies_ = wire_;
+
   const auto& points = schematic.NetPoints;
   netNodes_.resize(points.size());
   for (auto& nodes : netNodes_) nodes.clear();
+  std::vector<RouteRecord> done;
+  done.reserve(history_.size());
+  std::size_t seq = 0;
   for (std::size_t k = 0; k < points.size(); ++k) {
     const TCons& net = points[k];
     if (net.size() < 2) continue;
@@ -158,9 +173,36 @@ void Router::RouteAll(const Schematic& schematic) {
     for (std::size_t l = 1; l < net.size(); ++l) {
       const TPoint s = net[l];
       if (!NodeGrid::inside(s.X, s.Y)) continue;
-      route(static_cast<std::int32_t>(k), padded(t.X, t.Y), padded(s.X, s.Y));
+      const auto netIndex = static_cast<std::int32_t>(k);
+      const int target = padded(t.X, t.Y), start = padded(s.X, s.Y);
+      RouteRecord* old = !fresh && seq < history_.size() ? &history_[seq] : nullptr;
+      ++seq;
+      if (old && old->net == netIndex && old->target == target && old->start == start && !dirtyIn(*old)) {
+        replay(*old);
+        done.push_back(std::move(*old));
+        continue;
+      }
+      RouteRecord rec{netIndex, target, start, 0, 0, 0, 0, false, {}};
+      journal_.clear();
+      rec.laid = route(netIndex, target, start);
+      rec.col0 = boxCol0_;
+      rec.col1 = boxCol1_;
+      rec.row0 = boxRow0_;
+      rec.row1 = boxRow1_;
+      rec.writes.reserve(journal_.size());
+      for (const Undo& u : journal_) {
+        rec.writes.push_back({u.index, wire_[static_cast<std::size_t>(u.index)], net_[static_cast<std::size_t>(u.index)]});
+      }
+      if (fresh) {
+        for (const Write& w : rec.writes) markDirty(w.index);
+      } else {
+        updateDirty(old);
+      }
+      done.push_back(std::move(rec));
     }
   }
+  history_ = std::move(done);
+  historyValid_ = true;
   exportGrids();
 }
 
@@ -174,8 +216,92 @@ void Router::exportGrids() {
   }
 }
 
+void Router::markDirty(int index) {
+  const int col = index / kPad, row = index % kPad;
+  dirty_[static_cast<std::size_t>(col * 4 + row / 64)] |= std::uint64_t{1} << (row % 64);
+  dirtyCol0_ = std::min(dirtyCol0_, col);
+  dirtyCol1_ = std::max(dirtyCol1_, col);
+}
+
+void Router::clearDirty(int index) {
+  const int col = index / kPad, row = index % kPad;
+  dirty_[static_cast<std::size_t>(col * 4 + row / 64)] &= ~(std::uint64_t{1} << (row % 64));
+}
+
+bool Router::isDirty(int index) const {
+  const int col = index / kPad, row = index % kPad;
+  return (dirty_[static_cast<std::size_t>(col * 4 + row / 64)] >> (row % 64)) & 1;
+}
+
+void Router::updateDirty(const RouteRecord* old) {
+  if (oldStamp_.empty()) {
+    oldStamp_.assign(kPadded, 0);
+    newStamp_.assign(kPadded, 0);
+    oldFinal_.assign(kPadded, {});
+    newBefore_.assign(kPadded, {});
+  }
+  ++stamp_;
+  if (old) {
+    for (const Write& w : old->writes) {
+      oldStamp_[static_cast<std::size_t>(w.index)] = stamp_;
+      oldFinal_[static_cast<std::size_t>(w.index)] = w;  // the last write is the final value
+    }
+    for (const Write& w : old->writes) {
+      const auto i = static_cast<std::size_t>(w.index);
+      const Write& f = oldFinal_[i];
+      if (wire_[i] != f.wire || net_[i] != f.net) {
+        markDirty(w.index);
+      } else {
+        clearDirty(w.index);  // both runs agree here now
+      }
+    }
+  }
+  for (const Undo& u : journal_) {
+    const auto i = static_cast<std::size_t>(u.index);
+    if (newStamp_[i] == stamp_) continue;
+    newStamp_[i] = stamp_;
+    if (oldStamp_[i] == stamp_ || isDirty(u.index)) continue;
+    // Both runs had the same value here before this route; only this run wrote it.
+    if (wire_[i] != u.wire || net_[i] != u.net) markDirty(u.index);
+  }
+}
+
+bool Router::dirtyIn(const RouteRecord& r) const {
+  const int c0 = std::max(r.col0, dirtyCol0_), c1 = std::min(r.col1, dirtyCol1_);
+  for (int c = c0; c <= c1; ++c) {
+    for (int w = r.row0 / 64; w <= r.row1 / 64; ++w) {
+      const int from = std::max(r.row0, w * 64) - w * 64, to = std::min(r.row1, w * 64 + 63) - w * 64;
+      const std::uint64_t mask = (to == 63 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to + 1)) - 1)) &
+                                 ~((std::uint64_t{1} << from) - 1);
+      if (dirty_[static_cast<std::size_t>(c * 4 + w)] & mask) return true;
+    }
+  }
+  return false;
+}
+
+void Router::replay(const RouteRecord& r) {
+  ++stats_.routes;
+  ++stats_.replayed;
+  if (!r.laid) ++stats_.failed;
+  for (const Write& w : r.writes) {
+    const auto i = static_cast<std::size_t>(w.index);
+    wire_[i] = w.wire;
+    wave_[i] = w.wire;
+    net_[i] = w.net;
+    if (w.net >= 0 && static_cast<std::size_t>(w.net) < netNodes_.size()) {
+      netNodes_[static_cast<std::size_t>(w.net)].push_back(w.index);
+    }
+  }
+}
+
 bool Router::route(std::int32_t net, int target, int start) {
   ++stats_.routes;
+  // Everything this route reads lies within one node of the start, the target and the
+  // nodes its wave labels, or among the nodes the reachability search looks at.
+  boxCol0_ = std::min(start / kPad, target / kPad) - 1;
+  boxCol1_ = std::max(start / kPad, target / kPad) + 1;
+  boxRow0_ = std::min(start % kPad, target % kPad) - 1;
+  boxRow1_ = std::max(start % kPad, target % kPad) + 1;
   const auto at = [](std::vector<std::int32_t>& v, int p) -> std::int32_t& {
     return v[static_cast<std::size_t>(p)];
   };
@@ -222,6 +348,7 @@ bool Router::route(std::int32_t net, int target, int start) {
 
   head_ = tail_ = 0;
   int lo = start, hi = start;
+  int rowLo = start % kPad, rowHi = start % kPad;
   at(wave_, start) = (at(wave_, start) & kFlags) | (startDir * kDirUnit + 1);
   push(start);
 
@@ -269,6 +396,9 @@ bool Router::route(std::int32_t net, int target, int start) {
       wave[n] = (c & kFlags) | label;
       lo = std::min(lo, n);
       hi = std::max(hi, n);
+      const int row = n % kPad;
+      rowLo = std::min(rowLo, row);
+      rowHi = std::max(rowHi, row);
       push(n);
       return false;
     };
@@ -282,6 +412,10 @@ bool Router::route(std::int32_t net, int target, int start) {
     if (visit(rightDir(d))) break;
   }
   stats_.pops += pops;
+  boxCol0_ = std::min(boxCol0_, lo / kPad - 1);
+  boxCol1_ = std::max(boxCol1_, hi / kPad + 1);
+  boxRow0_ = std::min(boxRow0_, rowLo - 1);
+  boxRow1_ = std::max(boxRow1_, rowHi + 1);
 
   bool laid = false;
   journal_.clear();
@@ -385,6 +519,11 @@ bool Router::reachable(int start, int startDir, int target, std::int32_t netId) 
     for (int m = 0; m < count; ++m) {
       const int dir = moves[m];
       const int n = u + kStep[dir];
+      // The search reads this node: the route's box grows to it.
+      boxCol0_ = std::min(boxCol0_, n / kPad);
+      boxCol1_ = std::max(boxCol1_, n / kPad);
+      boxRow0_ = std::min(boxRow0_, n % kPad);
+      boxRow1_ = std::max(boxRow1_, n % kPad);
       const std::int32_t c = wire_[static_cast<std::size_t>(n)];
       if (c & kBorder) continue;
       if (n == target || (netId != -1 && net_[static_cast<std::size_t>(n)] == netId)) return true;

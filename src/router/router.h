@@ -51,6 +51,7 @@ struct RouterStats {
   std::uint64_t pops = 0;        // wave queue pops
   std::uint64_t checks = 0;      // reachability searches run
   std::uint64_t traceFailed = 0; // waves that found the goal but whose trace could not return
+  std::uint64_t replayed = 0;    // routes taken over from the previous run unchanged
 };
 
 // The wave router. RouteAll is a pure function of the element bodies and NetPoints onto
@@ -70,7 +71,36 @@ class Router {
   const RouterStats& stats() const { return stats_; }
   void resetStats() { stats_ = {}; }
 
+  // Drops what is kept of the previous run, so that the next RouteAll computes every route.
+  void forgetHistory() { historyValid_ = false; }
+
  private:
+  // One route of the previous run: its inputs, the box of nodes it read and what it wrote.
+  // A route whose inputs are the same and whose box saw no change since gives the same
+  // result, so it is replayed instead of computed.
+  struct Write {
+    int index;
+    std::int32_t wire;  // with flags
+    std::int32_t net;
+  };
+  struct RouteRecord {
+    std::int32_t net;
+    int target;
+    int start;
+    int col0, col1, row0, row1;  // padded coordinates, inclusive
+    bool laid;
+    std::vector<Write> writes;
+  };
+
+  void markDirty(int index);
+  void clearDirty(int index);
+  bool isDirty(int index) const;
+  // After a route was computed: which of the nodes it or its previous run wrote now differ
+  // between the two runs.
+  void updateDirty(const RouteRecord* old);
+  bool dirtyIn(const RouteRecord& r) const;
+  void replay(const RouteRecord& r);
+
   struct Undo {
     int index;  // padded index
     std::int32_t wire;
@@ -104,6 +134,17 @@ class Router {
   std::vector<std::uint8_t> seenDirs_;
   std::vector<std::uint32_t> seenStamp_;
   std::uint32_t searchGeneration_ = 0;
+  // The box of the route being computed.
+  int boxCol0_ = 0, boxCol1_ = 0, boxRow0_ = 0, boxRow1_ = 0;
+  // What is kept of the previous run, and the nodes whose state differs from it so far.
+  bool historyValid_ = false;
+  std::vector<std::int32_t> prevBodies_;
+  std::vector<RouteRecord> history_;
+  std::vector<std::uint64_t> dirty_;  // four words of row bits per padded column
+  int dirtyCol0_ = 0, dirtyCol1_ = -1;
+  std::vector<std::uint32_t> oldStamp_, newStamp_;
+  std::uint32_t stamp_ = 0;
+  std::vector<Write> oldFinal_, newBefore_;  // by node
   std::vector<std::uint32_t> search_;
   RouterStats stats_;
 };

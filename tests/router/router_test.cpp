@@ -265,3 +265,59 @@ TEST(RouterMatchesReferenceOnTheBorder, PointsAnywhereIncludingEdges) {
 
 }  // namespace
 }  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// A router that keeps its previous run must give what a fresh one gives after every edit.
+TEST(RouterAfterEdits, MatchesAFreshRouterEveryTime) {
+  struct Case {
+    testing::Layout layout;
+    int elements, nets;
+  };
+  for (const Case& c : {Case{testing::Layout::Typical, 40, 60}, Case{testing::Layout::Crowded, 120, 120}}) {
+    auto s = std::make_unique<Schematic>();
+    testing::buildRandom(*s, 77, c.layout, c.elements, c.nets);
+    auto kept = std::make_unique<Router>();
+    std::mt19937 rng(5);
+    auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::uint64_t replayed = 0;
+    for (int edit = 0; edit < 80; ++edit) {
+      switch (uni(0, 5)) {
+        case 0:
+        case 1: {  // drag an element a little
+          TElement& e = s->element(uni(1, s->ElementCount));
+          e.X = std::clamp(e.X + uni(-3, 3), 0, 200 - e.Width);
+          e.Y = std::clamp(e.Y + uni(-3, 3), 0, 200 - e.Height);
+          break;
+        }
+        case 2:  // nothing moved, as after a click
+          break;
+        case 3:  // a net goes
+          if (!s->NetList.empty()) s->NetList.erase(s->NetList.begin() + uni(0, static_cast<int>(s->NetList.size()) - 1));
+          break;
+        case 4: {  // a new connection
+          s->NetList.push_back({{uni(1, s->ElementCount), 2}, {uni(1, s->ElementCount), uni(0, 1)}});
+          break;
+        }
+        default:  // members in another order
+          if (!s->NetList.empty()) {
+            auto& net = s->NetList[static_cast<std::size_t>(uni(0, static_cast<int>(s->NetList.size()) - 1))];
+            std::reverse(net.begin(), net.end());
+          }
+      }
+      s->RebuildNetPoints();
+      kept->RouteAll(*s);
+      auto fresh = std::make_unique<Router>();
+      fresh->RouteAll(*s);
+      ASSERT_EQ(kept->WireGrid, fresh->WireGrid) << "edit " << edit;
+      ASSERT_EQ(kept->NetGrid, fresh->NetGrid) << "edit " << edit;
+      if (edit % 10 == 0) kept->clearWires();  // the field set-up empties the drawn grid only
+    }
+    replayed = kept->stats().replayed;
+    EXPECT_GT(replayed, 0U);  // the test did exercise the reuse
+  }
+}
+
+}  // namespace
+}  // namespace korvex
