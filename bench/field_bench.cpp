@@ -22,6 +22,7 @@ void BM_Button4Click_Crowded200(benchmark::State& state) {
   for (auto _ : state) {
     DrawField(field, router->WireGrid, router->NetGrid, kGrid, -1);
     s->RebuildNetPoints();
+    router->forgetHistory();  // every route computed, as after an edit anywhere
     router->RouteAll(*s);
     DrawField(field, router->WireGrid, router->NetGrid, kGrid, -1);
     benchmark::DoNotOptimize(field.constBits());
