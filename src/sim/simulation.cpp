@@ -85,7 +85,8 @@ void Simulation::compile() {
   netInputsStart_.assign(nets.size() + 1, 0);
   for (const NetPin& np : toInputs_) ++netInputsStart_[np.net + 1];
   for (std::size_t n = 0; n < nets.size(); ++n) netInputsStart_[n + 1] += netInputsStart_[n];
-  delivered_.assign(nets.size(), 2);  // nothing delivered yet
+  delivered_.assign(nets.size(), 0);
+  firstDelivery_ = true;
   drives_.assign(shadow_.size(), 0);
   drivenStart_.assign(shadow_.size() + 1, 0);
   for (const NetPin& np : fromOutputs_) {
@@ -213,15 +214,27 @@ void Simulation::SimStep() {
   ensurePlan();
   if (NetLevels.size() < schematic_.NetList.size()) NetLevels.resize(schematic_.NetList.size(), 0);
 
-  for (std::size_t n = 0; n + 1 < netInputsStart_.size(); ++n) {
-    const std::uint8_t level = NetLevels[n] != 0;
-    if (level == delivered_[n] && !deliverAll_) continue;
-    delivered_[n] = level;
+  const auto deliver = [&](std::size_t n) {
+    const bool level = NetLevels[n] != 0;
+    delivered_[n] = NetLevels[n];
     for (std::uint32_t k = netInputsStart_[n]; k < netInputsStart_[n + 1]; ++k) {
       const std::uint32_t pin = toInputs_[k].pin;
-      if (shadow_[pin].value == (level != 0)) continue;
-      setValue(pin, level != 0);
+      if (shadow_[pin].value == level) continue;
+      setValue(pin, level);
       if (inputOf_[pin] >= 0) activate(static_cast<std::uint32_t>(inputOf_[pin]));
+    }
+  };
+  const std::size_t nets = delivered_.size();
+  if (deliverAll_ || firstDelivery_) {
+    for (std::size_t n = 0; n < nets; ++n) deliver(n);
+    firstDelivery_ = false;
+  } else {
+    // Only nets whose level changed since they were last delivered have anything to give.
+    const std::uint8_t* levels = NetLevels.data();
+    for (std::size_t n = 0;; ++n) {
+      n = static_cast<std::size_t>(std::mismatch(levels + n, levels + nets, delivered_.data() + n).first - levels);
+      if (n >= nets) break;
+      deliver(n);
     }
   }
 

@@ -125,6 +125,7 @@ class Simulation {
   std::vector<std::uint32_t> netInputsStart_;
   std::vector<std::uint8_t> delivered_;
   bool deliverAll_ = true;
+  bool firstDelivery_ = true;
   std::vector<NetPin> fromOutputs_;
   // Outputs that decide a net's level, and those of them that changed since the last
   // collection: after the first full pass only their nets are written.
