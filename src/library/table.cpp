@@ -324,7 +324,6 @@ bool Table::locate(const std::function<bool(const Table&)>& match) {
   requireOpen("поиск записи");
   checkBrowseMode();
   if (rows_.empty()) return false;
-  const int saved = pos_;
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     pos_ = i;
     if (match(*this)) {
@@ -333,7 +332,6 @@ bool Table::locate(const std::function<bool(const Table&)>& match) {
       return true;
     }
   }
-  (void)saved;
   pos_ = static_cast<int>(rows_.size()) - 1;
   eof_ = true;  // the scan's last Next met the end
   afterScroll();

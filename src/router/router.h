@@ -55,7 +55,8 @@ struct RouterStats {
 };
 
 // The wave router. RouteAll is a pure function of the element bodies and NetPoints onto
-// WireGrid and NetGrid; the working buffers are kept between runs only to avoid allocation.
+// WireGrid and NetGrid. What a router keeps between runs (buffers, and the routes of the last
+// run for reuse) never changes a result, only how fast it comes.
 class Router {
  public:
   Router();
