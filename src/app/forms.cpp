@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "editor/field_painter.h"
@@ -154,6 +156,33 @@ void TForm4::FormActivate() {
 void TForm4::showEvent(QShowEvent* e) {
   FormActivate();
   QDialog::showEvent(e);
+}
+
+TForm16::TForm16(QWidget* parent) : QDialog(parent) {
+  setObjectName("TForm16");
+  setWindowTitle("Настройка генератора");
+  setFixedSize(303, 86);
+  // Only digits go in, as the boxes' key filter allows.
+  auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+  Edit1 = new QLineEdit("100", this);
+  Edit2 = new QLineEdit("100", this);
+  for (QLineEdit* e : {Edit1, Edit2}) e->setValidator(digits);
+  auto* ok = new QPushButton("ОК", this);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Отмена", this);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 4, 6, 4);
+  grid->addWidget(new QLabel("Длительность периода высокого уровня:", this), 0, 0);
+  grid->addWidget(Edit1, 0, 1);
+  grid->addWidget(new QLabel("Длительность периода низкого уровня:", this), 1, 0);
+  grid->addWidget(Edit2, 1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, 2, 0, 1, 2);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TForm14::TForm14(QWidget* parent, ComponentLibrary& library) : QDialog(parent), library_(library) {

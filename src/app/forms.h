@@ -50,6 +50,14 @@ class TForm4 : public QDialog {
   bool loading_ = false;
 };
 
+// TForm16: the generator's periods.
+class TForm16 : public QDialog {
+ public:
+  explicit TForm16(QWidget* parent);
+  QLineEdit* Edit1;  // high
+  QLineEdit* Edit2;  // low
+};
+
 // TForm14: the chip search.
 class TForm14 : public QDialog {
   Q_OBJECT

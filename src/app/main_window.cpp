@@ -95,7 +95,9 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   Frame21 = new FieldView(*wb_, central);
   row->addWidget(Frame21, 1);
   setCentralWidget(central);
-  connect(Frame21, &FieldView::elementClicked, this, [this](int) { Button4Click(); });
+  connect(Frame21, &FieldView::netCountChanged, this, [this](int n) { Label1->setText(QString::number(n)); });
+  connect(Frame21, &FieldView::commandFailed, this, [this](const QString& text) { message("Ошибка", text); });
+  connect(Frame21, &FieldView::generatorDoubleClicked, this, &TForm1::generatorDialog);
   wb_->reroute();
 
   buildMenus();
@@ -119,7 +121,8 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   Form14 = new TForm14(this, library_);
   Form13 = new TForm13(this, library_, *wb_, Form14);
   new PlaceholderForm(this, "TForm15", "Масштаб времени");
-  new PlaceholderForm(this, "TForm16", "Настройка генератора");
+  Form16 = new TForm16(this);
+  runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   new PlaceholderForm(this, "TForm17", "Осциллографы");
 }
 
@@ -356,6 +359,28 @@ void TForm1::ToolButton6Click() {
 
 void TForm1::ComboBox1Change(int index) {
   guarded([&] { Frame21->ComboBox1Change(index); });
+}
+
+void TForm1::generatorDialog(int e) {
+  Schematic& s = wb_->schematic;
+  if (!s.validElement(e)) return;
+  wb_->sim.Paused = true;
+  TElement& gen = s.element(e);
+  Form16->Edit1->setText(QString::number(gen.TimeHL));
+  Form16->Edit2->setText(QString::number(gen.TimeLH));
+  if (runGeneratorDialog(Form16) == QDialog::Accepted) {
+    // A box that holds no valid number ends the update there, keeping what was stored.
+    bool ok = false;
+    const int high = Form16->Edit1->text().toInt(&ok);
+    if (ok) {
+      gen.TimeHL = high;
+      const int low = Form16->Edit2->text().toInt(&ok);
+      if (ok) gen.TimeLH = low;
+    }
+  }
+  s.Deselect(gen);
+  wb_->sim.Paused = false;
+  Frame21->syncPictures();
 }
 
 void TForm1::Button6Click() {

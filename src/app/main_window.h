@@ -56,6 +56,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SimDisplay, publ
   void Panel4Click();
   void ToolButton6Click();
   void ComboBox1Change(int index);
+  void generatorDialog(int e);
 
   // WorkbenchView
   void Button4Click() override;
@@ -82,6 +83,9 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SimDisplay, publ
   TForm4* Form4;
   TForm13* Form13;
   TForm14* Form14;
+  TForm16* Form16;
+  // Tests answer the generator dialog here instead of showing it.
+  std::function<int(TForm16*)> runGeneratorDialog;
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -152,11 +152,10 @@ void DrawSelectionRectangle(QImage& field, QPoint a, QPoint b) {
   s.xorWith(0x00FFFFFF);
 }
 
-void DrawPinMark(QImage& picture, int dx, int dy, QRgb fieldPixel11) {
-  const int sx = dx == 0 ? 5 : -5;
-  Stroke s(picture);
-  s.disc(dx * 10 + sx, dy * 10, 10);
-  s.xorWith((fieldPixel11 & 0x00FFFFFF) ^ 0x00FF0000);
+void xorFieldDot(QImage& field, int x, int y, int diameter, QRgb colour) {
+  Stroke s(field);
+  s.disc(x, y, diameter);
+  s.xorWith(colour);
 }
 
 }  // namespace korvex

@@ -22,10 +22,10 @@ void paintBackground(QImage& field, int gridStep, std::int32_t desktop, std::int
 // removes them exactly. hoverNet's wires take the highlight colour.
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep, int hoverNet);
 
+// XOR dot of the given diameter at a field point (the wiring target marker).
+void xorFieldDot(QImage& field, int x, int y, int diameter, QRgb colour);
+
 // XOR outline of the rubber band between two field points, dashed.
 void DrawSelectionRectangle(QImage& field, QPoint anchor, QPoint corner);
-
-// XOR dot on an element picture at a pin, half a cell inside the picture.
-void DrawPinMark(QImage& picture, int dx, int dy, QRgb fieldPixel11);
 
 }  // namespace korvex

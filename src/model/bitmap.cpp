@@ -29,4 +29,15 @@ void applyHighlight(Bitmap& bitmap, int controlHeight) {
   }
 }
 
+void xorDot(Bitmap& b, int cx, int cy, int diameter, std::uint32_t colour) {
+  const int r = diameter / 2;
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      const int x = cx + dx, y = cy + dy;
+      if (dx * dx + dy * dy > r * r || x < 0 || y < 0 || x >= b.width || y >= b.height) continue;
+      b.at(x, y) ^= colour & 0x00FFFFFF;
+    }
+  }
+}
+
 }  // namespace korvex

@@ -27,4 +27,7 @@ struct Bitmap {
 // segment (25, 40)-(10, 60). Applying it twice with one height restores the bitmap.
 void applyHighlight(Bitmap& bitmap, int controlHeight);
 
+// XORs a filled dot of the given diameter centred at (cx, cy); twice restores the bitmap.
+void xorDot(Bitmap& bitmap, int cx, int cy, int diameter, std::uint32_t colour);
+
 }  // namespace korvex

@@ -100,6 +100,16 @@ class Workbench {
   // Adds the microchips table's current chip to the navigator.
   void addCurrentChip();
 
+  // Wiring: joins pin b of element a (the source) and pin d of element c into one net.
+  void ConnectPins(int a, int b, int c, int d);
+  bool IsPinConnected(int e, int p) const;
+  // "Отсоединить": the pin leaves every net; nets left with one member go.
+  void N26Click(int e, int p);
+  // "Удалить все соединение": net n goes.
+  void N25Click(int n);
+  // A switch's double-click: toggles it and shows the other picture.
+  void toggleSwitch(int e);
+
   void New();
   // base + "tsv", "esv", "csv" are the three files.
   static std::filesystem::path baseOf(const std::filesystem::path& chosen);

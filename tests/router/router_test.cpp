@@ -254,6 +254,8 @@ TEST(RouterMatchesReferenceOnTheBorder, PointsAnywhereIncludingEdges) {
         if (edge(rng)) x = edge(rng) ? 0 : 200;
         net.push_back({x, y});
       }
+      if (k % 5 == 0) net.push_back(net[0]);  // a member on the target's own node
+      if (k % 7 == 0) net.push_back({net[1].X + 1, net[1].Y});  // a neighbour of another member
       s->NetPoints.push_back(net);
     }
     Router r;
