@@ -120,13 +120,20 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   new PlaceholderForm(this, "TForm12", "Выбор картинки");
   Form14 = new TForm14(this, library_);
   Form13 = new TForm13(this, library_, *wb_, Form14);
-  new PlaceholderForm(this, "TForm15", "Масштаб времени");
+  Form15 = new TForm15(this);
+  Form15->onClose = [this] { actTimeScale->setChecked(false); };
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
-  new PlaceholderForm(this, "TForm17", "Осциллографы");
+  Form17 = new TForm17(this, wb_->schematic);
+  wb_->schematic.addObserver(this);
+  connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
+    Form17->RefreshScopeList();
+    Form17->show();
+  });
 }
 
 TForm1::~TForm1() {
+  wb_->schematic.removeObserver(this);
   wb_->setView(nullptr);
   wb_->sim.setDisplay(nullptr);
   // The field and the tree view watch the workbench: they go before it does.
@@ -254,8 +261,7 @@ void TForm1::buildMenus() {
   special->addAction("Переключатель", this, [this] { addSpecial(SpecialKind::Switch); });
   scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
   scheme->addSeparator();
-  actScopes = scheme->addAction("Осцилографы");
-  actScopes->setEnabled(false);
+  actScopes = scheme->addAction("Осцилографы", this, &TForm1::N15Click);
   scheme->addAction("Управление схемой...")->setEnabled(false);
 
   QMenu* bases = menuBar()->addMenu("Базы данных");
@@ -291,7 +297,7 @@ void TForm1::buildToolBar() {
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
   actTimeScale = bar->addAction(toolIcon(6), "Масштаб времени");
   actTimeScale->setCheckable(true);
-  actTimeScale->setEnabled(false);
+  connect(actTimeScale, &QAction::toggled, this, &TForm1::ToolButton9Click);
   actScopes->setIcon(toolIcon(7));
   bar->addAction(actScopes);
 }
@@ -359,6 +365,28 @@ void TForm1::ToolButton6Click() {
 
 void TForm1::ComboBox1Change(int index) {
   guarded([&] { Frame21->ComboBox1Change(index); });
+}
+
+void TForm1::N15Click() {
+  if (wb_->schematic.ScopeCount <= 0) return;
+  Form17->RefreshScopeList();
+  Form17->show();
+}
+
+void TForm1::ToolButton9Click(bool down) {
+  if (down) {
+    // Over the top-left corner of the field.
+    const QPoint corner = Frame21->mapToGlobal(QPoint(10, 45));
+    Form15->move(corner);
+    Form15->show();
+  } else {
+    Form15->hide();
+  }
+  activateWindow();
+}
+
+void TForm1::scopeSlotCleared(int) {
+  if (Form17->isVisible()) Form17->CheckListBox1ClickCheck();
 }
 
 void TForm1::generatorDialog(int e) {

@@ -14,6 +14,7 @@
 #include "app/forms.h"
 #include "app/navigator_model.h"
 #include "app/qt_pictures.h"
+#include "app/sim_windows.h"
 #include "editor/field_view.h"
 #include "library/library.h"
 #include "model/workbench.h"
@@ -22,7 +23,11 @@
 namespace korvex {
 
 // TForm1, the main window, with the fourteen other windows it creates.
-class TForm1 : public QMainWindow, public WorkbenchView, public SimDisplay, public RunHooks {
+class TForm1 : public QMainWindow,
+               public WorkbenchView,
+               public SimDisplay,
+               public RunHooks,
+               public SchematicObserver {
   Q_OBJECT
  public:
   explicit TForm1(const std::filesystem::path& folder);
@@ -64,10 +69,20 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SimDisplay, publ
   // SimDisplay
   void showStatus(const std::string& text) override;
   void showIndicator(TElement& e, bool high) override;
+  bool scopesShowing() override { return Form17->isVisible(); }
+  void tickScopeChannel(int n) override { Form17->tickChannel(n); }
+  void RefreshScopeList() override { Form17->RefreshScopeList(); }
+  void hideScopes() override { Form17->hide(); }
   // RunHooks
-  int timeScale() override { return 100; }
+  int timeScale() override { return Form15->TrackBar1->value(); }
   void runStarted() override;
   void runEnded() override;
+  bool scopesVisible() override { return Form17->isVisible(); }
+  void plotScopes() override { Form17->Button2Click(wb_->sim.SimTime); }
+  // SchematicObserver
+  void scopeSlotCleared(int) override;
+  void N15Click();
+  void ToolButton9Click(bool down);
 
   QTreeView* TreeView1;
   QLabel* Label1;
@@ -83,7 +98,9 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SimDisplay, publ
   TForm4* Form4;
   TForm13* Form13;
   TForm14* Form14;
+  TForm15* Form15;
   TForm16* Form16;
+  TForm17* Form17;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
 

@@ -383,6 +383,9 @@ void FieldView::Image1DblClick(ElementPicture* pic) {
     case ElementKind::Generator:
       emit generatorDoubleClicked(e);
       break;
+    case ElementKind::Oscilloscope:
+      emit scopeDoubleClicked(e);
+      break;
     default:
       break;
   }

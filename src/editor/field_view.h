@@ -96,6 +96,7 @@ class FieldView : public QScrollArea, public SchematicObserver {
  signals:
   void netCountChanged(int nets);      // Label1
   void generatorDoubleClicked(int e);  // the period dialog
+  void scopeDoubleClicked(int e);      // the oscilloscopes window
   void commandFailed(const QString& text);
 
  protected:
