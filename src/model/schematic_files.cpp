@@ -135,22 +135,7 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
   std::vector<std::string> notes;
 
   // The tree.
-  const std::string treeBytes = readFile(withEnding(base, "tsv"));
-  std::vector<std::string> lines;
-  {
-    std::string line;
-    for (std::size_t i = 0; i < treeBytes.size(); ++i) {
-      const char c = treeBytes[i];
-      if (c == '\r' || c == '\n') {
-        lines.push_back(line);
-        line.clear();
-        if (c == '\r' && i + 1 < treeBytes.size() && treeBytes[i + 1] == '\n') ++i;
-      } else {
-        line.push_back(c);
-      }
-    }
-    if (!line.empty()) lines.push_back(line);
-  }
+  const std::vector<std::string> lines = splitLines(readFile(withEnding(base, "tsv")));
   std::vector<TreeNode*> atDepth;  // the last node read at each depth
   for (const std::string& raw : lines) {
     std::size_t depth = 0;

@@ -98,6 +98,23 @@ std::string charSubstr(std::string_view utf8, std::size_t from, std::size_t coun
   return std::string(utf8.substr(start, i - start));
 }
 
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 std::string toCp1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvex {
 
@@ -20,6 +21,9 @@ std::size_t charCount(std::string_view utf8);
 // Code points [from, from + count) of a UTF-8 text (0-based), clipped to what exists.
 std::string charSubstr(std::string_view utf8, std::size_t from,
                        std::size_t count = std::string::npos);
+
+// Lines ending at CR LF, CR or LF; a last line without an ending counts when not empty.
+std::vector<std::string> splitLines(std::string_view text);
 
 // Characters Windows-1251 cannot represent become '?'.
 std::string toCp1251(std::string_view utf8);

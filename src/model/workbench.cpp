@@ -32,23 +32,6 @@ int twoDigitNumber(const std::string& text, std::size_t fromChar) {
   return wholeNumber(digits, v) ? v : -1;
 }
 
-std::vector<std::string> scriptLines(const std::string& memo) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < memo.size(); ++i) {
-    const char c = memo[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') ++i;
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
 
 const char* specialWord(SpecialKind kind) {
@@ -154,7 +137,7 @@ void Workbench::place(TreeNode* node) {
   }
   std::vector<std::string> script;
   if (library_ && library_->elements.active() && library_->elements.RecordCount() > 0) {
-    script = scriptLines(library_->elements.asString("Script"));
+    script = splitLines(library_->elements.asString("Script"));
   }
 
   const int index = schematic.appendElement();

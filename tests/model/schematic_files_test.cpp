@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/file_util.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -10,17 +12,8 @@
 namespace korvex {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing::slurp;
+using testing::spit;
 
 std::string le(std::int32_t v) {
   std::string s;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_util.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -10,12 +12,7 @@
 namespace korvex {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::slurp;
 
 TEST(Settings, MissingFileGivesTheDefaults) {
   Settings s;
