@@ -112,7 +112,8 @@ class Simulation {
   SimDisplay* display_ = nullptr;
 
   // The schematic compiled into flat lists; rebuilt when it changes or on a reset. Between
-  // rebuilds nothing but the step writes the pins' simulation fields.
+  // rebuilds nothing but the step writes the pins' simulation fields or the levels of nets
+  // that an output drives.
   bool planValid_ = false;
   std::uint64_t planRevision_ = 0;
   std::int32_t planElements_ = 0;
