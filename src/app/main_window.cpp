@@ -114,8 +114,14 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   new PlaceholderForm(this, "TForm8", "Выбор картинки");
   new PlaceholderForm(this, "TForm5", "База данных с изображениями элементов");
   new PlaceholderForm(this, "TForm9", "Ввод имени");
-  new PlaceholderForm(this, "TForm10", "База данных с микросхемами");
+  prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
+  prompts.ask = [this](const QString& caption, const QString& text) {
+    return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption, text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  Form10 = new TForm10(this, library_, prompts);
   startupErrors_ = library_.open(folder_ / "bases");
+  connect(actChips, &QAction::triggered, this, [this] { Form10->exec(); });
   new PlaceholderForm(this, "TForm11", "Вводмаркировки");
   new PlaceholderForm(this, "TForm12", "Выбор картинки");
   Form14 = new TForm14(this, library_);
@@ -310,9 +316,8 @@ void TForm1::showEvent(QShowEvent* e) {
   if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
   // FormShow: the settings are in force before the field is first drawn.
   wb_->settings.InitCfg(configFile());
-  if (!wb_->settings.LockBases) {
-    // The database windows come later; their commands stay off until then.
-  }
+  // With the lock off, the database windows that exist can be opened.
+  actChips->setEnabled(!wb_->settings.LockBases);
   DesktopSetup();
   Button4Click();
   QTimer::singleShot(0, this, [this] {

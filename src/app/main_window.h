@@ -17,6 +17,7 @@
 #include "app/sim_windows.h"
 #include "editor/field_view.h"
 #include "library/library.h"
+#include "library/ui/microchips_window.h"
 #include "model/workbench.h"
 #include "sim/run_loop.h"
 
@@ -98,7 +99,9 @@ class TForm1 : public QMainWindow,
   TForm4* Form4;
   TForm13* Form13;
   TForm14* Form14;
+  TForm10* Form10;
   TForm15* Form15;
+  Prompts prompts;
   TForm16* Form16;
   TForm17* Form17;
   // Tests answer the generator dialog here instead of showing it.

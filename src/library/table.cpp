@@ -242,8 +242,9 @@ const Cell& Table::cell(std::string_view field) const {
   return cells[static_cast<std::size_t>(i)];
 }
 
-std::string Table::asString(std::string_view field) const {
-  const Cell& c = cell(field);
+namespace {
+
+std::string textOf(const Cell& c) {
   switch (c.kind) {
     case Cell::Kind::Empty:
       return {};
@@ -253,6 +254,10 @@ std::string Table::asString(std::string_view field) const {
       return c.text;
   }
 }
+
+}  // namespace
+
+std::string Table::asString(std::string_view field) const { return textOf(cell(field)); }
 
 std::int64_t Table::asInteger(std::string_view field) const {
   const Cell& c = cell(field);
@@ -318,6 +323,22 @@ void Table::Next() {
     eof_ = true;
     afterScroll();
   }
+}
+
+std::string Table::asStringAt(int row, std::string_view field) const {
+  requireOpen("чтение поля");
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  if (row == pos_) return asString(field);
+  return textOf(rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(fieldIndex(field))]);
+}
+
+void Table::moveTo(int row) {
+  requireOpen("переход к записи");
+  checkBrowseMode();
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  pos_ = row;
+  eof_ = false;
+  afterScroll();
 }
 
 bool Table::locate(const std::function<bool(const Table&)>& match) {

@@ -93,6 +93,12 @@ class Table {
   void setIndexFieldNames(const std::string& order);
   const std::string& indexFieldNames() const { return order_; }
 
+  // Reads a field of the row-th record in the current order without moving the cursor (for
+  // grids); the record being edited shows its edited values.
+  std::string asStringAt(int row, std::string_view field) const;
+  // Makes the row-th record current, with the after-move event.
+  void moveTo(int row);
+
   // Moves to the first record for which match() holds, scanning in the current order from
   // the first record, with one after-move event. Without a match the cursor ends on the last
   // record, as a scan would leave it, and false is returned.

@@ -1,0 +1,77 @@
+#include "library/ui/bound_controls.h"
+
+#include <QHeaderView>
+
+namespace korvex {
+
+BoundGrid::BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns, bool editable)
+    : QTableWidget(parent), table_(table), columns_(std::move(columns)) {
+  setColumnCount(static_cast<int>(columns_.size()));
+  QStringList titles;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    titles << columns_[c].title;
+    setColumnWidth(static_cast<int>(c), columns_[c].width);
+  }
+  setHorizontalHeaderLabels(titles);
+  setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  if (!editable) setEditTriggers(QAbstractItemView::NoEditTriggers);
+  verticalHeader()->setDefaultSectionSize(20);
+  connect(this, &QTableWidget::currentCellChanged, this, [this](int row) {
+    if (loading_ || row < 0 || !table_.active() || row == table_.position()) return;
+    table_.moveTo(row);
+  });
+  connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (loading_ || !table_.active()) return;
+    if (item->row() != table_.position()) table_.moveTo(item->row());
+    table_.setText(columns_[static_cast<std::size_t>(item->column())].field, item->text().toStdString());
+  });
+}
+
+void BoundGrid::setTitles(const QStringList& titles) { setHorizontalHeaderLabels(titles); }
+
+void BoundGrid::reload() {
+  loading_ = true;
+  const int n = table_.active() ? table_.RecordCount() : 0;
+  setRowCount(n);
+  for (int r = 0; r < n; ++r) {
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      setItem(r, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(table_.asStringAt(r, columns_[c].field))));
+    }
+  }
+  if (n > 0 && table_.position() >= 0) setCurrentCell(table_.position(), std::max(0, currentColumn()));
+  loading_ = false;
+}
+
+BoundEdit::BoundEdit(QWidget* parent, Table& table, std::string field, Prompts* prompts)
+    : QLineEdit(parent), table_(table), field_(std::move(field)), prompts_(prompts) {
+  for (const FieldDef& f : table_.def().fields) {
+    if (f.name == field_) number_ = f.type == FieldType::Number;
+  }
+  connect(this, &QLineEdit::textEdited, this, [this] {
+    if (!number_) take();
+  });
+  connect(this, &QLineEdit::editingFinished, this, [this] {
+    if (number_ && isModified()) take();
+  });
+}
+
+void BoundEdit::take() {
+  if (loading_ || !table_.active()) return;
+  try {
+    table_.setText(field_, text().toStdString());
+    setModified(false);
+  } catch (const DatabaseError& e) {
+    if (prompts_ && prompts_->message) prompts_->message("Ошибка", QString::fromStdString(e.what()));
+    refresh();
+  }
+}
+
+void BoundEdit::refresh() {
+  loading_ = true;
+  setText(table_.active() ? QString::fromStdString(table_.asString(field_)) : QString());
+  setModified(false);
+  loading_ = false;
+}
+
+}  // namespace korvex

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/table.h"
+
+namespace korvex {
+
+// How a window tells the user something and asks yes or no; tests replace both.
+struct Prompts {
+  std::function<void(const QString& caption, const QString& text)> message;
+  std::function<bool(const QString& caption, const QString& text)> ask;
+};
+
+// A grid over a table's records in the current order; its current row is the table's cursor.
+class BoundGrid : public QTableWidget {
+ public:
+  struct Column {
+    std::string field;
+    QString title;
+    int width;
+  };
+  BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns, bool editable);
+  void reload();  // rows and the current one from the table
+  void setTitles(const QStringList& titles);
+
+ private:
+  Table& table_;
+  std::vector<Column> columns_;
+  bool loading_ = false;
+};
+
+// An edit showing one field of the current record. Text fields follow every keystroke;
+// number fields take the text when editing finishes.
+class BoundEdit : public QLineEdit {
+ public:
+  BoundEdit(QWidget* parent, Table& table, std::string field, Prompts* prompts);
+  void refresh();
+
+ private:
+  void take();
+  Table& table_;
+  std::string field_;
+  Prompts* prompts_;
+  bool number_ = false;
+  bool loading_ = false;
+};
+
+}  // namespace korvex
