@@ -15,11 +15,6 @@
 
 namespace korvex {
 
-PlaceholderForm::PlaceholderForm(QWidget* parent, const char* name, const char* caption) : QDialog(parent) {
-  setObjectName(name);
-  setWindowTitle(QString::fromUtf8(caption));
-}
-
 namespace {
 
 struct NamedColour {

@@ -13,13 +13,6 @@ namespace korvex {
 
 class ComponentLibrary;
 
-// A window whose content comes with a later part of the program: it exists, named and
-// captioned, from start-up, and is never shown yet.
-class PlaceholderForm : public QDialog {
- public:
-  PlaceholderForm(QWidget* parent, const char* name, const char* caption);
-};
-
 // TForm4: the settings dialog. Every change applies at once.
 class TForm4 : public QDialog {
   Q_OBJECT

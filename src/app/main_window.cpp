@@ -109,21 +109,18 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   // The other windows, in the order of the program's start.
   Form4 = new TForm4(this, wb_->settings, [this] { DesktopSetup(); Button4Click(); },
                      [this] { wb_->settings.SaveCfg(configFile()); });
-  new PlaceholderForm(this, "TForm6", "Ввод имени");
-  new PlaceholderForm(this, "TForm7", "База данных с элементами");
-  new PlaceholderForm(this, "TForm8", "Выбор картинки");
-  new PlaceholderForm(this, "TForm5", "База данных с изображениями элементов");
-  new PlaceholderForm(this, "TForm9", "Ввод имени");
   prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
   prompts.ask = [this](const QString& caption, const QString& text) {
     return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption, text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
-  Form10 = new TForm10(this, library_, prompts);
+  Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
+  Form5 = new TForm5(this, library_, prompts, start);  // with TForm6
+  Form10 = new TForm10(this, library_, prompts);  // with TForm11 and TForm12
   startupErrors_ = library_.open(folder_ / "bases");
   connect(actChips, &QAction::triggered, this, [this] { Form10->exec(); });
-  new PlaceholderForm(this, "TForm11", "Вводмаркировки");
-  new PlaceholderForm(this, "TForm12", "Выбор картинки");
+  connect(actElements, &QAction::triggered, this, [this] { Form7->exec(); });
+  connect(actImages, &QAction::triggered, this, [this] { Form5->exec(); });
   Form14 = new TForm14(this, library_);
   Form13 = new TForm13(this, library_, *wb_, Form14);
   Form15 = new TForm15(this);
@@ -317,7 +314,7 @@ void TForm1::showEvent(QShowEvent* e) {
   // FormShow: the settings are in force before the field is first drawn.
   wb_->settings.InitCfg(configFile());
   // With the lock off, the database windows that exist can be opened.
-  actChips->setEnabled(!wb_->settings.LockBases);
+  for (QAction* a : {actImages, actElements, actChips}) a->setEnabled(!wb_->settings.LockBases);
   DesktopSetup();
   Button4Click();
   QTimer::singleShot(0, this, [this] {

@@ -17,6 +17,7 @@
 #include "app/sim_windows.h"
 #include "editor/field_view.h"
 #include "library/library.h"
+#include "library/ui/elements_windows.h"
 #include "library/ui/microchips_window.h"
 #include "model/workbench.h"
 #include "sim/run_loop.h"
@@ -99,6 +100,8 @@ class TForm1 : public QMainWindow,
   TForm4* Form4;
   TForm13* Form13;
   TForm14* Form14;
+  TForm5* Form5;
+  TForm7* Form7;
   TForm10* Form10;
   TForm15* Form15;
   Prompts prompts;

@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "editor/field_painter.h"
+#include "library/bmp.h"
 #include "library/default_library.h"
 #include "support/temp_dir.h"
 
@@ -501,7 +502,7 @@ TEST_F(MicrochipsWindowTest, TitlesSortAndEditsAreSavedOnOk) {
   EXPECT_FALSE(chips().editing());
 }
 
-TEST(GuiLock, LockOffEnablesTheChipsWindowCommand) {
+TEST(GuiLock, LockOffEnablesThreeDatabaseCommands) {
   testing::TempDir dir;
   createDefaultLibrary(dir.path() / "bases");
   std::filesystem::create_directories(dir.path() / "config");
@@ -510,7 +511,94 @@ TEST(GuiLock, LockOffEnablesTheChipsWindowCommand) {
   w.show();
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.actChips->isEnabled());
+  EXPECT_TRUE(w.actElements->isEnabled());
+  EXPECT_TRUE(w.actImages->isEnabled());
   EXPECT_FALSE(w.actChipImages->isEnabled());
+}
+
+class ElementsWindowTest : public MicrochipsWindowTest {
+ protected:
+  void SetUp() override {
+    MicrochipsWindowTest::SetUp();
+    window->Form10->hide();
+    window->Form7->show();
+  }
+  Table& elements() { return window->library().elements; }
+  Table& images() { return window->library().images; }
+  // A small 24-bit bitmap file in the test's folder.
+  QString bitmapFile(int w, int h) {
+    const auto path = dir.path() / ("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
+    std::ofstream(path, std::ios::binary) << encodeBmp24(Bitmap(w, h, 0x00FFFFFF));
+    return QString::fromStdString(path.string());
+  }
+};
+
+TEST_F(ElementsWindowTest, PreviewMarksTheLegsOfTheEditsAndFollowsTheCursors) {
+  TForm7* f = window->Form7;
+  ASSERT_TRUE(window->library().findChip("К155ЛА3"));  // element 2И-НЕ, picture 61 x 41
+  EXPECT_EQ(images().asString("Name"), "2И-НЕ");
+  EXPECT_EQ(f->DBEdit3->maxLength(), 3);  // 41 pixels high: three leg rows
+  f->DBEdit3->setText("101");
+  f->DBEdit4->setText("01");
+  EXPECT_EQ(f->preview.pixel(2, 7) & 0xFFFFFF, 0xFF0000u);   // input marker of row 1
+  EXPECT_EQ(f->preview.pixel(57, 17) & 0xFFFFFF, 0xFF0000u);  // output marker of row 2
+  f->DBEdit3->setText("000");
+  EXPECT_NE(f->preview.pixel(2, 7) & 0xFFFFFF, 0xFF0000u);  // markers do not pile up
+  ASSERT_TRUE(window->library().findChip("К155ЛА2"));  // picture 101 high
+  EXPECT_EQ(f->DBEdit3->maxLength(), 9);
+}
+
+TEST_F(ElementsWindowTest, AddingAnElementTakesThePictureTheImagesCursorIsOn) {
+  TForm7* f = window->Form7;
+  ASSERT_TRUE(window->library().findChip("К155ЛИ6"));  // 4И
+  f->Form9->Edit1->setText("3И");
+  f->Form9->Button1Click();
+  EXPECT_EQ(elements().asString("Name"), "3И");
+  EXPECT_EQ(elements().asString("Image_Name"), "4И");
+  EXPECT_EQ(elements().asString("Int_Define"), "");
+  f->Form9->Button1Click();  // the same name again
+  EXPECT_EQ(messages.size(), 1U);
+  answer = true;
+  f->Button7Click();
+  EXPECT_EQ(elements().RecordCount(), 7);
+}
+
+TEST_F(ElementsWindowTest, PicturePickerSetsOrRestoresThePicture) {
+  TForm7* f = window->Form7;
+  ASSERT_TRUE(window->library().findChip("К155ЛИ1"));  // 2И
+  f->Form8->show();
+  images().locate([](const Table& t) { return t.asString("Name") == "4И"; });
+  f->Form8->Button2Click();  // cancel: back to the element's own picture
+  EXPECT_EQ(images().asString("Name"), "2И");
+  f->Form8->show();
+  images().locate([](const Table& t) { return t.asString("Name") == "4И"; });
+  f->Form8->Button1Click();
+  EXPECT_EQ(elements().asString("Image_Name"), "4И");
+}
+
+TEST_F(ElementsWindowTest, ImagesWindowAddsAndReplacesPicturesFromBitmapFiles) {
+  TForm5* f = window->Form5;
+  window->Form7->hide();
+  f->show();
+  QString chosen = bitmapFile(41, 31);
+  f->askPicture = [&] { return chosen; };
+  f->Form6->Edit1->setText(QString(45, QChar('x')));
+  f->Form6->Button1Click();
+  EXPECT_EQ(images().asString("Name"), std::string(40, 'x'));
+  EXPECT_EQ(decodeBmp(decodePictureField(images().cell("Image").text)).width, 41);
+  chosen = bitmapFile(21, 21);
+  f->Button1Click();
+  EXPECT_EQ(decodeBmp(decodePictureField(images().cell("Image").text)).width, 21);
+  const auto junk = dir.path() / "junk.bmp";
+  std::ofstream(junk) << "not a bitmap";
+  chosen = QString::fromStdString(junk.string());
+  f->Button1Click();  // refused with a message; the picture stays
+  EXPECT_EQ(messages.size(), 1U);
+  EXPECT_EQ(decodeBmp(decodePictureField(images().cell("Image").text)).width, 21);
+  answer = true;
+  f->Button3Click();
+  EXPECT_EQ(questions.back(), "Вы действительно хотите удалить текущую картинку");
+  EXPECT_EQ(images().RecordCount(), 7);
 }
 
 }  // namespace

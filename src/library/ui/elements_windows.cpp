@@ -1,0 +1,436 @@
+#include "library/ui/elements_windows.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "library/bmp.h"
+
+namespace korvex {
+namespace {
+
+QImage pictureOf(Table& images) {
+  if (!images.active() || images.RecordCount() == 0) return {};
+  try {
+    const Bitmap b = decodeBmp(decodePictureField(images.cell("Image").text));
+    QImage img(b.width, b.height, QImage::Format_RGB32);
+    for (int y = 0; y < b.height; ++y) {
+      for (int x = 0; x < b.width; ++x) img.setPixel(x, y, 0xFF000000u | b.at(x, y));
+    }
+    return img;
+  } catch (const PictureError&) {
+    return {};
+  }
+}
+
+void placeBeside(QWidget* picker, QWidget* owner) {
+  const QPoint at = owner->frameGeometry().topLeft() + QPoint(16, -16);
+  picker->move(std::max(0, at.x()), std::max(0, at.y()));
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  for (QPushButton* b : buttons) row->addWidget(b);
+  return row;
+}
+
+}  // namespace
+
+NameDialog::NameDialog(QWidget* parent, const char* objectName, Prompts& prompts)
+    : QDialog(parent), prompts_(prompts) {
+  setObjectName(objectName);
+  setWindowTitle("Ввод имени");
+  auto* group = new QGroupBox("Введите тип элемента", this);
+  Edit1 = new QLineEdit(group);
+  (new QVBoxLayout(group))->addWidget(Edit1);
+  auto* ok = new QPushButton("ОК", this);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Отмена", this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addLayout(buttonRow({ok, cancel}));
+  setFixedSize(300, 120);
+  connect(ok, &QPushButton::clicked, this, &NameDialog::Button1Click);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void NameDialog::showEvent(QShowEvent* e) {
+  Edit1->setFocus();
+  Edit1->selectAll();
+  QDialog::showEvent(e);
+}
+
+void NameDialog::Button1Click() {
+  if (Edit1->text().isEmpty()) {
+    prompts_.message("Внимание", "Необходимо ввести тип элемента");
+    return;
+  }
+  if (!onOk || onOk(Edit1->text())) accept();
+}
+
+PickerDialog::PickerDialog(QWidget* parent, const char* objectName, Table& table) : QDialog(parent) {
+  setObjectName(objectName);
+  setWindowTitle("Выбор картинки");
+  DBGrid1 = new BoundGrid(this, table, {{"Name", "Name", 150}}, false);
+  auto* ok = new QPushButton("OK", this);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Отмена", this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(DBGrid1);
+  layout->addLayout(buttonRow({ok, cancel}));
+  setFixedSize(200, 300);
+  connect(ok, &QPushButton::clicked, this, &PickerDialog::Button1Click);
+  connect(cancel, &QPushButton::clicked, this, &PickerDialog::Button2Click);
+}
+
+void PickerDialog::showEvent(QShowEvent* e) {
+  if (parentWidget()) placeBeside(this, parentWidget());
+  DBGrid1->reload();
+  QDialog::showEvent(e);
+}
+
+void PickerDialog::Button1Click() {
+  if (onOk) onOk();
+  accept();
+}
+
+void PickerDialog::Button2Click() {
+  if (onCancel) onCancel();
+  reject();
+}
+
+void PickerDialog::done(int r) {
+  QDialog::done(r);
+  if (onClose) onClose();
+}
+
+TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
+    : QDialog(parent), library_(library), prompts_(prompts) {
+  setObjectName("TForm7");
+  setWindowTitle("База данных с элементами");
+  Table& elements = library_.elements;
+  DBGrid1 = new BoundGrid(this, elements, {{"Name", "Название элемента", 200}}, true);
+  DBGrid1->setFixedWidth(230);
+  connect(DBGrid1, &QTableWidget::cellClicked, this, [this] { FindPicture(); });
+  DBGrid1->installEventFilter(this);
+
+  auto* look = new QWidget;
+  auto* legs = new QGroupBox("Входы - Выходы", look);
+  auto* ll = new QGridLayout(legs);
+  DBEdit3 = new BoundEdit(legs, elements, "Int_Define", &prompts_);
+  DBEdit4 = new BoundEdit(legs, elements, "Ext_Define", &prompts_);
+  ll->addWidget(new QLabel("Идентификатор входов", legs), 0, 0);
+  ll->addWidget(DBEdit3, 1, 0);
+  ll->addWidget(new QLabel("Идентификатор выходов", legs), 0, 1);
+  ll->addWidget(DBEdit4, 1, 1);
+  connect(DBEdit3, &QLineEdit::textChanged, this, [this] { DrawLegs(); });
+  connect(DBEdit4, &QLineEdit::textChanged, this, [this] { DrawLegs(); });
+  auto* picture = new QGroupBox("Картинка", look);
+  auto* pl = new QGridLayout(picture);
+  DBEdit1 = new BoundEdit(picture, elements, "Image_Name", &prompts_);
+  auto* choose = new QPushButton("Выбрать из базы...", picture);
+  pl->addWidget(new QLabel("Идентификатор", picture), 0, 0);
+  pl->addWidget(DBEdit1, 1, 0);
+  pl->addWidget(choose, 1, 1);
+  auto* view = new QGroupBox("Внешний вид", look);
+  Image1 = new QLabel(view);
+  Image1->setFixedSize(207, 268);
+  Image1->setAlignment(Qt::AlignCenter);
+  Image1->setStyleSheet("background: white;");
+  (new QVBoxLayout(view))->addWidget(Image1);
+  auto* lookLayout = new QVBoxLayout(look);
+  lookLayout->addWidget(legs);
+  lookLayout->addWidget(picture);
+  lookLayout->addWidget(view);
+
+  auto* scriptPage = new QWidget;
+  auto* scriptGroup = new QGroupBox("Текст скрипта", scriptPage);
+  DBMemo1 = new QPlainTextEdit(scriptGroup);
+  (new QVBoxLayout(scriptGroup))->addWidget(DBMemo1);
+  auto* save = new QPushButton("Сохранить в базе", scriptPage);
+  auto* sl = new QVBoxLayout(scriptPage);
+  sl->addWidget(scriptGroup);
+  sl->addWidget(save);
+  connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+    if (loadingMemo_ || !library_.elements.active()) return;
+    library_.elements.setText("Script", DBMemo1->toPlainText().replace("\n", "\r\n").toStdString());
+  });
+
+  auto* tabs = new QTabWidget(this);
+  tabs->addTab(look, "Внешний вид");
+  tabs->addTab(scriptPage, "Скрипт");
+  auto* add = new QPushButton("Добавить...", this);
+  auto* del = new QPushButton("Удалить", this);
+  auto* ok = new QPushButton("OK", this);
+  ok->setAutoDefault(false);
+  auto* top = new QHBoxLayout;
+  top->addWidget(DBGrid1);
+  top->addWidget(tabs, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttonRow({add, del, ok}));
+
+  Form9 = new NameDialog(this, "TForm9", prompts_);
+  Form9->onOk = [this](const QString& name) {
+    Table& t = library_.elements;
+    try {
+      t.AppendRecord(name.toStdString());
+      const std::string picture =
+          library_.images.active() && library_.images.RecordCount() > 0 ? library_.images.asString("Name") : "";
+      t.Edit();
+      t.setText("Image_Name", picture);
+      t.Post();
+    } catch (const DatabaseError& e) {
+      prompts_.message("Ошибка", QString::fromStdString(e.what()));
+      return false;
+    }
+    return true;
+  };
+  Form8 = new PickerDialog(this, "TForm8", library_.images);
+  Form8->onOk = [this] {
+    Table& t = library_.elements;
+    if (t.RecordCount() == 0 || library_.images.RecordCount() == 0) return;
+    t.Edit();
+    t.setText("Image_Name", library_.images.asString("Name"));
+    t.Post();
+  };
+  Form8->onCancel = [this] { FindPicture(); };
+  Form8->onClose = [this] { FindPicture(); };
+
+  connect(choose, &QPushButton::clicked, this, &TForm7::Button4Click);
+  connect(add, &QPushButton::clicked, this, &TForm7::Button6Click);
+  connect(del, &QPushButton::clicked, this, &TForm7::Button7Click);
+  connect(save, &QPushButton::clicked, this, &TForm7::Button1Click);
+  connect(ok, &QPushButton::clicked, this, &TForm7::Button5Click);
+
+  listener_ = elements.addAfterScroll([this] {
+    if (isVisible()) refresh();
+  });
+  // The lookup chain redraws the preview, also while this window is hidden.
+  library_.onElementMoved = [this] { DrawLegs(); };
+  library_.onImageMoved = [this] { imageMoved(); };
+}
+
+TForm7::~TForm7() {
+  library_.elements.removeAfterScroll(listener_);
+  library_.onElementMoved = nullptr;
+  library_.onImageMoved = nullptr;
+}
+
+void TForm7::FindPicture() {
+  if (library_.elements.active() && library_.images.active()) library_.FindPicture();
+}
+
+void TForm7::DrawLegs() {
+  preview = pictureOf(library_.images);
+  if (!preview.isNull()) {
+    QPainter p(&preview);
+    p.setPen(QPen(QColor(255, 0, 0), 1));
+    p.setBrush(Qt::white);
+    const QString in = DBEdit3->text(), out = DBEdit4->text();
+    for (int i = 1; i <= in.size(); ++i) {
+      if (in[i - 1] == '1') p.drawEllipse(QRect(0, 10 * i - 3, 4, 5));
+    }
+    const int w = preview.width();
+    for (int i = 1; i <= out.size(); ++i) {
+      if (out[i - 1] == '1') p.drawEllipse(QRect(w - 6, 10 * i - 3, 5, 5));
+    }
+  }
+  Image1->setPixmap(QPixmap::fromImage(preview));
+}
+
+void TForm7::imageMoved() {
+  DrawLegs();
+  const int limit = preview.height() / 10 - 1;
+  for (QLineEdit* e : {static_cast<QLineEdit*>(DBEdit3), static_cast<QLineEdit*>(DBEdit4)}) {
+    e->setMaxLength(limit >= 1 ? limit : 32767);
+  }
+}
+
+void TForm7::refresh() {
+  DBGrid1->reload();
+  for (BoundEdit* e : {DBEdit1, DBEdit3, DBEdit4}) e->refresh();
+  loadingMemo_ = true;
+  DBMemo1->setPlainText(QString::fromStdString(library_.elements.active() ? library_.elements.asString("Script") : ""));
+  loadingMemo_ = false;
+  DrawLegs();
+}
+
+void TForm7::showEvent(QShowEvent* e) {
+  FindPicture();
+  refresh();
+  QDialog::showEvent(e);
+}
+
+void TForm7::Button4Click() {
+  Form8->exec();
+  refresh();
+}
+
+void TForm7::Button6Click() {
+  Form9->exec();
+  refresh();
+}
+
+void TForm7::Button7Click() {
+  Table& t = library_.elements;
+  if (t.RecordCount() == 0) return;
+  if (!prompts_.ask("Внимание", "Вы действительно хотите удалить текущий элемент")) return;
+  t.Delete();
+  refresh();
+}
+
+void TForm7::Button1Click() {
+  Table& t = library_.elements;
+  try {
+    t.Edit();
+    t.Post();
+  } catch (const DatabaseError& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
+  }
+  refresh();
+}
+
+void TForm7::Button5Click() {
+  QDialog::reject();
+  try {
+    library_.elements.Edit();
+    library_.elements.Post();
+  } catch (const DatabaseError& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
+  }
+}
+
+void TForm7::reject() { Button5Click(); }
+
+bool TForm7::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DBGrid1 && event->type() == QEvent::KeyRelease) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) FindPicture();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+TForm5::TForm5(QWidget* parent, ComponentLibrary& library, Prompts& prompts, const QString& folder)
+    : QDialog(parent), library_(library), prompts_(prompts) {
+  setObjectName("TForm5");
+  setWindowTitle("База данных с изображениями элементов");
+  auto* names = new QGroupBox("Название картинки", this);
+  DBGrid1 = new BoundGrid(names, library_.images, {{"Name", "Name", 150}}, true);
+  (new QVBoxLayout(names))->addWidget(DBGrid1);
+  auto* view = new QGroupBox("Просмотр изображения", this);
+  DBImage1 = new QLabel(view);
+  DBImage1->setMinimumSize(220, 260);
+  DBImage1->setAlignment(Qt::AlignCenter);
+  DBImage1->setStyleSheet("background: white;");
+  (new QVBoxLayout(view))->addWidget(DBImage1);
+  auto* add = new QPushButton("Добавить", this);
+  auto* del = new QPushButton("Удалить", this);
+  auto* change = new QPushButton("Сменить картинку", this);
+  auto* ok = new QPushButton("ОК", this);
+  ok->setDefault(true);
+  auto* top = new QHBoxLayout;
+  top->addWidget(names);
+  top->addWidget(view, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttonRow({add, del, change, ok}));
+  askPicture = [this, folder] {
+    return QFileDialog::getOpenFileName(this, "Открыть", folder, "Точечный рисунок BMP (*.bmp)");
+  };
+  Form6 = new NameDialog(this, "TForm6", prompts_);
+  Form6->onOk = [this](const QString& name) {
+    const QString file = askPicture();
+    if (file.isEmpty()) return false;
+    try {
+      library_.images.AppendRecord(name.toStdString());
+    } catch (const DatabaseError& e) {
+      prompts_.message("Ошибка", QString::fromStdString(e.what()));
+      return false;
+    }
+    return loadPicture(file);
+  };
+  connect(change, &QPushButton::clicked, this, &TForm5::Button1Click);
+  connect(add, &QPushButton::clicked, this, &TForm5::Button2Click);
+  connect(del, &QPushButton::clicked, this, &TForm5::Button3Click);
+  connect(ok, &QPushButton::clicked, this, &TForm5::Button4Click);
+  listener_ = library_.images.addAfterScroll([this] {
+    if (isVisible()) refresh();
+  });
+}
+
+TForm5::~TForm5() { library_.images.removeAfterScroll(listener_); }
+
+void TForm5::refresh() {
+  DBGrid1->reload();
+  DBImage1->setPixmap(QPixmap::fromImage(pictureOf(library_.images)));
+}
+
+void TForm5::showEvent(QShowEvent* e) {
+  refresh();
+  QDialog::showEvent(e);
+}
+
+bool TForm5::loadPicture(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    prompts_.message("Ошибка", "Не удалось открыть файл «" + file + "»: " + f.errorString());
+    return false;
+  }
+  const QByteArray bytes = f.readAll();
+  const std::string data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  Table& t = library_.images;
+  try {
+    decodeBmp(data);
+    t.Edit();
+    t.setField("Image", Cell::ofBytes(encodePictureField(data)));
+    t.Post();
+  } catch (const std::exception& e) {
+    t.Cancel();
+    prompts_.message("Ошибка", "Файл «" + file + "»: " + QString::fromStdString(e.what()));
+    return false;
+  }
+  refresh();
+  // The elements window's preview follows the new picture.
+  if (library_.onImageMoved) library_.onImageMoved();
+  return true;
+}
+
+void TForm5::Button1Click() {
+  const QString file = askPicture();
+  if (!file.isEmpty()) loadPicture(file);
+}
+
+void TForm5::Button2Click() {
+  Form6->exec();
+  refresh();
+}
+
+void TForm5::Button3Click() {
+  Table& t = library_.images;
+  if (t.RecordCount() == 0) return;
+  if (!prompts_.ask("Внимание!", "Вы действительно хотите удалить текущую картинку")) return;
+  t.Delete();
+  refresh();
+}
+
+void TForm5::Button4Click() {
+  try {
+    library_.images.Edit();
+    library_.images.Post();
+  } catch (const DatabaseError& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
+  }
+  QDialog::accept();
+}
+
+void TForm5::reject() { Button4Click(); }
+
+}  // namespace korvex
