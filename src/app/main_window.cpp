@@ -139,9 +139,13 @@ TForm1::~TForm1() {
   wb_->schematic.removeObserver(this);
   wb_->setView(nullptr);
   wb_->sim.setDisplay(nullptr);
-  // The field and the tree view watch the workbench: they go before it does.
+  // The field and the tree view watch the workbench, the database windows the library:
+  // they go before those do.
   delete centralWidget();
   delete model_;
+  delete Form7;
+  delete Form5;
+  delete Form10;
 }
 
 template <typename F>
