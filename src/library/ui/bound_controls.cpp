@@ -4,8 +4,19 @@
 
 namespace korvex {
 
-BoundGrid::BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns, bool editable)
-    : QTableWidget(parent), table_(table), columns_(std::move(columns)) {
+template <typename F>
+void BoundGrid::guarded(F&& f) {
+  try {
+    f();
+  } catch (const DatabaseError& e) {
+    if (prompts_ && prompts_->message) prompts_->message("Ошибка", QString::fromStdString(e.what()));
+    reload();
+  }
+}
+
+BoundGrid::BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns, bool editable,
+                     Prompts* prompts)
+    : QTableWidget(parent), table_(table), columns_(std::move(columns)), prompts_(prompts) {
   setColumnCount(static_cast<int>(columns_.size()));
   QStringList titles;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -19,12 +30,16 @@ BoundGrid::BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns,
   verticalHeader()->setDefaultSectionSize(20);
   connect(this, &QTableWidget::currentCellChanged, this, [this](int row) {
     if (loading_ || row < 0 || !table_.active() || row == table_.position()) return;
-    table_.moveTo(row);
+    guarded([&] { table_.moveTo(row); });
   });
   connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (loading_ || !table_.active()) return;
-    if (item->row() != table_.position()) table_.moveTo(item->row());
-    table_.setText(columns_[static_cast<std::size_t>(item->column())].field, item->text().toStdString());
+    const int row = item->row(), column = item->column();
+    const std::string text = item->text().toStdString();
+    guarded([&] {
+      if (row != table_.position()) table_.moveTo(row);
+      table_.setText(columns_[static_cast<std::size_t>(column)].field, text);
+    });
   });
 }
 

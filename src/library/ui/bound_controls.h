@@ -24,13 +24,18 @@ class BoundGrid : public QTableWidget {
     QString title;
     int width;
   };
-  BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns, bool editable);
+  BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns, bool editable,
+            Prompts* prompts = nullptr);
   void reload();  // rows and the current one from the table
   void setTitles(const QStringList& titles);
 
  private:
+  // Runs a change of the table; a refusal (a duplicate key, say) is shown, never thrown.
+  template <typename F>
+  void guarded(F&& f);
   Table& table_;
   std::vector<Column> columns_;
+  Prompts* prompts_;
   bool loading_ = false;
 };
 

@@ -116,7 +116,7 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   setObjectName("TForm7");
   setWindowTitle("База данных с элементами");
   Table& elements = library_.elements;
-  DBGrid1 = new BoundGrid(this, elements, {{"Name", "Название элемента", 200}}, true);
+  DBGrid1 = new BoundGrid(this, elements, {{"Name", "Название элемента", 200}}, true, &prompts_);
   DBGrid1->setFixedWidth(230);
   connect(DBGrid1, &QTableWidget::cellClicked, this, [this] { FindPicture(); });
   DBGrid1->installEventFilter(this);
@@ -196,10 +196,17 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   Form8 = new PickerDialog(this, "TForm8", library_.images);
   Form8->onOk = [this] {
     Table& t = library_.elements;
-    if (t.RecordCount() == 0 || library_.images.RecordCount() == 0) return;
-    t.Edit();
-    t.setText("Image_Name", library_.images.asString("Name"));
-    t.Post();
+    if (!t.active() || !library_.images.active() || t.RecordCount() == 0 || library_.images.RecordCount() == 0) {
+      return;
+    }
+    try {
+      t.Edit();
+      t.setText("Image_Name", library_.images.asString("Name"));
+      t.Post();
+    } catch (const DatabaseError& e) {
+      t.Cancel();
+      prompts_.message("Ошибка", QString::fromStdString(e.what()));
+    }
   };
   Form8->onCancel = [this] { FindPicture(); };
   Form8->onClose = [this] { FindPicture(); };
@@ -281,9 +288,13 @@ void TForm7::Button6Click() {
 
 void TForm7::Button7Click() {
   Table& t = library_.elements;
-  if (t.RecordCount() == 0) return;
+  if (!t.active() || t.RecordCount() == 0) return;
   if (!prompts_.ask("Внимание", "Вы действительно хотите удалить текущий элемент")) return;
-  t.Delete();
+  try {
+    t.Delete();
+  } catch (const DatabaseError& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
+  }
   refresh();
 }
 
@@ -323,7 +334,7 @@ TForm5::TForm5(QWidget* parent, ComponentLibrary& library, Prompts& prompts, con
   setObjectName("TForm5");
   setWindowTitle("База данных с изображениями элементов");
   auto* names = new QGroupBox("Название картинки", this);
-  DBGrid1 = new BoundGrid(names, library_.images, {{"Name", "Name", 150}}, true);
+  DBGrid1 = new BoundGrid(names, library_.images, {{"Name", "Name", 150}}, true, &prompts_);
   (new QVBoxLayout(names))->addWidget(DBGrid1);
   auto* view = new QGroupBox("Просмотр изображения", this);
   DBImage1 = new QLabel(view);
@@ -415,9 +426,13 @@ void TForm5::Button2Click() {
 
 void TForm5::Button3Click() {
   Table& t = library_.images;
-  if (t.RecordCount() == 0) return;
+  if (!t.active() || t.RecordCount() == 0) return;
   if (!prompts_.ask("Внимание!", "Вы действительно хотите удалить текущую картинку")) return;
-  t.Delete();
+  try {
+    t.Delete();
+  } catch (const DatabaseError& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
+  }
   refresh();
 }
 

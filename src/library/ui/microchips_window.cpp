@@ -113,10 +113,14 @@ void TForm12::showEvent(QShowEvent* e) {
 
 void TForm12::Button1Click() {
   Table& chips = library_.microchips;
-  if (library_.elements.RecordCount() > 0) {
-    chips.Edit();
-    chips.setText("Elem_name", library_.elements.asString("Name"));
-    chips.Post();
+  try {
+    if (library_.elements.RecordCount() > 0) {
+      chips.Edit();
+      chips.setText("Elem_name", library_.elements.asString("Name"));
+      chips.Post();
+    }
+  } catch (const DatabaseError&) {
+    chips.Cancel();
   }
   accept();
 }
@@ -126,7 +130,7 @@ TForm10::TForm10(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   setObjectName("TForm10");
   setWindowTitle("База данных с микросхемами");
   Table& chips = library_.microchips;
-  DBGrid1 = new BoundGrid(this, chips, {{"Mark", "Маркировка*", 88}, {"Type", "Тип", 72}}, true);
+  DBGrid1 = new BoundGrid(this, chips, {{"Mark", "Маркировка*", 88}, {"Type", "Тип", 72}}, true, &prompts_);
   DBGrid1->setFixedWidth(200);
   connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm10::DBGrid1TitleClick);
 
@@ -218,7 +222,12 @@ void TForm10::showEvent(QShowEvent* e) {
 }
 
 void TForm10::DBGrid1TitleClick(int column) {
-  library_.microchips.setIndexFieldNames(column == 0 ? "Mark" : "Type");
+  try {
+    library_.microchips.setIndexFieldNames(column == 0 ? "Mark" : "Type");
+  } catch (const DatabaseError& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
+    return;
+  }
   DBGrid1->setTitles(column == 0 ? QStringList{"Маркировка*", "Тип"} : QStringList{"Маркировка", "Тип*"});
   refresh();
 }
@@ -230,9 +239,13 @@ void TForm10::Button3Click() {
 
 void TForm10::Button4Click() {
   Table& chips = library_.microchips;
-  if (chips.RecordCount() == 0) return;
+  if (!chips.active() || chips.RecordCount() == 0) return;
   if (!prompts_.ask("Внимание", "Вы действительно хотите удалить текущий элемент")) return;
-  chips.Delete();
+  try {
+    chips.Delete();
+  } catch (const DatabaseError& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
+  }
   refresh();
 }
 
