@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -14,6 +15,10 @@
 #include "library/library.h"
 
 namespace korvex {
+
+void defaultMessage(const QString& caption, const QString& text) {
+  QMessageBox::warning(QApplication::activeWindow(), caption, text);
+}
 
 namespace {
 
@@ -124,7 +129,7 @@ void TForm4::saveOrReport() {
   try {
     saveCfg_();
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.what()));
+    message("Ошибка", QString::fromStdString(e.what()));
   }
 }
 
@@ -210,10 +215,10 @@ void TForm14::showEvent(QShowEvent* e) {
 void TForm14::Button1Click() {
   try {
     if (!library_.searchChip(Edit1->text().toStdString())) {
-      QMessageBox::warning(this, "Внимание!", "Элемент не найден");
+      message("Внимание!", "Элемент не найден");
     }
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.what()));
+    message("Ошибка", QString::fromStdString(e.what()));
   }
   accept();
 }
@@ -299,7 +304,7 @@ void TForm13::Button4Click() {
     wb_.addCurrentChip();
     emit chipAdded();
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.what()));
+    message("Ошибка", QString::fromStdString(e.what()));
   }
 }
 

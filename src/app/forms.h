@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <functional>
 
 #include "model/workbench.h"
 
@@ -13,10 +14,15 @@ namespace korvex {
 
 class ComponentLibrary;
 
+// A message box captioned as given; the dialogs' default way of telling the user.
+void defaultMessage(const QString& caption, const QString& text);
+using MessageSink = std::function<void(const QString& caption, const QString& text)>;
+
 // TForm4: the settings dialog. Every change applies at once.
 class TForm4 : public QDialog {
   Q_OBJECT
  public:
+  MessageSink message = defaultMessage;  // the main window routes it to its own
   TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
          std::function<void()> saveCfg);
   void FormActivate();
@@ -55,6 +61,7 @@ class TForm16 : public QDialog {
 class TForm14 : public QDialog {
   Q_OBJECT
  public:
+  MessageSink message = defaultMessage;  // the main window routes it to its own
   TForm14(QWidget* parent, ComponentLibrary& library);
   QLineEdit* Edit1;
   void Button1Click();
@@ -70,6 +77,7 @@ class TForm14 : public QDialog {
 class TForm13 : public QDialog {
   Q_OBJECT
  public:
+  MessageSink message = defaultMessage;  // the main window routes it to its own
   TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TForm14* search);
   QTableWidget* DBGrid1;
   void reload();  // the grid from the table, selecting the current record

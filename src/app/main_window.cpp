@@ -110,6 +110,7 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   Form4 = new TForm4(this, wb_->settings, [this] { DesktopSetup(); Button4Click(); },
                      [this] { wb_->settings.SaveCfg(configFile()); });
   prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
+  Form4->message = prompts.message;
   prompts.ask = [this](const QString& caption, const QString& text) {
     return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption, text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -123,6 +124,7 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   connect(actImages, &QAction::triggered, this, [this] { Form5->exec(); });
   Form14 = new TForm14(this, library_);
   Form13 = new TForm13(this, library_, *wb_, Form14);
+  Form13->message = Form14->message = prompts.message;
   Form15 = new TForm15(this);
   Form15->onClose = [this] { actTimeScale->setChecked(false); };
   Form16 = new TForm16(this);

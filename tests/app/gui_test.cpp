@@ -601,6 +601,33 @@ TEST_F(ElementsWindowTest, ImagesWindowAddsAndReplacesPicturesFromBitmapFiles) {
   EXPECT_EQ(images().RecordCount(), 7);
 }
 
+TEST(GuiWithoutLibrary, StartsAndItsCommandsFailWithMessages) {
+  testing::TempDir dir;  // no bases folder
+  TForm1 w(dir.path());
+  std::vector<std::string> messages;
+  w.message = [&](const QString&, const QString& text) { messages.push_back(text.toStdString()); };
+  w.prompts.ask = [](const QString&, const QString&) { return true; };
+  w.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.startupErrors().size(), 3U);
+  w.Form10->show();
+  w.Form10->Button4Click();
+  w.Form10->Form11->Edit1->setText("К1");
+  w.Form10->Form11->Button1Click();
+  w.Form10->Button5Click();
+  w.Form7->Button7Click();
+  w.Form7->Button5Click();
+  w.Form5->Button3Click();
+  w.Form5->Button4Click();
+  w.Form13->Button4Click();  // adding a chip with no table
+  EXPECT_GE(messages.size(), 3U);
+  w.workbench().tree.insert(nullptr, -1, "К155ЛА3");
+  w.workbench().tree.insert(w.workbench().tree.top()[0].get(), -1, "D1.1", kIconNotPlaced);
+  w.workbench().tree.selected = w.workbench().tree.top()[0]->Children[0].get();
+  w.TreeView1DblClick();  // placement is refused with a message
+  EXPECT_EQ(w.workbench().schematic.ElementCount, 0);
+}
+
 }  // namespace
 }  // namespace korvex
 
