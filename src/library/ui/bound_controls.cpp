@@ -89,4 +89,35 @@ void BoundEdit::refresh() {
   loading_ = false;
 }
 
+void deleteCurrent(Table& table, Prompts& prompts, const QString& caption, const QString& question) {
+  if (!table.active() || table.RecordCount() == 0) return;
+  if (!prompts.ask(caption, question)) return;
+  try {
+    table.Delete();
+  } catch (const DatabaseError& e) {
+    prompts.message("Ошибка", QString::fromStdString(e.what()));
+  }
+}
+
+void commitCurrent(Table& table, Prompts& prompts) {
+  try {
+    table.Edit();
+    table.Post();
+  } catch (const DatabaseError& e) {
+    prompts.message("Ошибка", QString::fromStdString(e.what()));
+  }
+}
+
+void setFromCurrent(Table& table, const char* field, Table& source, Prompts& prompts) {
+  try {
+    if (!table.active() || table.RecordCount() == 0 || !source.active() || source.RecordCount() == 0) return;
+    table.Edit();
+    table.setText(field, source.asString("Name"));
+    table.Post();
+  } catch (const DatabaseError& e) {
+    table.Cancel();
+    prompts.message("Ошибка", QString::fromStdString(e.what()));
+  }
+}
+
 }  // namespace korvex

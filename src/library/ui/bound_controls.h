@@ -55,4 +55,12 @@ class BoundEdit : public QLineEdit {
   bool loading_ = false;
 };
 
+// "Удалить": asks, then deletes the current record; nothing on an empty or closed table.
+void deleteCurrent(Table& table, Prompts& prompts, const QString& caption, const QString& question);
+// Puts the current record into editing and commits it, saving pending changes.
+void commitCurrent(Table& table, Prompts& prompts);
+// Sets a field of the current record to the Name of another table's current record and
+// commits it (a chip's element, an element's picture).
+void setFromCurrent(Table& table, const char* field, Table& source, Prompts& prompts);
+
 }  // namespace korvex

@@ -30,86 +30,7 @@ QImage pictureOf(Table& images) {
   }
 }
 
-void placeBeside(QWidget* picker, QWidget* owner) {
-  const QPoint at = owner->frameGeometry().topLeft() + QPoint(16, -16);
-  picker->move(std::max(0, at.x()), std::max(0, at.y()));
-}
-
-QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
-  auto* row = new QHBoxLayout;
-  for (QPushButton* b : buttons) row->addWidget(b);
-  return row;
-}
-
 }  // namespace
-
-NameDialog::NameDialog(QWidget* parent, const char* objectName, Prompts& prompts)
-    : QDialog(parent), prompts_(prompts) {
-  setObjectName(objectName);
-  setWindowTitle("Ввод имени");
-  auto* group = new QGroupBox("Введите тип элемента", this);
-  Edit1 = new QLineEdit(group);
-  (new QVBoxLayout(group))->addWidget(Edit1);
-  auto* ok = new QPushButton("ОК", this);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Отмена", this);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(group);
-  layout->addLayout(buttonRow({ok, cancel}));
-  setFixedSize(300, 120);
-  connect(ok, &QPushButton::clicked, this, &NameDialog::Button1Click);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void NameDialog::showEvent(QShowEvent* e) {
-  Edit1->setFocus();
-  Edit1->selectAll();
-  QDialog::showEvent(e);
-}
-
-void NameDialog::Button1Click() {
-  if (Edit1->text().isEmpty()) {
-    prompts_.message("Внимание", "Необходимо ввести тип элемента");
-    return;
-  }
-  if (!onOk || onOk(Edit1->text())) accept();
-}
-
-PickerDialog::PickerDialog(QWidget* parent, const char* objectName, Table& table) : QDialog(parent) {
-  setObjectName(objectName);
-  setWindowTitle("Выбор картинки");
-  DBGrid1 = new BoundGrid(this, table, {{"Name", "Name", 150}}, false);
-  auto* ok = new QPushButton("OK", this);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Отмена", this);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(DBGrid1);
-  layout->addLayout(buttonRow({ok, cancel}));
-  setFixedSize(200, 300);
-  connect(ok, &QPushButton::clicked, this, &PickerDialog::Button1Click);
-  connect(cancel, &QPushButton::clicked, this, &PickerDialog::Button2Click);
-}
-
-void PickerDialog::showEvent(QShowEvent* e) {
-  if (parentWidget()) placeBeside(this, parentWidget());
-  DBGrid1->reload();
-  QDialog::showEvent(e);
-}
-
-void PickerDialog::Button1Click() {
-  if (onOk) onOk();
-  accept();
-}
-
-void PickerDialog::Button2Click() {
-  if (onCancel) onCancel();
-  reject();
-}
-
-void PickerDialog::done(int r) {
-  QDialog::done(r);
-  if (onClose) onClose();
-}
 
 TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
     : QDialog(parent), library_(library), prompts_(prompts) {
@@ -177,7 +98,7 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   layout->addLayout(top);
   layout->addLayout(buttonRow({add, del, ok}));
 
-  Form9 = new NameDialog(this, "TForm9", prompts_);
+  Form9 = new NameDialog(this, "TForm9", "Ввод имени", "Введите тип элемента", prompts_);
   Form9->onOk = [this](const QString& name) {
     Table& t = library_.elements;
     try {
@@ -194,20 +115,7 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
     return true;
   };
   Form8 = new PickerDialog(this, "TForm8", library_.images);
-  Form8->onOk = [this] {
-    Table& t = library_.elements;
-    if (!t.active() || !library_.images.active() || t.RecordCount() == 0 || library_.images.RecordCount() == 0) {
-      return;
-    }
-    try {
-      t.Edit();
-      t.setText("Image_Name", library_.images.asString("Name"));
-      t.Post();
-    } catch (const DatabaseError& e) {
-      t.Cancel();
-      prompts_.message("Ошибка", QString::fromStdString(e.what()));
-    }
-  };
+  Form8->onOk = [this] { setFromCurrent(library_.elements, "Image_Name", library_.images, prompts_); };
   Form8->onCancel = [this] { FindPicture(); };
   Form8->onClose = [this] { FindPicture(); };
 
@@ -287,36 +195,18 @@ void TForm7::Button6Click() {
 }
 
 void TForm7::Button7Click() {
-  Table& t = library_.elements;
-  if (!t.active() || t.RecordCount() == 0) return;
-  if (!prompts_.ask("Внимание", "Вы действительно хотите удалить текущий элемент")) return;
-  try {
-    t.Delete();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-  }
+  deleteCurrent(library_.elements, prompts_, "Внимание", "Вы действительно хотите удалить текущий элемент");
   refresh();
 }
 
 void TForm7::Button1Click() {
-  Table& t = library_.elements;
-  try {
-    t.Edit();
-    t.Post();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-  }
+  commitCurrent(library_.elements, prompts_);
   refresh();
 }
 
 void TForm7::Button5Click() {
   QDialog::reject();
-  try {
-    library_.elements.Edit();
-    library_.elements.Post();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-  }
+  commitCurrent(library_.elements, prompts_);
 }
 
 void TForm7::reject() { Button5Click(); }
@@ -356,7 +246,7 @@ TForm5::TForm5(QWidget* parent, ComponentLibrary& library, Prompts& prompts, con
   askPicture = [this, folder] {
     return QFileDialog::getOpenFileName(this, "Открыть", folder, "Точечный рисунок BMP (*.bmp)");
   };
-  Form6 = new NameDialog(this, "TForm6", prompts_);
+  Form6 = new NameDialog(this, "TForm6", "Ввод имени", "Введите тип элемента", prompts_);
   Form6->onOk = [this](const QString& name) {
     const QString file = askPicture();
     if (file.isEmpty()) return false;
@@ -425,24 +315,12 @@ void TForm5::Button2Click() {
 }
 
 void TForm5::Button3Click() {
-  Table& t = library_.images;
-  if (!t.active() || t.RecordCount() == 0) return;
-  if (!prompts_.ask("Внимание!", "Вы действительно хотите удалить текущую картинку")) return;
-  try {
-    t.Delete();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-  }
+  deleteCurrent(library_.images, prompts_, "Внимание!", "Вы действительно хотите удалить текущую картинку");
   refresh();
 }
 
 void TForm5::Button4Click() {
-  try {
-    library_.images.Edit();
-    library_.images.Post();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-  }
+  commitCurrent(library_.images, prompts_);
   QDialog::accept();
 }
 

@@ -8,37 +8,9 @@
 
 #include "library/library.h"
 #include "library/ui/bound_controls.h"
+#include "library/ui/dialogs.h"
 
 namespace korvex {
-
-// The name of a new element (TForm9) or picture (TForm6).
-class NameDialog : public QDialog {
- public:
-  NameDialog(QWidget* parent, const char* objectName, Prompts& prompts);
-  QLineEdit* Edit1;
-  std::function<bool(const QString& name)> onOk;  // true when the dialog may close
-  void Button1Click();
-
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  Prompts& prompts_;
-};
-
-// A read-only list of one table's names with OK and Cancel (TForm8).
-class PickerDialog : public QDialog {
- public:
-  PickerDialog(QWidget* parent, const char* objectName, Table& table);
-  BoundGrid* DBGrid1;
-  std::function<void()> onOk, onCancel, onClose;
-  void Button1Click();
-  void Button2Click();
-
- protected:
-  void showEvent(QShowEvent* e) override;
-  void done(int r) override;
-};
 
 class TForm5;
 

@@ -30,100 +30,7 @@ QPixmap gateIllustration() {
   return pm;
 }
 
-// Puts a picker 16 pixels right of and above its window's top-left corner, inside the screen.
-void placeBeside(QWidget* picker, QWidget* owner) {
-  const QPoint at = owner->frameGeometry().topLeft() + QPoint(16, -16);
-  picker->move(std::max(0, at.x()), std::max(0, at.y()));
-}
-
 }  // namespace
-
-TForm11::TForm11(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
-    : QDialog(parent), library_(library), prompts_(prompts) {
-  setObjectName("TForm11");
-  setWindowTitle("Вводмаркировки");
-  auto* group = new QGroupBox("Введите маркировку микросхемы", this);
-  Edit1 = new QLineEdit(group);
-  (new QVBoxLayout(group))->addWidget(Edit1);
-  auto* ok = new QPushButton("ОК", this);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Отмена", this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(group);
-  layout->addLayout(buttons);
-  setFixedSize(300, 120);
-  connect(ok, &QPushButton::clicked, this, &TForm11::Button1Click);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm11::showEvent(QShowEvent* e) {
-  Edit1->setFocus();
-  Edit1->selectAll();
-  QDialog::showEvent(e);
-}
-
-void TForm11::Button1Click() {
-  if (Edit1->text().isEmpty()) {
-    prompts_.message("Внимание", "Необходимо ввести тип элемента");
-    return;
-  }
-  try {
-    Table& chips = library_.microchips;
-    chips.AppendRecord(Edit1->text().toStdString());
-    // The new chip takes the element the elements cursor stands on.
-    const std::string element =
-        library_.elements.active() && library_.elements.RecordCount() > 0 ? library_.elements.asString("Name") : "";
-    chips.Edit();
-    chips.setText("Elem_name", element);
-    chips.Post();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-    return;
-  }
-  accept();
-}
-
-TForm12::TForm12(QWidget* parent, ComponentLibrary& library) : QDialog(parent), library_(library) {
-  setObjectName("TForm12");
-  setWindowTitle("Выбор картинки");
-  DBGrid1 = new BoundGrid(this, library_.elements, {{"Name", "Name", 150}}, false);
-  auto* ok = new QPushButton("OK", this);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Отмена", this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(DBGrid1);
-  layout->addLayout(buttons);
-  setFixedSize(200, 300);
-  connect(ok, &QPushButton::clicked, this, &TForm12::Button1Click);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm12::showEvent(QShowEvent* e) {
-  if (parentWidget()) placeBeside(this, parentWidget());
-  DBGrid1->reload();
-  QDialog::showEvent(e);
-}
-
-void TForm12::Button1Click() {
-  Table& chips = library_.microchips;
-  try {
-    if (library_.elements.RecordCount() > 0) {
-      chips.Edit();
-      chips.setText("Elem_name", library_.elements.asString("Name"));
-      chips.Post();
-    }
-  } catch (const DatabaseError&) {
-    chips.Cancel();
-  }
-  accept();
-}
 
 TForm10::TForm10(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
     : QDialog(parent), library_(library), prompts_(prompts) {
@@ -198,8 +105,21 @@ TForm10::TForm10(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   layout->addLayout(buttons);
   resize(640, 420);
 
-  Form11 = new TForm11(this, library_, prompts_);
-  Form12 = new TForm12(this, library_);
+  Form11 = new NameDialog(this, "TForm11", "Вводмаркировки", "Введите маркировку микросхемы", prompts_);
+  Form11->onOk = [this](const QString& mark) {
+    Table& chips = library_.microchips;
+    try {
+      chips.AppendRecord(mark.toStdString());
+    } catch (const DatabaseError& e) {
+      prompts_.message("Ошибка", QString::fromStdString(e.what()));
+      return false;
+    }
+    // The new chip takes the element the elements cursor stands on.
+    setFromCurrent(chips, "Elem_name", library_.elements, prompts_);
+    return true;
+  };
+  Form12 = new PickerDialog(this, "TForm12", library_.elements);
+  Form12->onOk = [this] { setFromCurrent(library_.microchips, "Elem_name", library_.elements, prompts_); };
   connect(add, &QPushButton::clicked, this, &TForm10::Button3Click);
   connect(del, &QPushButton::clicked, this, &TForm10::Button4Click);
   connect(ok, &QPushButton::clicked, this, &TForm10::Button5Click);
@@ -238,14 +158,7 @@ void TForm10::Button3Click() {
 }
 
 void TForm10::Button4Click() {
-  Table& chips = library_.microchips;
-  if (!chips.active() || chips.RecordCount() == 0) return;
-  if (!prompts_.ask("Внимание", "Вы действительно хотите удалить текущий элемент")) return;
-  try {
-    chips.Delete();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-  }
+  deleteCurrent(library_.microchips, prompts_, "Внимание", "Вы действительно хотите удалить текущий элемент");
   refresh();
 }
 
@@ -257,13 +170,7 @@ void TForm10::Button1Click() {
 void TForm10::Button5Click() {
   accept();
   // Whatever was changed in the grid or the edits is saved.
-  Table& chips = library_.microchips;
-  try {
-    chips.Edit();
-    chips.Post();
-  } catch (const DatabaseError& e) {
-    prompts_.message("Ошибка", QString::fromStdString(e.what()));
-  }
+  commitCurrent(library_.microchips, prompts_);
 }
 
 void TForm10::reject() { Button5Click(); }

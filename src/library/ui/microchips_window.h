@@ -6,37 +6,9 @@
 
 #include "library/library.h"
 #include "library/ui/bound_controls.h"
+#include "library/ui/dialogs.h"
 
 namespace korvex {
-
-// TForm11: the marking of a new chip.
-class TForm11 : public QDialog {
- public:
-  TForm11(QWidget* parent, ComponentLibrary& library, Prompts& prompts);
-  QLineEdit* Edit1;
-  void Button1Click();
-
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  ComponentLibrary& library_;
-  Prompts& prompts_;
-};
-
-// TForm12: the element of the current chip, picked from the elements table.
-class TForm12 : public QDialog {
- public:
-  TForm12(QWidget* parent, ComponentLibrary& library);
-  BoundGrid* DBGrid1;
-  void Button1Click();
-
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  ComponentLibrary& library_;
-};
 
 // TForm10: the microchips table, browsed, sorted, edited, added to and deleted from.
 class TForm10 : public QDialog {
@@ -45,8 +17,8 @@ class TForm10 : public QDialog {
   ~TForm10() override;
   BoundGrid* DBGrid1;
   std::vector<BoundEdit*> edits;
-  TForm11* Form11;
-  TForm12* Form12;
+  NameDialog* Form11;    // the marking of a new chip
+  PickerDialog* Form12;  // the chip's element
   void refresh();
   void DBGrid1TitleClick(int column);
   void Button3Click();  // "Добавить..."
