@@ -227,16 +227,9 @@ TForm13::TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TFor
     : QDialog(parent), library_(library), wb_(wb), search_(search) {
   setObjectName("TForm13");
   setWindowTitle("Добвление микросхемы");
-  DBGrid1 = new QTableWidget(0, 3, this);
+  DBGrid1 = new BoundGrid(this, library_.microchips,
+                          {{"Mark", "Маркировка*", 86}, {"Type", "Тип", 61}, {"Elem_name", "Описание", 183}}, false);
   DBGrid1->setObjectName("DBGrid1");
-  DBGrid1->setHorizontalHeaderLabels({"Маркировка*", "Тип", "Описание"});
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-  DBGrid1->setColumnWidth(0, 86);
-  DBGrid1->setColumnWidth(1, 61);
-  DBGrid1->setColumnWidth(2, 183);
   auto* find = new QPushButton("Поиск...", this);
   auto* ok = new QPushButton("ОК", this);
   ok->setDefault(true);
@@ -254,39 +247,9 @@ TForm13::TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TFor
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button2Click(); });
   connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm13::DBGrid1TitleClick);
-  connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int row) { gridMoved(row); });
 }
 
-void TForm13::reload() {
-  loading_ = true;
-  DBGrid1->setRowCount(0);
-  Table& t = library_.microchips;
-  if (t.active()) {
-    // Read every record through a moving cursor, then put the cursor back where it was.
-    const int current = t.position();
-    const int n = t.RecordCount();
-    DBGrid1->setRowCount(n);
-    t.First();
-    for (int r = 0; r < n; ++r) {
-      DBGrid1->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(t.asString("Mark"))));
-      DBGrid1->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(t.asString("Type"))));
-      DBGrid1->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(t.asString("Elem_name"))));
-      t.Next();
-    }
-    if (current >= 0) {
-      t.locate([&, i = 0](const Table&) mutable { return i++ == current; });
-      DBGrid1->selectRow(current);
-    }
-  }
-  loading_ = false;
-}
-
-void TForm13::gridMoved(int row) {
-  if (loading_ || row < 0) return;
-  Table& t = library_.microchips;
-  if (!t.active() || row == t.position()) return;
-  t.locate([&, i = 0](const Table&) mutable { return i++ == row; });
-}
+void TForm13::reload() { DBGrid1->reload(); }
 
 void TForm13::showEvent(QShowEvent* e) {
   reload();
@@ -316,8 +279,8 @@ void TForm13::Button2Click() {
 void TForm13::DBGrid1TitleClick(int column) {
   if (column > 1 || !library_.microchips.active()) return;
   library_.microchips.setIndexFieldNames(column == 0 ? "Mark" : "Type");
-  DBGrid1->setHorizontalHeaderLabels(column == 0 ? QStringList{"Маркировка*", "Тип", "Описание"}
-                                                 : QStringList{"Маркировка", "Тип*", "Описание"});
+  DBGrid1->setTitles(column == 0 ? QStringList{"Маркировка*", "Тип", "Описание"}
+                                   : QStringList{"Маркировка", "Тип*", "Описание"});
   reload();
 }
 

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <functional>
 
+#include "library/ui/bound_controls.h"
 #include "model/workbench.h"
 
 namespace korvex {
@@ -79,7 +80,7 @@ class TForm13 : public QDialog {
  public:
   MessageSink message = defaultMessage;  // the main window routes it to its own
   TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TForm14* search);
-  QTableWidget* DBGrid1;
+  BoundGrid* DBGrid1;
   void reload();  // the grid from the table, selecting the current record
   void Button1Click();
   void Button2Click();
@@ -93,11 +94,9 @@ class TForm13 : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
-  void gridMoved(int row);
   ComponentLibrary& library_;
   Workbench& wb_;
   TForm14* search_;
-  bool loading_ = false;
 };
 
 }  // namespace korvex
