@@ -121,10 +121,16 @@ Bitmap drawGate(int width, int height, const std::string& inputs, const std::str
 bool createDefaultLibrary(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   bool wrote = false;
-  if (!std::filesystem::exists(folder / elementsDef().fileName)) {
-    Table::create(elementsDef(), folder);
-    Table t(elementsDef());
+  // Creates and fills one table's file unless it is already there.
+  const auto fill = [&](const TableDef& def, auto&& rows) {
+    if (std::filesystem::exists(folder / def.fileName)) return;
+    Table::create(def, folder);
+    Table t(def);
     t.open(folder);
+    rows(t);
+    wrote = true;
+  };
+  fill(elementsDef(), [](Table& t) {
     for (const ElementRow& r : kElements) {
       t.AppendRecord(r.name);
       t.setText("Int_Define", r.inputs);
@@ -133,24 +139,16 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
       t.setText("Script", r.script);
       t.Post();
     }
-    wrote = true;
-  }
-  if (!std::filesystem::exists(folder / imagesDef().fileName)) {
-    Table::create(imagesDef(), folder);
-    Table t(imagesDef());
-    t.open(folder);
+  });
+  fill(imagesDef(), [](Table& t) {
     for (const ImageRow& r : kImages) {
       t.AppendRecord(r.name);
       const Bitmap pic = drawGate(r.width, r.height, r.inputs, r.outputs, r.symbol, r.inverted);
       t.setField("Image", Cell::ofBytes(encodePictureField(encodeBmp24(pic))));
       t.Post();
     }
-    wrote = true;
-  }
-  if (!std::filesystem::exists(folder / microchipsDef().fileName)) {
-    Table::create(microchipsDef(), folder);
-    Table t(microchipsDef());
-    t.open(folder);
+  });
+  fill(microchipsDef(), [](Table& t) {
     for (const ChipRow& r : kChips) {
       t.AppendRecord(r.mark);
       t.setText("Type", "ТТЛ");
@@ -161,8 +159,7 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
       t.setField("React_Time_HL", Cell::ofNumber(r.hl));
       t.Post();
     }
-    wrote = true;
-  }
+  });
   return wrote;
 }
 
