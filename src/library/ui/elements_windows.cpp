@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/qt_pictures.h"
 #include "library/bmp.h"
 
 namespace korvex {
@@ -19,12 +20,7 @@ namespace {
 QImage pictureOf(Table& images) {
   if (!images.active() || images.RecordCount() == 0) return {};
   try {
-    const Bitmap b = decodeBmp(decodePictureField(images.cell("Image").text));
-    QImage img(b.width, b.height, QImage::Format_RGB32);
-    for (int y = 0; y < b.height; ++y) {
-      for (int x = 0; x < b.width; ++x) img.setPixel(x, y, 0xFF000000u | b.at(x, y));
-    }
-    return img;
+    return toQImage(decodeBmp(decodePictureField(images.cell("Image").text)));
   } catch (const PictureError&) {
     return {};
   }
