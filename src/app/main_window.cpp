@@ -436,7 +436,6 @@ void TForm1::Button7Click() {
 void TForm1::openFrom(const QString& file) {
   guarded([&] {
     const auto notes = wb_->open(file.toStdString());
-    Frame21->syncPictures();
     TreeView1->expandAll();
     if (!notes.empty()) {
       QString text;
