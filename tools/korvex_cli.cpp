@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/library.h"
-#include "model/workbench.h"
+#include "workbench/workbench.h"
 #include "sim/run_loop.h"
 
 namespace fs = std::filesystem;

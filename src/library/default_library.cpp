@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "library/bmp.h"
+#include "base/bmp.h"
 #include "library/library.h"
 
 namespace korvex {

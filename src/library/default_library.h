@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/bitmap.h"
+#include "base/bitmap.h"
 
 namespace korvex {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace korvex {
 namespace {

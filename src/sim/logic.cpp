@@ -1,6 +1,6 @@
 #include "sim/logic.h"
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace korvex {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/bmp.h"
+#include "base/bmp.h"
 #include "library/default_library.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "library/default_library.h"
 #include "library/library.h"
-#include "model/workbench.h"
+#include "workbench/workbench.h"
 #include "support/temp_dir.h"
 
 namespace korvex::testing {
