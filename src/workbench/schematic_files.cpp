@@ -79,7 +79,7 @@ void Workbench::New() {
   tree.clear();
   schematic.SelectAll();
   schematic.RemoveSelected();
-  Button4Click();
+  rerouteAndRedraw();
   schematic.ScopeCount = 0;
   schematic.ScopeSlots.fill(0);
   if (view_) view_->hideScopes();
@@ -126,7 +126,7 @@ void Workbench::saveAs(const std::filesystem::path& chosen) {
   writeFile(withEnding(base, "csv"), nets);
 
   if (view_) view_->DesktopSetup();
-  Button4Click();
+  rerouteAndRedraw();
 }
 
 std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
@@ -188,7 +188,7 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
       matched = true;
       tree.selected = node;
       try {
-        TreeView1DblClick();
+        placeSelectedNode();
       } catch (const Refusal& r) {
         notes.emplace_back(r.what());
       }
@@ -240,10 +240,10 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
   }
   schematic.changed();
 
-  Button4Click();
+  rerouteAndRedraw();
   if (view_) view_->RefreshScopeList();
   if (view_) view_->DesktopSetup();
-  Button4Click();
+  rerouteAndRedraw();
   return notes;
 }
 

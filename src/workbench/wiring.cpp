@@ -43,21 +43,21 @@ bool Workbench::IsPinConnected(int e, int p) const {
   return netOf(nets, {e, p}) != static_cast<int>(nets.size());
 }
 
-void Workbench::N26Click(int e, int p) {
+void Workbench::disconnectPin(int e, int p) {
   auto& nets = schematic.NetList;
   for (auto& net : nets) net.erase(std::remove(net.begin(), net.end(), TConn{e, p}), net.end());
   nets.erase(std::remove_if(nets.begin(), nets.end(), [](const TConns& n) { return n.size() < 2; }), nets.end());
   schematic.changed();
-  Button4Click();
+  rerouteAndRedraw();
   sim.SimReset();
 }
 
-void Workbench::N25Click(int n) {
+void Workbench::deleteNet(int n) {
   auto& nets = schematic.NetList;
   if (n < 0 || n >= static_cast<int>(nets.size())) return;
   nets.erase(nets.begin() + n);
   schematic.changed();
-  Button4Click();
+  rerouteAndRedraw();
   sim.SimReset();
 }
 

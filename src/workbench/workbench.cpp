@@ -52,15 +52,15 @@ void Workbench::reroute() {
   router.RouteAll(schematic);
 }
 
-void Workbench::Button4Click() {
+void Workbench::rerouteAndRedraw() {
   if (view_) {
-    view_->Button4Click();
+    view_->rerouteAndRedraw();
   } else {
     reroute();
   }
 }
 
-void Workbench::TreeView1DblClick() {
+void Workbench::placeSelectedNode() {
   if (tree.empty() || !tree.selected || tree.selected->ImageIndex < kIconNotPlaced) return;
   place(tree.selected);
 }
@@ -175,7 +175,7 @@ void Workbench::place(TreeNode* node) {
   sim.SimReset();
 }
 
-void Workbench::TreeView1Click() {
+void Workbench::selectNodeElements() {
   if (tree.empty() || !tree.selected) return;
   schematic.DeselectAll();
   const TreeNode* n = tree.selected;
@@ -233,7 +233,7 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
   return added;
 }
 
-void Workbench::Button5Click() {
+void Workbench::deleteSelectedNode() {
   if (tree.empty() || !tree.selected) return;
   TreeNode* n = tree.selected;
   if (tree.isTopLevel(n)) {
@@ -254,7 +254,7 @@ void Workbench::Button5Click() {
     tree.iconChanged(n);
     AssociateTree();
   }
-  Button4Click();
+  rerouteAndRedraw();
 }
 
 void Workbench::AssociateTree() {

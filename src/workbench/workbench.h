@@ -53,7 +53,7 @@ class WorkbenchView {
  public:
   virtual ~WorkbenchView() = default;
   // Erase the wires, rebuild NetPoints and route (Workbench::reroute), draw the wires.
-  virtual void Button4Click() = 0;
+  virtual void rerouteAndRedraw() = 0;
   virtual void DesktopSetup() {}
   virtual bool scopesShowing() { return false; }
   virtual void tickScopeChannel(int /*n*/) {}  // tick channel n and lay out the strips
@@ -86,16 +86,19 @@ class Workbench {
 
   // Rebuilds NetPoints from the nets and the element positions and routes every net.
   void reroute();
-  void Button4Click();
+  // Through the view when there is one (it erases and draws the wires around reroute).
+  void rerouteAndRedraw();
 
   // Places the selected node's element. Does nothing for an empty tree, no selection or a
   // node already placed or a group; throws Refusal, with nothing changed, when the table is
   // full or the chip, its element, its picture or whole-number delays are not in the library.
-  void TreeView1DblClick();
-  void TreeView1Click();
+  void placeSelectedNode();
+  // Selects the selected node's element, or every placed element of a chip group.
+  void selectNodeElements();
   // Adds a special element node; returns it, or null when a sixth oscilloscope was asked for.
   TreeNode* addSpecialNode(SpecialKind kind);
-  void Button5Click();
+  // Deletes the selected node (a chip group with all its elements) and re-routes.
+  void deleteSelectedNode();
   void AssociateTree();
   // Adds the microchips table's current chip to the navigator.
   void addCurrentChip();
@@ -104,9 +107,9 @@ class Workbench {
   void ConnectPins(int a, int b, int c, int d);
   bool IsPinConnected(int e, int p) const;
   // "Отсоединить": the pin leaves every net; nets left with one member go.
-  void N26Click(int e, int p);
+  void disconnectPin(int e, int p);
   // "Удалить все соединение": net n goes.
-  void N25Click(int n);
+  void deleteNet(int n);
   // A switch's double-click: toggles it and shows the other picture.
   void toggleSwitch(int e);
 

@@ -41,14 +41,14 @@ TEST_F(WiringTest, MergingKeepsTheSourcesNet) {
 TEST_F(WiringTest, DisconnectingAndDeletingNets) {
   nets() = {{{1, 0}, {2, 0}}, {{3, 0}, {4, 0}, {5, 0}}};
   EXPECT_TRUE(bench->IsPinConnected(4, 0));
-  bench->N26Click(4, 0);
+  bench->disconnectPin(4, 0);
   EXPECT_EQ(nets()[1], (TConns{{3, 0}, {5, 0}}));
   EXPECT_FALSE(bench->IsPinConnected(4, 0));
-  bench->N26Click(1, 0);  // a two-member net goes
+  bench->disconnectPin(1, 0);  // a two-member net goes
   EXPECT_EQ(nets().size(), 1U);
-  bench->N25Click(0);
+  bench->deleteNet(0);
   EXPECT_TRUE(nets().empty());
-  bench->N25Click(3);  // no such net: nothing
+  bench->deleteNet(3);  // no such net: nothing
 }
 
 TEST_F(WiringTest, SwitchDoubleClickTogglesStateAndPicture) {

@@ -62,7 +62,7 @@ TEST_F(WorkbenchTest, AtMostFiveOscilloscopesAndTheCountFollows) {
   EXPECT_EQ(bench->addSpecialNode(SpecialKind::Oscilloscope), nullptr);
   EXPECT_EQ(bench->tree.top()[0]->Children.size(), 5U);
   bench->tree.selected = node("Спец. элементы");
-  bench->Button5Click();
+  bench->deleteSelectedNode();
   EXPECT_TRUE(bench->tree.empty());
   bench->addSpecialNode(SpecialKind::Oscilloscope);
   EXPECT_NE(node("Осциллограф1"), nullptr);
@@ -116,7 +116,7 @@ TEST_F(WorkbenchTest, PlacingAChipElementReadsTheLibrary) {
 }
 
 TEST_F(WorkbenchTest, DoubleClickOnGroupOrPlacedNodeOrEmptyTreeDoesNothing) {
-  bench->TreeView1DblClick();
+  bench->placeSelectedNode();
   addChip("К155ЛА2");
   place("К155ЛА2");
   EXPECT_EQ(bench->schematic.ElementCount, 0);
@@ -132,16 +132,16 @@ TEST_F(WorkbenchTest, NavigatorClicksSelect) {
   place("D1.3");
   place("Индикатор1");
   bench->tree.selected = node("К155ЛА3");
-  bench->TreeView1Click();
+  bench->selectNodeElements();
   const auto& s = bench->schematic;
   EXPECT_TRUE(s.element(1).Selected);
   EXPECT_TRUE(s.element(2).Selected);
   EXPECT_FALSE(s.element(3).Selected);
   bench->tree.selected = node("Спец. элементы");
-  bench->TreeView1Click();
+  bench->selectNodeElements();
   for (int i = 1; i <= 3; ++i) EXPECT_FALSE(s.element(i).Selected);
   bench->tree.selected = node("Индикатор1");
-  bench->TreeView1Click();
+  bench->selectNodeElements();
   EXPECT_TRUE(s.element(3).Selected);
 }
 
@@ -151,7 +151,7 @@ TEST_F(WorkbenchTest, DeletingAPlacedNodeKeepsItReadyToPlaceAgain) {
   place("D1.2");
   bench->schematic.NetList.push_back({{1, 2}, {2, 0}});
   bench->tree.selected = node("D1.1");
-  bench->Button5Click();
+  bench->deleteSelectedNode();
   EXPECT_EQ(bench->schematic.ElementCount, 1);
   EXPECT_TRUE(bench->schematic.NetList.empty());
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconNotPlaced);
@@ -160,7 +160,7 @@ TEST_F(WorkbenchTest, DeletingAPlacedNodeKeepsItReadyToPlaceAgain) {
   EXPECT_EQ(bench->schematic.element(2).X, 0);
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconPlaced);
   bench->tree.selected = node("К155ЛА3");  // the whole group goes
-  bench->Button5Click();
+  bench->deleteSelectedNode();
   EXPECT_EQ(bench->schematic.ElementCount, 0);
   EXPECT_TRUE(bench->tree.empty());
 }

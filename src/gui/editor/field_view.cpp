@@ -106,14 +106,14 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
   netMenu_->setObjectName("PopupMenu2");
   connect(netMenu_->addAction("Удалить все соединение"), &QAction::triggered, this, [this] {
     guarded([this] {
-      wb_.N25Click(HoverNet);
+      wb_.deleteNet(HoverNet);
       emit netCountChanged(static_cast<int>(wb_.schematic.NetList.size()));
     });
   });
   pinMenu_ = new QMenu(this);
   pinMenu_->setObjectName("PopupMenu3");
   connect(pinMenu_->addAction("Отсоединить"), &QAction::triggered, this,
-          [this] { guarded([this] { wb_.N26Click(wireSource_.Element, wireSource_.Pin); }); });
+          [this] { guarded([this] { wb_.disconnectPin(wireSource_.Element, wireSource_.Pin); }); });
   wb_.schematic.addObserver(this);
 }
 
@@ -134,7 +134,7 @@ void FieldView::DrawField() {
   field_->update();
 }
 
-void FieldView::Button4Click() {
+void FieldView::rerouteAndRedraw() {
   DrawField();
   wb_.reroute();
   DrawField();
@@ -159,7 +159,7 @@ void FieldView::ComboBox1Change(int index) {
   DesktopSetup();
   RepaintElements();
   // The wires come back at once at the new zoom.
-  Button4Click();
+  rerouteAndRedraw();
 }
 
 void FieldView::FormMouseWheel(bool shift, int delta) {
@@ -326,7 +326,7 @@ void FieldView::dragStep(ElementPicture* pressed, QPoint at) {
       if (ElementPicture* pic = pictureOf(img.Id)) pic->move(img.Left, img.Top);
     }
   }
-  if (wb_.settings.DrawConn) Button4Click();
+  if (wb_.settings.DrawConn) rerouteAndRedraw();
 }
 
 void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
@@ -347,14 +347,14 @@ void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
         if (n >= 0 && static_cast<std::size_t>(n) < s.NetList.size()) {
           const TConn first = s.NetList[static_cast<std::size_t>(n)].front();
           wb_.ConnectPins(wireSource_.Element, wireSource_.Pin, first.Element, first.Pin);
-          Button4Click();
+          rerouteAndRedraw();
         }
       }
       hidePinMark(targetMark_);
       if (k && !(k == wireSource_.Element && q == wireSource_.Pin)) {
         wb_.ConnectPins(wireSource_.Element, wireSource_.Pin, k, q);
         emit netCountChanged(static_cast<int>(s.NetList.size()));
-        Button4Click();
+        rerouteAndRedraw();
       }
     });
     return;
@@ -367,7 +367,7 @@ void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
       s.DeselectAll();
       s.ToggleHighlight(el);
     }
-    Button4Click();
+    rerouteAndRedraw();
   });
 }
 

@@ -67,7 +67,7 @@ class FieldView : public QScrollArea, public SchematicObserver {
   // XOR-draws the wires of WireGrid: once to draw, once more to erase.
   void DrawField();
   // Erase, route, draw.
-  void Button4Click();
+  void rerouteAndRedraw();
   void RepaintElements();
   void ComboBox1Change(int index);
   // Scrolls by delta / 8 pixels; vertically, or horizontally with Shift.

@@ -339,7 +339,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-void TForm1::Button4Click() { Frame21->Button4Click(); }
+void TForm1::Button4Click() { Frame21->rerouteAndRedraw(); }
 
 void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
 
@@ -450,11 +450,11 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::TreeView1Click() {
-  guarded([&] { wb_->TreeView1Click(); });
+  guarded([&] { wb_->selectNodeElements(); });
 }
 
 void TForm1::TreeView1DblClick() {
-  guarded([&] { wb_->TreeView1DblClick(); });
+  guarded([&] { wb_->placeSelectedNode(); });
 }
 
 void TForm1::Button3Click() {
@@ -463,7 +463,7 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button5Click() {
-  guarded([&] { wb_->Button5Click(); });
+  guarded([&] { wb_->deleteSelectedNode(); });
 }
 
 void TForm1::N7Click() {

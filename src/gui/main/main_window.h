@@ -71,7 +71,8 @@ class TForm1 : public QMainWindow,
   void generatorDialog(int e);
 
   // WorkbenchView
-  void Button4Click() override;
+  void Button4Click();
+  void rerouteAndRedraw() override { Button4Click(); }
   void DesktopSetup() override;
   // SimDisplay
   void showStatus(const std::string& text) override;

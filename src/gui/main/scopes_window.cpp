@@ -114,7 +114,7 @@ void TForm17::RefreshScopeList() {
 }
 
 void TForm17::CheckListBox1ClickCheck() {
-  korvex::CheckListBox1ClickCheck(channels_, schematic_);
+  korvex::layoutScopeChannels(channels_, schematic_);
   showChannels(channels_);
 }
 
