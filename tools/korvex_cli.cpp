@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "library/library.h"
 #include "workbench/workbench.h"
 #include "sim/run_loop.h"
@@ -52,9 +53,9 @@ Options parse(int argc, char** argv) {
       o.bases = value();
     } else if (a == "--time" && o.command == "simulate") {
       const std::string v = value();
-      char* end = nullptr;
-      o.time = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || o.time < 0 || o.time > 100000000) throw UsageError("bad --time " + v);
+      const auto t = parseDecimal(v);
+      if (!t || *t < 0 || *t > 100000000) throw UsageError("bad --time " + v);
+      o.time = static_cast<decltype(o.time)>(*t);
     } else if (a == "--switch" && o.command == "simulate") {
       const std::string v = value();
       const auto eq = v.rfind('=');

@@ -2,20 +2,10 @@
 
 #include <cstdint>
 
+#include "base/binary.h"
+
 namespace korvex {
 namespace {
-
-std::uint32_t le(std::string_view s, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) {
-    v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  }
-  return v;
-}
-
-void put(std::string& s, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
 
 int shiftOf(std::uint32_t mask) {
   int n = 0;
@@ -37,23 +27,23 @@ std::uint32_t scaleChannel(std::uint32_t pixel, std::uint32_t mask) {
 
 Bitmap decodeBmp(std::string_view f) {
   if (f.size() < 26 || f[0] != 'B' || f[1] != 'M') throw PictureError("не файл точечного рисунка (BMP)");
-  const std::uint32_t offBits = le(f, 10, 4);
-  const std::uint32_t headerSize = le(f, 14, 4);
+  const std::uint32_t offBits = getLE(f, 10, 4);
+  const std::uint32_t headerSize = getLE(f, 14, 4);
   std::int64_t width, height;
   std::uint32_t bits, compression = 0, colorsUsed = 0;
   std::size_t paletteAt, paletteEntry;
   if (headerSize == 12) {
-    width = le(f, 18, 2);
-    height = static_cast<std::int16_t>(le(f, 20, 2));
-    bits = le(f, 24, 2);
+    width = getLE(f, 18, 2);
+    height = static_cast<std::int16_t>(getLE(f, 20, 2));
+    bits = getLE(f, 24, 2);
     paletteAt = 26;
     paletteEntry = 3;
   } else if (headerSize >= 40 && f.size() >= 14 + 40) {
-    width = static_cast<std::int32_t>(le(f, 18, 4));
-    height = static_cast<std::int32_t>(le(f, 22, 4));
-    bits = le(f, 28, 2);
-    compression = le(f, 30, 4);
-    colorsUsed = le(f, 46, 4);
+    width = static_cast<std::int32_t>(getLE(f, 18, 4));
+    height = static_cast<std::int32_t>(getLE(f, 22, 4));
+    bits = getLE(f, 28, 2);
+    compression = getLE(f, 30, 4);
+    colorsUsed = getLE(f, 46, 4);
     paletteAt = 14 + headerSize;
     paletteEntry = 4;
   } else {
@@ -73,9 +63,9 @@ Bitmap decodeBmp(std::string_view f) {
   if (compression == 3 && (bits == 16 || bits == 32)) {
     const std::size_t at = headerSize >= 52 ? 14 + 40 : 14 + headerSize;
     if (f.size() < at + 12) throw PictureError("точечный рисунок повреждён");
-    rMask = le(f, at, 4);
-    gMask = le(f, at + 4, 4);
-    bMask = le(f, at + 8, 4);
+    rMask = getLE(f, at, 4);
+    gMask = getLE(f, at + 4, 4);
+    bMask = getLE(f, at + 8, 4);
     if (headerSize < 52) paletteAt = at + 12;
   } else if (compression != 0) {
     throw PictureError("сжатые точечные рисунки не поддерживаются");
@@ -90,7 +80,7 @@ Bitmap decodeBmp(std::string_view f) {
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = paletteAt + i * paletteEntry;
       if (at + 3 > f.size()) break;
-      palette.push_back(le(f, at, 3) & 0xFFFFFF);  // stored B, G, R: read as 0x00RRGGBB
+      palette.push_back(getLE(f, at, 3) & 0xFFFFFF);  // stored B, G, R: read as 0x00RRGGBB
     }
   }
   const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
@@ -114,10 +104,10 @@ Bitmap decodeBmp(std::string_view f) {
           break;
         }
         case 24:
-          rgb = le(f, row + ux * 3, 3);
+          rgb = getLE(f, row + ux * 3, 3);
           break;
         default: {
-          const std::uint32_t px = le(f, row + ux * (bits / 8), static_cast<int>(bits / 8));
+          const std::uint32_t px = getLE(f, row + ux * (bits / 8), static_cast<int>(bits / 8));
           rgb = (scaleChannel(px, rMask) << 16) | (scaleChannel(px, gMask) << 8) | scaleChannel(px, bMask);
         }
       }
@@ -133,23 +123,23 @@ std::string encodeBmp24(const Bitmap& b) {
   std::string s;
   s.reserve(54 + dataSize);
   s += "BM";
-  put(s, 54 + dataSize, 4);
-  put(s, 0, 4);
-  put(s, 54, 4);
-  put(s, 40, 4);
-  put(s, static_cast<std::uint32_t>(b.width), 4);
-  put(s, static_cast<std::uint32_t>(b.height), 4);
-  put(s, 1, 2);
-  put(s, 24, 2);
-  put(s, 0, 4);
-  put(s, dataSize, 4);
-  put(s, 2835, 4);
-  put(s, 2835, 4);
-  put(s, 0, 4);
-  put(s, 0, 4);
+  putLE(s, 54 + dataSize, 4);
+  putLE(s, 0, 4);
+  putLE(s, 54, 4);
+  putLE(s, 40, 4);
+  putLE(s, static_cast<std::uint32_t>(b.width), 4);
+  putLE(s, static_cast<std::uint32_t>(b.height), 4);
+  putLE(s, 1, 2);
+  putLE(s, 24, 2);
+  putLE(s, 0, 4);
+  putLE(s, dataSize, 4);
+  putLE(s, 2835, 4);
+  putLE(s, 2835, 4);
+  putLE(s, 0, 4);
+  putLE(s, 0, 4);
   for (int y = b.height - 1; y >= 0; --y) {
     const std::size_t start = s.size();
-    for (int x = 0; x < b.width; ++x) put(s, b.at(x, y), 3);
+    for (int x = 0; x < b.width; ++x) putLE(s, b.at(x, y), 3);
     while (s.size() - start < stride) s.push_back('\0');
   }
   return s;

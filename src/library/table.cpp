@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/numbers.h"
 #include "base/text.h"
 
 namespace korvex {
@@ -263,12 +264,9 @@ std::int64_t Table::asInteger(std::string_view field) const {
   const Cell& c = cell(field);
   if (c.kind == Cell::Kind::Number) return roundHalfEven(c.number);
   if (c.empty()) return 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(c.text.c_str(), &end, 10);
-  if (end == c.text.c_str() || *end != '\0') {
-    throw DatabaseError("«" + c.text + "» не является целым числом");
-  }
-  return v;
+  const auto v = parseDecimal(c.text);
+  if (!v) throw DatabaseError("«" + c.text + "» не является целым числом");
+  return *v;
 }
 
 void Table::afterScroll() {

@@ -8,14 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 struct sqlite3;
 
 namespace korvex {
-
-class DatabaseError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 enum class FieldType { Text, Number, Memo, Graphic };
 

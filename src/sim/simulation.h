@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "model/schematic.h"
 #include "sim/logic.h"
 
 namespace korvex {
-
-class SimError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // What a step shows: the status text and an indicator's new picture.
 class SimDisplay {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/binary.h"
+#include "base/file_io.h"
 #include "base/text.h"
 #include "workbench/workbench.h"
 
@@ -15,52 +17,6 @@ namespace {
 constexpr std::size_t kElementRecord = 40;
 constexpr std::size_t kNetRecord = 8;
 constexpr std::size_t kNameBytes = 20;
-
-void putLE(std::string& out, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-}
-
-std::int32_t getLE(const std::string& s, std::size_t at) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  return static_cast<std::int32_t>(u);
-}
-
-std::string systemReason() { return std::strerror(errno); }
-
-// Writes under a temporary name and renames it into place, so that a failed save leaves
-// the previous file whole.
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  const std::filesystem::path temp = path.string() + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw FileError("Не удалось создать файл «" + path.string() + "»: " + systemReason());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      const std::string reason = systemReason();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw FileError("Не удалось записать файл «" + path.string() + "»: " + reason);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw FileError("Не удалось записать файл «" + path.string() + "»: " + ec.message());
-  }
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("Не удалось открыть файл «" + path.string() + "»: " + systemReason());
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw FileError("Не удалось прочитать файл «" + path.string() + "»: " + systemReason());
-  return s.str();
-}
 
 std::filesystem::path withEnding(const std::filesystem::path& base, const char* ending) {
   return std::filesystem::path(base.string() + ending);
@@ -94,7 +50,7 @@ void Workbench::saveAs(const std::filesystem::path& chosen) {
     treeText += toCp1251(n->Text);
     treeText += "\r\n";
   }
-  writeFile(withEnding(base, "tsv"), treeText);
+  writeFileReplacing(withEnding(base, "tsv"), treeText);
 
   std::string elements;
   char name[kNameBytes] = {};  // reused across records, as the bytes after a name carry no meaning
@@ -102,28 +58,28 @@ void Workbench::saveAs(const std::filesystem::path& chosen) {
     const TElement& e = schematic.element(i);
     const std::string bytes = toCp1251(e.Name).substr(0, kNameBytes);
     std::memcpy(name, bytes.data(), bytes.size());
-    putLE(elements, e.X);
-    putLE(elements, e.Y);
+    putLE32(elements, e.X);
+    putLE32(elements, e.Y);
     elements.push_back(static_cast<char>(bytes.size()));
     elements.append(name, kNameBytes);
     elements.append(3, '\0');
-    putLE(elements, e.TimeHL);
-    putLE(elements, e.TimeLH);
+    putLE32(elements, e.TimeHL);
+    putLE32(elements, e.TimeLH);
   }
-  writeFile(withEnding(base, "esv"), elements);
+  writeFileReplacing(withEnding(base, "esv"), elements);
 
   std::string nets;
   std::int32_t lastPin = 0;
   for (const TConns& net : schematic.NetList) {
     for (const TConn& m : net) {
-      putLE(nets, m.Element);
-      putLE(nets, m.Pin);
+      putLE32(nets, m.Element);
+      putLE32(nets, m.Pin);
       lastPin = m.Pin;
     }
-    putLE(nets, 0);
-    putLE(nets, lastPin);
+    putLE32(nets, 0);
+    putLE32(nets, lastPin);
   }
-  writeFile(withEnding(base, "csv"), nets);
+  writeFileReplacing(withEnding(base, "csv"), nets);
 
   if (view_) view_->DesktopSetup();
   rerouteAndRedraw();
@@ -135,7 +91,7 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
   std::vector<std::string> notes;
 
   // The tree.
-  const std::vector<std::string> lines = splitLines(readFile(withEnding(base, "tsv")));
+  const std::vector<std::string> lines = splitLines(readWholeFile(withEnding(base, "tsv")));
   std::vector<TreeNode*> atDepth;  // the last node read at each depth
   for (const std::string& raw : lines) {
     std::size_t depth = 0;
@@ -177,7 +133,7 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
   }
 
   // The elements, each placed again from its node.
-  const std::string elementBytes = readFile(withEnding(base, "esv"));
+  const std::string elementBytes = readWholeFile(withEnding(base, "esv"));
   const std::vector<TreeNode*> order = tree.nodes();
   for (std::size_t at = 0; at + kElementRecord <= elementBytes.size(); at += kElementRecord) {
     const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(elementBytes[at + 8]), kNameBytes);
@@ -194,8 +150,8 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
       }
       if (schematic.ElementCount == 0) continue;
       TElement& e = schematic.element(schematic.ElementCount);
-      e.X = getLE(elementBytes, at);
-      e.Y = getLE(elementBytes, at + 4);
+      e.X = getLE32(elementBytes, at);
+      e.Y = getLE32(elementBytes, at + 4);
       if (e.Image) {
         // A damaged file may hold any position: keep the picture's pixels within reach.
         const auto pixel = [this](std::int32_t cell) {
@@ -205,8 +161,8 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
         e.Image->Left = pixel(e.X);
         e.Image->Top = pixel(e.Y);
       }
-      e.TimeLH = getLE(elementBytes, at + 36);
-      e.TimeHL = getLE(elementBytes, at + 32);
+      e.TimeLH = getLE32(elementBytes, at + 36);
+      e.TimeHL = getLE32(elementBytes, at + 32);
       if (e.kind() == ElementKind::Oscilloscope) ++schematic.ScopeCount;
     }
     if (!matched) notes.push_back("Элемент «" + name + "» из файла не найден в дереве и не размещён");
@@ -214,12 +170,12 @@ std::vector<std::string> Workbench::open(const std::filesystem::path& chosen) {
 
   // The nets. Members naming an element or pin that is not there are dropped, and so is a
   // net left with fewer than two members.
-  const std::string netBytes = readFile(withEnding(base, "csv"));
+  const std::string netBytes = readWholeFile(withEnding(base, "csv"));
   std::size_t dropped = 0;
   for (std::size_t at = 0; at + kNetRecord <= netBytes.size();) {
     TConns net;
     while (at + kNetRecord <= netBytes.size()) {
-      const TConn m{getLE(netBytes, at), getLE(netBytes, at + 4)};
+      const TConn m{getLE32(netBytes, at), getLE32(netBytes, at + 4)};
       at += kNetRecord;
       if (m.Element == 0) break;
       if (schematic.memberPoint(m).X < 0) {

@@ -1,5 +1,8 @@
 #include "workbench/settings.h"
 
+#include "base/file_io.h"
+#include "base/numbers.h"
+
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -21,42 +24,6 @@ std::string trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r");
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
-// Decimal, or hexadecimal with $ or 0x, with an optional sign; nothing else.
-std::optional<std::int64_t> parseInteger(const std::string& text) {
-  std::string s = trim(text);
-  bool negative = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    negative = s[0] == '-';
-    s.erase(0, 1);
-  }
-  int base = 10;
-  if (!s.empty() && s[0] == '$') {
-    base = 16;
-    s.erase(0, 1);
-  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.erase(0, 2);
-  }
-  if (s.empty() || s.size() > 16) return std::nullopt;
-  std::int64_t v = 0;
-  for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    v = v * base + d;
-  }
-  v = negative ? -v : v;
-  if (v < INT32_MIN || v > UINT32_MAX) return std::nullopt;
-  return v;
 }
 
 struct Ini {
@@ -100,7 +67,7 @@ struct Ini {
     const int i = find(section, key);
     if (i < 0) return std::nullopt;
     const std::string& l = lines[static_cast<std::size_t>(i)];
-    return parseInteger(l.substr(l.find('=') + 1));
+    return parseIniInteger(l.substr(l.find('=') + 1));
   }
 
   void set(const std::string& section, const std::string& key, std::int64_t value) {
@@ -121,50 +88,47 @@ struct Ini {
 
 }  // namespace
 
+const std::array<Settings::Entry, 7> Settings::kEntries{{
+    {"Colors", "Desktop", &Settings::Desktop, nullptr, 16777215, true},
+    {"Colors", "Grid", &Settings::Grid, nullptr, 0, true},
+    {"Selection", "Full", nullptr, &Settings::Full, 0, true},
+    {"Creation", "Selection", nullptr, &Settings::CreationSelection, 0, true},
+    {"Selection", "Draw_conn", nullptr, &Settings::DrawConn, 0, true},
+    {"Selection", "Sel_conn", nullptr, &Settings::SelConn, 1, true},
+    {"Main", "LockBases", nullptr, &Settings::LockBases, 1, false},
+}};
+
+Settings::Settings() {
+  for (const Entry& e : kEntries) e.set(*this, e.byDefault);
+}
+
+void Settings::Entry::set(Settings& s, std::int64_t v) const {
+  if (number) s.*number = static_cast<std::int32_t>(v);
+  if (flag) s.*flag = v != 0;
+}
+
+std::int64_t Settings::Entry::get(const Settings& s) const {
+  return number ? s.*number : (s.*flag ? 1 : 0);
+}
+
 void Settings::InitCfg(const std::filesystem::path& file) {
   const Ini ini = Ini::read(file);
-  const auto integer = [&](const char* section, const char* key, std::int32_t def) {
-    const auto v = ini.integer(section, key);
-    return v ? static_cast<std::int32_t>(*v) : def;
-  };
-  const auto boolean = [&](const char* section, const char* key, bool def) {
-    const auto v = ini.integer(section, key);
-    return v ? *v != 0 : def;
-  };
-  Desktop = integer("Colors", "Desktop", 16777215);
-  Grid = integer("Colors", "Grid", 0);
-  Full = boolean("Selection", "Full", false);
-  CreationSelection = boolean("Creation", "Selection", false);
-  DrawConn = boolean("Selection", "Draw_conn", false);
-  SelConn = boolean("Selection", "Sel_conn", true);
-  LockBases = boolean("Main", "LockBases", true);
+  for (const Entry& e : kEntries) {
+    const auto v = ini.integer(e.section, e.key);
+    e.set(*this, v ? *v : e.byDefault);
+  }
 }
 
 void Settings::SaveCfg(const std::filesystem::path& file) const {
   Ini ini = Ini::read(file);
-  ini.set("Colors", "Desktop", Desktop);
-  ini.set("Colors", "Grid", Grid);
-  ini.set("Selection", "Full", Full ? 1 : 0);
-  ini.set("Creation", "Selection", CreationSelection ? 1 : 0);
-  ini.set("Selection", "Draw_conn", DrawConn ? 1 : 0);
-  ini.set("Selection", "Sel_conn", SelConn ? 1 : 0);
+  for (const Entry& e : kEntries) {
+    if (e.saved) ini.set(e.section, e.key, e.get(*this));
+  }
+  std::string bytes;
+  for (const auto& l : ini.lines) bytes += l + "\r\n";
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  const auto temp = std::filesystem::path(file.string() + ".tmp");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    for (const auto& l : ini.lines) out << l << "\r\n";
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      throw std::runtime_error("Не удалось записать файл настроек «" + file.string() + "»");
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw std::runtime_error("Не удалось записать файл настроек «" + file.string() + "»: " + ec.message());
-  }
+  writeFileReplacing(file, bytes);
 }
 
 }  // namespace korvex

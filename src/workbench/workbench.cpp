@@ -1,9 +1,9 @@
 #include "workbench/workbench.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "base/bmp.h"
+#include "base/numbers.h"
 #include "library/library.h"
 #include "base/text.h"
 
@@ -12,16 +12,9 @@ namespace {
 
 // A whole number as the delay fields must hold: optional sign, digits, nothing else.
 bool wholeNumber(const std::string& s, std::int32_t& out) {
-  if (s.empty()) return false;
-  std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (i == s.size()) return false;
-  for (std::size_t k = i; k < s.size(); ++k) {
-    if (s[k] < '0' || s[k] > '9') return false;
-  }
-  const long long v = std::strtoll(s.c_str(), nullptr, 10);
-  if (v < INT32_MIN || v > INT32_MAX || s.size() > 12) return false;
-  out = static_cast<std::int32_t>(v);
-  return true;
+  const auto v = parseInt32(s);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 // The number written by up to two characters: "" or anything else that is not a number

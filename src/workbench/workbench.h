@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,18 +13,6 @@
 namespace korvex {
 
 class ComponentLibrary;
-
-// A command refused before it changed anything; the message is for the user.
-class Refusal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A schematic file that cannot be read or written; the message names the file.
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Pictures of placed elements. The desktop draws real ones; headless users only need sizes.
 class PictureProvider {
