@@ -226,6 +226,21 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
   return added;
 }
 
+void Workbench::deleteSelectedElements() {
+  schematic.RemoveSelected();
+  AssociateTree();
+  rerouteAndRedraw();
+}
+
+void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::string& low) {
+  if (!schematic.validElement(e)) return;
+  TElement& gen = schematic.element(e);
+  const auto h = parseInt32(high);
+  if (!h) return;
+  gen.TimeHL = *h;
+  if (const auto l = parseInt32(low)) gen.TimeLH = *l;
+}
+
 void Workbench::deleteSelectedNode() {
   if (tree.empty() || !tree.selected) return;
   TreeNode* n = tree.selected;

@@ -99,6 +99,12 @@ class Workbench {
   void deleteNet(int n);
   // A switch's double-click: toggles it and shows the other picture.
   void toggleSwitch(int e);
+  // The generator's high and low periods as typed: a text that is no whole number ends the
+  // update there, keeping what was stored.
+  void setGeneratorPeriods(int e, const std::string& high, const std::string& low);
+
+  // Deletes the selected elements, re-associates the navigator and re-routes.
+  void deleteSelectedElements();
 
   void New();
   // base + "tsv", "esv", "csv" are the three files.

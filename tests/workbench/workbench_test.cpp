@@ -199,5 +199,35 @@ TEST_F(WorkbenchTest, PlacementWithCreationSelectionSelects) {
   EXPECT_TRUE(bench->schematic.element(place("Индикатор1")).Selected);
 }
 
+TEST_F(WorkbenchTest, GeneratorPeriodsStopAtTheFirstTextThatIsNoNumber) {
+  struct Case {
+    const char* high;
+    const char* low;
+    std::int32_t timeHL, timeLH;
+  };
+  bench->addSpecialNode(SpecialKind::Generator);
+  const int g = place("Генератор1");
+  for (const Case& c : {Case{"30", "40", 30, 40}, Case{"7", "", 7, 40}, Case{"", "9", 7, 40},
+                        Case{"99999999999", "1", 7, 40}, Case{"0", "0", 0, 0}}) {
+    bench->setGeneratorPeriods(g, c.high, c.low);
+    EXPECT_EQ(bench->schematic.element(g).TimeHL, c.timeHL) << c.high << "/" << c.low;
+    EXPECT_EQ(bench->schematic.element(g).TimeLH, c.timeLH) << c.high << "/" << c.low;
+  }
+}
+
+TEST_F(WorkbenchTest, DeletingSelectedElementsMarksTheirNodesUnplaced) {
+  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(SpecialKind::Indicator);
+  place("Переключатель1");
+  place("Индикатор1");
+  bench->schematic.DeselectAll();
+  bench->schematic.Select(bench->schematic.element(1));
+  bench->deleteSelectedElements();
+  EXPECT_EQ(bench->schematic.ElementCount, 1);
+  EXPECT_EQ(bench->schematic.element(1).Name, "Индикатор1");
+  EXPECT_EQ(node("Переключатель1")->ImageIndex, kIconNotPlaced);
+  EXPECT_EQ(node("Индикатор1")->Element, 1);
+}
+
 }  // namespace
 }  // namespace korvex

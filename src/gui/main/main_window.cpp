@@ -405,14 +405,8 @@ void TForm1::generatorDialog(int e) {
   Form16->Edit1->setText(QString::number(gen.TimeHL));
   Form16->Edit2->setText(QString::number(gen.TimeLH));
   if (runGeneratorDialog(Form16) == QDialog::Accepted) {
-    // A box that holds no valid number ends the update there, keeping what was stored.
-    bool ok = false;
-    const int high = Form16->Edit1->text().toInt(&ok);
-    if (ok) {
-      gen.TimeHL = high;
-      const int low = Form16->Edit2->text().toInt(&ok);
-      if (ok) gen.TimeLH = low;
-    }
+    wb_->setGeneratorPeriods(e, Form16->Edit1->text().toStdString(),
+                             Form16->Edit2->text().toStdString());
   }
   s.Deselect(gen);
   wb_->sim.Paused = false;
@@ -468,9 +462,7 @@ void TForm1::Button5Click() {
 
 void TForm1::N7Click() {
   guarded([&] {
-    wb_->schematic.RemoveSelected();
-    wb_->AssociateTree();
-    Button4Click();
+    wb_->deleteSelectedElements();
   });
 }
 
