@@ -16,8 +16,8 @@ TEST_F(GuiTest, DrawFieldTwiceRestoresTheFieldAtEveryZoom) {
   wb.schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
   wb.schematic.changed();
   for (int index : {0, 1, 7, 17}) {
-    window->ComboBox1->setCurrentIndex(index);
     window->field()->HoverNet = index % 2 ? 0 : -1;
+    window->ComboBox1->setCurrentIndex(index);
     const QImage drawn = window->field()->fieldImage().copy();
     window->field()->DrawField();
     EXPECT_NE(window->field()->fieldImage(), drawn) << index;  // the wires went

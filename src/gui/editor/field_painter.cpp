@@ -13,7 +13,8 @@ class Stroke {
 
   void rect(int x0, int y0, int x1, int y1) {
     for (int y = std::max(0, y0); y <= std::min(img_.height() - 1, y1); ++y) {
-      for (int x = std::max(0, x0); x <= std::min(img_.width() - 1, x1); ++x) pixels_.push_back({x, y});
+      for (int x = std::max(0, x0); x <= std::min(img_.width() - 1, x1); ++x)
+        pixels_.push_back({x, y});
     }
   }
   void disc(int cx, int cy, int diameter) {
@@ -34,7 +35,12 @@ class Stroke {
     });
     pixels_.erase(std::unique(pixels_.begin(), pixels_.end()), pixels_.end());
     const QRgb mask = colour & 0x00FFFFFF;
+    const bool bytes = img_.format() == QImage::Format_Grayscale8;
     for (const QPoint& p : pixels_) {
+      if (bytes) {
+        img_.scanLine(p.y())[p.x()] ^= 0xFF;  // a mark layer: on or off
+        continue;
+      }
       auto* line = reinterpret_cast<QRgb*>(img_.scanLine(p.y()));
       line[p.x()] ^= mask;
     }
@@ -50,7 +56,8 @@ class Stroke {
 
 QRgb toRgb(std::int32_t bgr) {
   const auto v = static_cast<std::uint32_t>(bgr);
-  return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+  return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+              static_cast<int>((v >> 16) & 0xFF));
 }
 
 std::int32_t toBgr(QRgb rgb) {
@@ -76,23 +83,37 @@ void paintBackground(QImage& field, int gridStep, std::int32_t desktop, std::int
 }
 
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet) {
+  DrawField(field, wires, nets, g, hoverNet, (field.pixel(1, 1) & 0x00FFFFFF) ^ 0x000000FF);
+}
+
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
+               QRgb highlight) {
   const int h = g / 2;
   // The half after the node reaches the next node's half, also at odd steps.
   const int e = g - h - 1;
   const int w = std::max(1, g / 5);
   const int lo = -(w - 1) / 2, hi = w / 2;  // pen thickness around the line
-  const QRgb white = 0x00FFFFFF;
-  const QRgb highlight = (field.pixel(1, 1) & 0x00FFFFFF) ^ 0x000000FF;
+  const QRgb masks[] = {0, 0x00FFFFFF, highlight & 0x00FFFFFF};
   const int width = field.width(), height = field.height();
-  // The centre square and the four arms are disjoint, so a piece XORs each pixel once.
-  const auto fill = [&](int x0, int y0, int x1, int y1, QRgb mask) {
+  // Every piece marks its pixels first and each marked pixel is XORed once, so a junction's
+  // dot and the pieces it overlaps never cancel out into a gap. The first piece to reach a
+  // pixel gives its colour, the same on every call.
+  static std::vector<std::uint8_t> pen;
+  static std::vector<int> marked;
+  pen.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(0, height)), 0);
+  marked.clear();
+  const auto fill = [&](int x0, int y0, int x1, int y1, std::uint8_t colour) {
     x0 = std::max(0, x0);
     y0 = std::max(0, y0);
     x1 = std::min(width - 1, x1);
     y1 = std::min(height - 1, y1);
     for (int y = y0; y <= y1; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(field.scanLine(y));
-      for (int x = x0; x <= x1; ++x) line[x] ^= mask;
+      for (int x = x0; x <= x1; ++x) {
+        const int i = y * width + x;
+        if (pen[static_cast<std::size_t>(i)]) continue;
+        pen[static_cast<std::size_t>(i)] = colour;
+        marked.push_back(i);
+      }
     }
   };
   enum Arm { West = 1, East = 2, North = 4, South = 8 };
@@ -102,33 +123,57 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       if (v < code::kWestEast || v > code::kJunction) continue;
       int arms;
       switch (v) {
-        case code::kWestEast: arms = West | East; break;
-        case code::kNorthSouth: arms = North | South; break;
-        case code::kWestNorth: arms = West | North; break;
-        case code::kWestSouth: arms = West | South; break;
-        case code::kEastNorth: arms = East | North; break;
-        case code::kEastSouth: arms = East | South; break;
-        case code::kCrossing: arms = West | East | North | South; break;
-        case code::kJunction: arms = 0; break;
-        default: continue;
+        case code::kWestEast:
+          arms = West | East;
+          break;
+        case code::kNorthSouth:
+          arms = North | South;
+          break;
+        case code::kWestNorth:
+          arms = West | North;
+          break;
+        case code::kWestSouth:
+          arms = West | South;
+          break;
+        case code::kEastNorth:
+          arms = East | North;
+          break;
+        case code::kEastSouth:
+          arms = East | South;
+          break;
+        case code::kCrossing:
+          arms = West | East | North | South;
+          break;
+        case code::kJunction:
+          arms = 0;
+          break;
+        default:
+          continue;
       }
-      const QRgb mask = (nets(c, r) == hoverNet ? highlight : white) & 0x00FFFFFF;
+      const std::uint8_t colour = nets(c, r) == hoverNet ? 2 : 1;
       const int px = c * g, py = r * g;
       if (v == code::kJunction) {
         const int radius = 5 * w / 2;
         for (int dy = -radius; dy <= radius; ++dy) {
           for (int dx = -radius; dx <= radius; ++dx) {
-            if (dx * dx + dy * dy <= radius * radius) fill(px + dx, py + dy, px + dx, py + dy, mask);
+            if (dx * dx + dy * dy <= radius * radius)
+              fill(px + dx, py + dy, px + dx, py + dy, colour);
           }
         }
         continue;
       }
-      fill(px + lo, py + lo, px + hi, py + hi, mask);
-      if (arms & West) fill(px - h, py + lo, px + lo - 1, py + hi, mask);
-      if (arms & East) fill(px + hi + 1, py + lo, px + e, py + hi, mask);
-      if (arms & North) fill(px + lo, py - h, px + hi, py + lo - 1, mask);
-      if (arms & South) fill(px + lo, py + hi + 1, px + hi, py + e, mask);
+      fill(px + lo, py + lo, px + hi, py + hi, colour);
+      if (arms & West) fill(px - h, py + lo, px + lo - 1, py + hi, colour);
+      if (arms & East) fill(px + hi + 1, py + lo, px + e, py + hi, colour);
+      if (arms & North) fill(px + lo, py - h, px + hi, py + lo - 1, colour);
+      if (arms & South) fill(px + lo, py + hi + 1, px + hi, py + e, colour);
     }
+  }
+  auto* bits = reinterpret_cast<QRgb*>(field.bits());
+  const int stride = static_cast<int>(field.bytesPerLine() / 4);
+  for (const int i : marked) {
+    const int y = i / width, x = i % width;
+    bits[y * stride + x] ^= masks[pen[static_cast<std::size_t>(i)]];
   }
 }
 

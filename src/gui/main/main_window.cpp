@@ -93,6 +93,7 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   buildNavigator(central);
   row->addWidget(navigatorPanel);
   Frame21 = new FieldView(*wb_, central);
+  Frame21->keepWheelOver(TreeView1);
   row->addWidget(Frame21, 1);
   setCentralWidget(central);
   connect(Frame21, &FieldView::netCountChanged, this, [this](int n) { Label1->setText(QString::number(n)); });
