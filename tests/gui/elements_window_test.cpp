@@ -21,16 +21,16 @@ TEST_F(ElementsWindowTest, PreviewMarksTheLegsOfTheEditsAndFollowsTheCursors) {
 TEST_F(ElementsWindowTest, AddingAnElementTakesThePictureTheImagesCursorIsOn) {
   TForm7* f = window->Form7;
   ASSERT_TRUE(window->library().findChip("К155ЛИ6"));  // 4И
-  f->Form9->Edit1->setText("3И");
+  f->Form9->Edit1->setText("5И");
   f->Form9->Button1Click();
-  EXPECT_EQ(elements().asString("Name"), "3И");
+  EXPECT_EQ(elements().asString("Name"), "5И");
   EXPECT_EQ(elements().asString("Image_Name"), "4И");
   EXPECT_EQ(elements().asString("Int_Define"), "");
   f->Form9->Button1Click();  // the same name again
   EXPECT_EQ(messages.size(), 1U);
   answer = true;
   f->Button7Click();
-  EXPECT_EQ(elements().RecordCount(), 7);
+  EXPECT_EQ(elements().RecordCount(), 12);
 }
 
 TEST_F(ElementsWindowTest, PicturePickerSetsOrRestoresThePicture) {
