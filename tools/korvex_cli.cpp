@@ -62,7 +62,7 @@ Options parse(int argc, char** argv) {
   if (argc < 2) throw UsageError("a command is needed");
   o.command = argv[1];
   if (o.command == "library") {
-    if (argc > 2) throw UsageError(std::string("library takes no ") + argv[2]);
+    if (argc > 2) throw UsageError(std::string("library takes no other argument: ") + argv[2]);
     return o;
   }
   if (o.command != "route" && o.command != "simulate")
