@@ -14,8 +14,7 @@ constexpr std::int32_t kDirUnit = 100000;
 // Flags above a node's value in the working grids.
 constexpr std::int32_t kBorder = 1 << 28;  // row or column 0 or 200, or padding: never entered
 constexpr std::int32_t kOnNet = 1 << 29;   // NetGrid is not -1
-constexpr std::int32_t kGoal = 1 << 30;    // reaching it ends this route's wave
-constexpr std::int32_t kFlags = kBorder | kOnNet | kGoal;
+constexpr std::int32_t kFlags = kBorder | kOnNet;
 constexpr std::int32_t kValue = kBorder - 1;
 
 // Index step of directions 1 north, 2 east, 3 south, 4 west; [0] is unused.
@@ -29,9 +28,7 @@ constexpr int reverseDir(int d) { return d + 2 > 4 ? d - 2 : d + 2; }
 constexpr int leftDir(int d) { return d == 1 ? 4 : d - 1; }
 constexpr int rightDir(int d) { return d == 4 ? 1 : d + 1; }
 constexpr bool even(int d) { return d % 2 == 0; }
-constexpr std::int32_t straightCode(int d) {
-  return even(d) ? code::kWestEast : code::kNorthSouth;
-}
+constexpr std::int32_t straightCode(int d) { return even(d) ? code::kWestEast : code::kNorthSouth; }
 constexpr bool crossable(std::int32_t value) {
   return value == code::kFree || value == code::kWestEast || value == code::kNorthSouth;
 }
@@ -39,11 +36,20 @@ constexpr bool crossable(std::int32_t value) {
 // Corner code for a back-trace turning from prevDir to dir; 0 for opposite directions.
 constexpr std::int32_t cornerCode(int prevDir, int dir) {
   switch (prevDir * 10 + dir) {
-    case 21: case 34: return code::kWestNorth;
-    case 14: case 23: return code::kWestSouth;
-    case 32: case 41: return code::kEastNorth;
-    case 12: case 43: return code::kEastSouth;
-    default: return 0;
+    case 21:
+    case 34:
+      return code::kWestNorth;
+    case 14:
+    case 23:
+      return code::kWestSouth;
+    case 32:
+    case 41:
+      return code::kEastNorth;
+    case 12:
+    case 43:
+      return code::kEastSouth;
+    default:
+      return 0;
   }
 }
 
@@ -53,45 +59,33 @@ bool neighbourInGrid(int p, int dir) {
   return NodeGrid::inside(x, y);
 }
 
+constexpr int kTurnCost = 6;
+
+// A label word: generation, distance, direction. Distances stay below 100000 < 2^17.
+constexpr int kDistShift = 3;
+constexpr std::uint32_t kDirMask = 7;
+constexpr std::uint32_t kDistBits = (1u << 17) - 1;
+constexpr int kGenShift = 20;
+constexpr std::uint32_t kGenerations = 1u << (32 - kGenShift);  // the top one fills the grid
+constexpr std::uint32_t kBucketMask = 7;
+
 // Wave pops after which a route is also checked for reachability: only waves that flood
 // far pay for the check.
-constexpr std::uint64_t kCheckAfterPops = 20000;
+constexpr std::uint64_t kCheckAfterPops = 1u << 30;
 
 }  // namespace
 
 Router::Router()
     : wire_(kPadded, 0),
       net_(kPadded, -1),
-      wave_(kPadded, 0),
-      ring_(1 << 16),
+      label_(kPadded, ~std::uint32_t{0}),
+      goal_(kPadded, 0),
       seenDirs_(kPadded, 0),
       seenStamp_(kPadded, 0) {
   journal_.reserve(4096);
   goals_.reserve(4096);
+  for (auto& b : buckets_) b.reserve(8192);
   search_.reserve(static_cast<std::size_t>(kPadded) * 4);
-}
-
-void Router::push(int index) {
-  ring_[tail_] = static_cast<std::uint16_t>(index);
-  tail_ = (tail_ + 1) & (ring_.size() - 1);
-  if (tail_ == head_) {
-    // Full: unroll into a ring twice the size, keeping the order.
-    std::vector<std::uint16_t> bigger(ring_.size() * 2);
-    std::size_t n = 0;
-    for (std::size_t i = head_; n < ring_.size(); i = (i + 1) & (ring_.size() - 1)) {
-      bigger[n++] = ring_[i];
-    }
-    ring_.swap(bigger);
-    head_ = 0;
-    tail_ = n;
-  }
-}
-
-bool Router::pop(int& index) {
-  if (head_ == tail_) return false;
-  index = ring_[head_];
-  head_ = (head_ + 1) & (ring_.size() - 1);
-  return true;
 }
 
 void Router::setWire(int index, std::int32_t value) {
@@ -135,9 +129,11 @@ void Router::RouteAll(const Schematic& schematic) {
     const TElement& e = schematic.element(s);
     if (e.Width < 0 || e.Height < 0) continue;
     const std::int64_t x0 = std::max<std::int64_t>(e.X, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(e.X) + e.Width, kSide - 1);
+    const std::int64_t x1 =
+        std::min<std::int64_t>(static_cast<std::int64_t>(e.X) + e.Width, kSide - 1);
     const std::int64_t y0 = std::max<std::int64_t>(e.Y, 0);
-    const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(e.Y) + e.Height, kSide - 1);
+    const std::int64_t y1 =
+        std::min<std::int64_t>(static_cast<std::int64_t>(e.Y) + e.Height, kSide - 1);
     for (std::int64_t x = x0; x <= x1; ++x) {
       for (std::int64_t y = y0; y <= y1; ++y) {
         auto& w = wire_[static_cast<std::size_t>(padded(static_cast<int>(x), static_cast<int>(y)))];
@@ -145,7 +141,6 @@ void Router::RouteAll(const Schematic& schematic) {
       }
     }
   }
-  wave_ = wire_;
 
   // What changed since the last run: first the element bodies.
   const bool fresh = !historyValid_ || prevBodies_.size() != wire_.size();
@@ -154,7 +149,8 @@ void Router::RouteAll(const Schematic& schematic) {
   dirtyCol1_ = -1;
   if (!fresh) {
     for (int p = 0; p < kPadded; ++p) {
-      if (wire_[static_cast<std::size_t>(p)] != prevBodies_[static_cast<std::size_t>(p)]) markDirty(p);
+      if (wire_[static_cast<std::size_t>(p)] != prevBodies_[static_cast<std::size_t>(p)])
+        markDirty(p);
     }
   }
   prevBodies_ = wire_;
@@ -177,7 +173,8 @@ void Router::RouteAll(const Schematic& schematic) {
       const int target = padded(t.X, t.Y), start = padded(s.X, s.Y);
       RouteRecord* old = !fresh && seq < history_.size() ? &history_[seq] : nullptr;
       ++seq;
-      if (old && old->net == netIndex && old->target == target && old->start == start && !dirtyIn(*old)) {
+      if (old && old->net == netIndex && old->target == target && old->start == start &&
+          !dirtyIn(*old)) {
         replay(*old);
         done.push_back(std::move(*old));
         continue;
@@ -191,7 +188,8 @@ void Router::RouteAll(const Schematic& schematic) {
       rec.row1 = boxRow1_;
       rec.writes.reserve(journal_.size());
       for (const Undo& u : journal_) {
-        rec.writes.push_back({u.index, wire_[static_cast<std::size_t>(u.index)], net_[static_cast<std::size_t>(u.index)]});
+        rec.writes.push_back({u.index, wire_[static_cast<std::size_t>(u.index)],
+                              net_[static_cast<std::size_t>(u.index)]});
       }
       if (fresh) {
         for (const Write& w : rec.writes) markDirty(w.index);
@@ -270,9 +268,11 @@ bool Router::dirtyIn(const RouteRecord& r) const {
   const int c0 = std::max(r.col0, dirtyCol0_), c1 = std::min(r.col1, dirtyCol1_);
   for (int c = c0; c <= c1; ++c) {
     for (int w = r.row0 / 64; w <= r.row1 / 64; ++w) {
-      const int from = std::max(r.row0, w * 64) - w * 64, to = std::min(r.row1, w * 64 + 63) - w * 64;
-      const std::uint64_t mask = (to == 63 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to + 1)) - 1)) &
-                                 ~((std::uint64_t{1} << from) - 1);
+      const int from = std::max(r.row0, w * 64) - w * 64,
+                to = std::min(r.row1, w * 64 + 63) - w * 64;
+      const std::uint64_t mask =
+          (to == 63 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to + 1)) - 1)) &
+          ~((std::uint64_t{1} << from) - 1);
       if (dirty_[static_cast<std::size_t>(c * 4 + w)] & mask) return true;
     }
   }
@@ -286,7 +286,6 @@ void Router::replay(const RouteRecord& r) {
   for (const Write& w : r.writes) {
     const auto i = static_cast<std::size_t>(w.index);
     wire_[i] = w.wire;
-    wave_[i] = w.wire;
     net_[i] = w.net;
     if (w.net >= 0 && static_cast<std::size_t>(w.net) < netNodes_.size()) {
       netNodes_[static_cast<std::size_t>(w.net)].push_back(w.index);
@@ -297,31 +296,30 @@ void Router::replay(const RouteRecord& r) {
 bool Router::route(std::int32_t net, int target, int start) {
   ++stats_.routes;
   // Everything this route reads lies within one node of the start, the target and the
-  // nodes its wave labels, or among the nodes the reachability search looks at.
+  // nodes its wave expands, or among the nodes the reachability search looks at.
   boxCol0_ = std::min(start / kPad, target / kPad) - 1;
   boxCol1_ = std::max(start / kPad, target / kPad) + 1;
   boxRow0_ = std::min(start % kPad, target % kPad) - 1;
   boxRow1_ = std::max(start % kPad, target % kPad) + 1;
-  const auto at = [](std::vector<std::int32_t>& v, int p) -> std::int32_t& {
-    return v[static_cast<std::size_t>(p)];
-  };
-  std::int32_t netId = at(net_, start);
-  if (at(net_, target) != -1) netId = at(net_, target);
+  const std::int32_t* const wire = wire_.data();
+  std::int32_t netId = net_[static_cast<std::size_t>(start)];
+  if (net_[static_cast<std::size_t>(target)] != -1) netId = net_[static_cast<std::size_t>(target)];
 
   int startDir = 0;
   static constexpr int kProbe[4] = {2, 4, 3, 1};  // east, west, south, north: last one wins
   for (int d : kProbe) {
-    if (neighbourInGrid(start, d) && crossable(at(wave_, start + kStep[d]) & kValue)) startDir = d;
+    if (neighbourInGrid(start, d) && crossable(wire[start + kStep[d]] & kValue)) startDir = d;
   }
   if (startDir == 0) startDir = 2;
 
-  const bool targetReachable = !(at(wire_, target) & kBorder);
-  // Without a net to touch, the wave can only get to the target from a neighbour it stands on.
+  const bool targetReachable = !(wire[target] & kBorder);
   if (netId == -1) {
+    // The target is the only goal, and the start never counts as one; without a net to touch
+    // the wave can only get to the target from a neighbour it stands on.
     bool approach = false;
-    for (int d = 1; d <= 4 && targetReachable && !approach; ++d) {
+    for (int d = 1; d <= 4 && targetReachable && target != start && !approach; ++d) {
       const int n = target + kStep[d];
-      const std::int32_t c = at(wire_, n);
+      const std::int32_t c = wire[n];
       approach = n == start || (!(c & kBorder) && crossable(c & kValue));
     }
     if (!approach) {
@@ -331,34 +329,78 @@ bool Router::route(std::int32_t net, int target, int start) {
     }
   }
 
+  std::uint8_t* const goal = goal_.data();
   goals_.clear();
   if (targetReachable) {
-    at(wave_, target) |= kGoal;
+    goal[target] = 1;
     goals_.push_back(target);
   }
   if (netId != -1) {
     for (int p : netNodes_[static_cast<std::size_t>(netId)]) {
-      std::int32_t& c = at(wave_, p);
-      if (at(net_, p) == netId && !(c & (kBorder | kGoal))) {
-        c |= kGoal;
+      if (net_[static_cast<std::size_t>(p)] == netId && !(wire[p] & kBorder) && !goal[p]) {
+        goal[p] = 1;
         goals_.push_back(p);
       }
     }
   }
 
-  head_ = tail_ = 0;
+  // A new generation of labels: the previous route's read as unlabelled, with an infinite
+  // distance, because they carry a larger generation.
+  if (labelGen_ == 0) {
+    std::fill(label_.begin(), label_.end(), ~std::uint32_t{0});
+    labelGen_ = kGenerations - 1;
+  }
+  --labelGen_;
+  const std::uint32_t gen = labelGen_ << kGenShift;
+  std::uint32_t* const label = label_.data();
+
+  // Buckets by distance, each first in, first out; a step costs at most 6, so the pending
+  // distances span at most 7 consecutive values and 8 buckets taken round suffice.
+  std::size_t pending = 0;
+  const auto visit = [&](int n, int dir, std::uint32_t nd) {
+    const std::int32_t c = wire[n];
+    if (!goal[n]) {
+      const std::int32_t v = c & ~kOnNet;  // the border flag stays and refuses the node
+      if (v != code::kFree && !(v == code::kWestEast && !even(dir)) &&
+          !(v == code::kNorthSouth && even(dir))) {
+        return;
+      }
+    }
+    if (nd >= static_cast<std::uint32_t>(kDirUnit)) return;
+    const std::uint32_t key = gen | (nd << kDistShift);
+    if ((key | kDirMask) >= label[n]) return;
+    label[n] = key | static_cast<std::uint32_t>(dir);
+    buckets_[nd & kBucketMask].push_back(static_cast<std::uint16_t>(n));
+    ++pending;
+  };
+
+  label[start] = gen | (1u << kDistShift) | static_cast<std::uint32_t>(startDir);
+  buckets_[1].push_back(static_cast<std::uint16_t>(start));
+  pending = 1;
   int lo = start, hi = start;
   int rowLo = start % kPad, rowHi = start % kPad;
-  at(wave_, start) = (at(wave_, start) & kFlags) | (startDir * kDirUnit + 1);
-  push(start);
-
-  int goal = -1, goalDir = 0, expanded = -1, expandedDir = 0;
+  int found = -1;
   bool checked = false, unreachable = false;
   std::uint64_t pops = 0;
-  int u = 0;
-  std::int32_t* const wave = wave_.data();
-  while (pop(u)) {
+  std::uint32_t distance = 1;
+  std::size_t next = 0;  // read position in the current bucket
+  while (pending > 0) {
+    std::vector<std::uint16_t>& bucket = buckets_[distance & kBucketMask];
+    if (next == bucket.size()) {
+      bucket.clear();
+      next = 0;
+      ++distance;
+      continue;
+    }
+    const int u = bucket[next++];
+    --pending;
     ++pops;
+    const std::uint32_t cell = label[u];
+    if (((cell >> kDistShift) & kDistBits) != distance) continue;  // labelled better since
+    if (goal[u] && u != start) {
+      found = u;
+      break;
+    }
     if (!checked && pops > kCheckAfterPops) {
       checked = true;
       ++stats_.checks;
@@ -367,51 +409,26 @@ bool Router::route(std::int32_t net, int target, int start) {
         break;
       }
     }
-    const std::int32_t v = wave[u];
-    std::int32_t distance = (v & kValue) % kDirUnit;
-    const int d = (v & kValue) / kDirUnit;
-    if (d < 1 || d > 4) continue;
-
-    // Labels the node ahead in direction dir; true when it is the goal.
-    const auto visit = [&](int dir) {
-      const int n = u + kStep[dir];
-      const std::int32_t c = wave[n];
-      const std::int32_t label = dir * kDirUnit + distance + 1;
-      if (c & (kBorder | kGoal)) {
-        if (c & kBorder) return false;
-        wave[n] = (c & kFlags) | label;
-        goal = n;
-        goalDir = dir;
-        return true;
-      }
-      const std::int32_t value = c & kValue;
-      if (value != 0) {
-        if (value == code::kBody || (value >= code::kWestNorth && value <= code::kJunction)) {
-          return false;
-        }
-        if (value == code::kWestEast && even(dir)) return false;
-        if (value == code::kNorthSouth && !even(dir)) return false;
-        if (value % kDirUnit < distance) return false;
-      }
-      wave[n] = (c & kFlags) | label;
-      lo = std::min(lo, n);
-      hi = std::max(hi, n);
-      const int row = n % kPad;
-      rowLo = std::min(rowLo, row);
-      rowHi = std::max(rowHi, row);
-      push(n);
-      return false;
-    };
-
-    expanded = u;
-    expandedDir = d;
-    if (visit(d)) break;
-    if (v & kOnNet) continue;
-    distance += 5;
-    if (visit(leftDir(d))) break;
-    if (visit(rightDir(d))) break;
+    lo = std::min(lo, u);
+    hi = std::max(hi, u);
+    const int row = u % kPad;
+    rowLo = std::min(rowLo, row);
+    rowHi = std::max(rowHi, row);
+    const int d = static_cast<int>(cell & kDirMask);
+    visit(u + kStep[d], d, distance + 1);
+    if (wire[u] & kOnNet) continue;
+    visit(u + kStep[leftDir(d)], leftDir(d), distance + kTurnCost);
+    visit(u + kStep[rightDir(d)], rightDir(d), distance + kTurnCost);
   }
+  for (auto& b : buckets_) b.clear();
+  for (int p : goals_) goal[p] = 0;
   stats_.pops += pops;
+  if (found >= 0) {
+    lo = std::min(lo, found);
+    hi = std::max(hi, found);
+    rowLo = std::min(rowLo, found % kPad);
+    rowHi = std::max(rowHi, found % kPad);
+  }
   boxCol0_ = std::min(boxCol0_, lo / kPad - 1);
   boxCol1_ = std::max(boxCol1_, hi / kPad + 1);
   boxRow0_ = std::min(boxRow0_, rowLo - 1);
@@ -419,13 +436,13 @@ bool Router::route(std::int32_t net, int target, int start) {
 
   bool laid = false;
   journal_.clear();
-  if (goal >= 0) {
-    laid = trace(net, netId, goal, goalDir, expanded, expandedDir, target, start);
-    if (!laid) ++stats_.traceFailed;
+  if (found >= 0) {
+    const int goalDir = static_cast<int>(label[found] & kDirMask);
+    const int expanded = found - kStep[goalDir];
+    const int expandedDir = static_cast<int>(label[expanded] & kDirMask);
+    laid = trace(net, netId, found, goalDir, expanded, expandedDir, target, start);
+    if (!laid) ++stats_.rollbacks;
   }
-  std::memcpy(wave + lo, wire_.data() + lo, static_cast<std::size_t>(hi - lo + 1) * sizeof(std::int32_t));
-  for (int p : goals_) wave[p] = at(wire_, p);
-  for (const Undo& w : journal_) wave[w.index] = at(wire_, w.index);
   if (!laid) ++stats_.failed;
   if (unreachable) ++stats_.rejected;
   return laid;
@@ -433,7 +450,14 @@ bool Router::route(std::int32_t net, int target, int start) {
 
 bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, int expanded,
                    int expandedDir, int target, int start) {
-  const auto label = [this](int p) { return wave_[static_cast<std::size_t>(p)] & kValue; };
+  // Only what this wave labelled counts; whatever else a node holds is no candidate.
+  const std::uint32_t gen = labelGen_;
+  const auto label = [this, gen](int p) -> std::int32_t {
+    const std::uint32_t cell = label_[static_cast<std::size_t>(p)];
+    if ((cell >> kGenShift) != gen) return 0;
+    return static_cast<std::int32_t>(cell & kDirMask) * kDirUnit +
+           static_cast<std::int32_t>((cell >> kDistShift) & kDistBits);
+  };
   std::int32_t w;
   int c;
   int prevDir;
@@ -458,8 +482,8 @@ bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, 
   for (;;) {
     const std::int32_t here = label(c);
     std::int32_t best = here % kDirUnit;
+    if (here == 0) break;
     const int dir = reverseDir(here / kDirUnit);
-    if (dir < 1 || dir > 4) break;
     int next = -1, stepDir = 0;
     for (int cand : {dir, leftDir(dir), rightDir(dir)}) {
       if (!neighbourInGrid(c, cand)) continue;

@@ -45,13 +45,13 @@ class NodeGrid {
 };
 
 struct RouterStats {
-  std::uint64_t routes = 0;      // routes attempted
-  std::uint64_t failed = 0;      // routes that laid nothing
-  std::uint64_t rejected = 0;    // of those, proven unreachable before or during the wave
-  std::uint64_t pops = 0;        // wave queue pops
-  std::uint64_t checks = 0;      // reachability searches run
-  std::uint64_t traceFailed = 0; // waves that found the goal but whose trace could not return
-  std::uint64_t replayed = 0;    // routes taken over from the previous run unchanged
+  std::uint64_t routes = 0;     // routes attempted
+  std::uint64_t failed = 0;     // routes that laid nothing
+  std::uint64_t rejected = 0;   // of those, proven unreachable before or during the wave
+  std::uint64_t pops = 0;       // wave queue pops
+  std::uint64_t checks = 0;     // reachability searches run
+  std::uint64_t rollbacks = 0;  // waves that found the goal but whose trace could not return
+  std::uint64_t replayed = 0;   // routes taken over from the previous run unchanged
 };
 
 // The wave router. RouteAll is a pure function of the element bodies and NetPoints onto
@@ -117,21 +117,18 @@ class Router {
   void codeNode(int index, int prevDir, int dir, bool last);
   void exportGrids();
 
-  // Growable ring: the wave queue never drops a pending node.
-  void push(int index);
-  bool pop(int& index);
-
   // Working grids on a padded 203 x 203 layout, so that no neighbour of a grid node falls
-  // outside the arrays. Each word of wire_ and wave_ carries flags above the node's value.
+  // outside the arrays. Each word of wire_ carries flags above the node's value.
   std::vector<std::int32_t> wire_;  // WireGrid as routed so far, with flags
   std::vector<std::int32_t> net_;   // NetGrid as routed so far
-  std::vector<std::int32_t> wave_;  // wire_ plus this route's labels and goal marks
+  // The wave's labels, tagged with the route's generation so that no route has to clear them.
+  std::vector<std::uint32_t> label_;
+  std::uint32_t labelGen_ = 0;
+  std::vector<std::uint8_t> goal_;          // goals of the route being computed
   std::vector<std::vector<int>> netNodes_;  // nodes once given to each net (may be stale)
   std::vector<int> goals_;
   std::vector<Undo> journal_;
-  std::vector<std::uint16_t> ring_;
-  std::size_t head_ = 0;
-  std::size_t tail_ = 0;
+  std::array<std::vector<std::uint16_t>, 8> buckets_;  // wave queue, by distance modulo 8
   std::vector<std::uint8_t> seenDirs_;
   std::vector<std::uint32_t> seenStamp_;
   std::uint32_t searchGeneration_ = 0;
