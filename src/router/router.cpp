@@ -15,10 +15,30 @@ constexpr std::int32_t kDirUnit = 100000;
 constexpr std::int32_t kBorder = 1 << 28;  // row or column 0 or 200, or padding: never entered
 constexpr std::int32_t kOnNet = 1 << 29;   // NetGrid is not -1
 constexpr std::int32_t kFlags = kBorder | kOnNet;
-constexpr std::int32_t kValue = kBorder - 1;
+constexpr std::int32_t kGoal = 1 << 30;  // a goal of the route being computed
+// Derived from the code and the border: a wave moving east or west (even), or north or south
+// (odd), may not enter the node unless it is a goal.
+constexpr std::int32_t kBlockEven = 1 << 26;
+constexpr std::int32_t kBlockOdd = 1 << 27;
+constexpr std::int32_t kValue = (1 << 24) - 1;
+constexpr std::int32_t kBlockFor[5] = {0, kBlockOdd, kBlockEven, kBlockOdd, kBlockEven};
+
+// A working word from its persistent flags and its code.
+constexpr std::int32_t withCode(std::int32_t flags, std::int32_t value) {
+  std::int32_t blocks = kBlockEven | kBlockOdd;
+  if (!(flags & kBorder)) {
+    if (value == code::kFree) blocks = 0;
+    if (value == code::kWestEast) blocks = kBlockEven;
+    if (value == code::kNorthSouth) blocks = kBlockOdd;
+  }
+  return flags | blocks | value;
+}
+constexpr std::int32_t kBorderWord = withCode(kBorder, code::kFree);
 
 // Index step of directions 1 north, 2 east, 3 south, 4 west; [0] is unused.
 constexpr int kStep[5] = {0, -1, kPad, 1, -kPad};
+constexpr int kColStep[5] = {0, 0, 1, 0, -1};
+constexpr int kRowStep[5] = {0, -1, 0, 1, 0};
 
 constexpr int padded(int x, int y) { return (x + 1) * kPad + (y + 1); }
 constexpr int columnOf(int p) { return p / kPad - 1; }
@@ -60,6 +80,7 @@ bool neighbourInGrid(int p, int dir) {
 }
 
 constexpr int kTurnCost = 6;
+constexpr std::uint32_t kTurnCost1 = kTurnCost - 1;  // what a turn costs above a straight step
 
 // A label word: generation, distance, direction. Distances stay below 100000 < 2^17.
 constexpr int kDistShift = 3;
@@ -67,11 +88,18 @@ constexpr std::uint32_t kDirMask = 7;
 constexpr std::uint32_t kDistBits = (1u << 17) - 1;
 constexpr int kGenShift = 20;
 constexpr std::uint32_t kGenerations = 1u << (32 - kGenShift);  // the top one fills the grid
-constexpr std::uint32_t kBucketMask = 7;
+constexpr std::uint32_t kBuckets = 8;
+constexpr std::uint32_t kBucketMask = kBuckets - 1;
+constexpr std::uint32_t kBucketSlots = kPadded + 1;
 
-// Wave pops after which a route is also checked for reachability: only waves that flood
-// far pay for the check.
-constexpr std::uint64_t kCheckAfterPops = 1u << 30;
+// The first bound of a route's wave lies this far above the least distance it could have;
+// each failed try doubles the margin and adds a step. Tuned on the benchmark schematics.
+constexpr std::uint32_t kFirstSlack = 6;
+constexpr std::uint32_t kSlackStep = 4;
+// Failed tries after which the route's goals are checked for being enclosed.
+constexpr int kAttemptsBeforeCheck = 3;
+// Nodes the search for an enclosed goal looks at before it gives up.
+constexpr std::size_t kEnclosureLimit = 400;
 
 }  // namespace
 
@@ -79,19 +107,17 @@ Router::Router()
     : wire_(kPadded, 0),
       net_(kPadded, -1),
       label_(kPadded, ~std::uint32_t{0}),
-      goal_(kPadded, 0),
-      seenDirs_(kPadded, 0),
       seenStamp_(kPadded, 0) {
   journal_.reserve(4096);
   goals_.reserve(4096);
-  for (auto& b : buckets_) b.reserve(8192);
-  search_.reserve(static_cast<std::size_t>(kPadded) * 4);
+  queue_.assign(static_cast<std::size_t>(kBuckets) * kBucketSlots, 0);
+  search_.reserve(kEnclosureLimit + 4);
 }
 
 void Router::setWire(int index, std::int32_t value) {
   auto& w = wire_[static_cast<std::size_t>(index)];
   journal_.push_back({index, w, net_[static_cast<std::size_t>(index)]});
-  w = (w & kFlags) | value;
+  w = withCode(w & kFlags, value);
 }
 
 void Router::setNet(int index, std::int32_t value) {
@@ -119,7 +145,7 @@ void Router::codeNode(int index, int prevDir, int dir, bool last) {
 }
 
 void Router::RouteAll(const Schematic& schematic) {
-  std::fill(wire_.begin(), wire_.end(), kBorder);
+  std::fill(wire_.begin(), wire_.end(), kBorderWord);
   std::fill(net_.begin(), net_.end(), -1);
   for (int x = 1; x < kSide - 1; ++x) {
     std::fill_n(wire_.begin() + padded(x, 1), kSide - 2, 0);
@@ -137,7 +163,7 @@ void Router::RouteAll(const Schematic& schematic) {
     for (std::int64_t x = x0; x <= x1; ++x) {
       for (std::int64_t y = y0; y <= y1; ++y) {
         auto& w = wire_[static_cast<std::size_t>(padded(static_cast<int>(x), static_cast<int>(y)))];
-        w = (w & kFlags) | code::kBody;
+        w = withCode(w & kFlags, code::kBody);
       }
     }
   }
@@ -174,14 +200,17 @@ void Router::RouteAll(const Schematic& schematic) {
       RouteRecord* old = !fresh && seq < history_.size() ? &history_[seq] : nullptr;
       ++seq;
       if (old && old->net == netIndex && old->target == target && old->start == start &&
-          !dirtyIn(*old)) {
+          !dirtyIn(*old) &&
+          (!old->bounded || goalBox(target, routeNetId(target, start), false) == old->goals)) {
         replay(*old);
         done.push_back(std::move(*old));
         continue;
       }
-      RouteRecord rec{netIndex, target, start, 0, 0, 0, 0, false, {}};
+      RouteRecord rec{netIndex, target, start, 0, 0, 0, 0, {}, false, false, {}};
       journal_.clear();
       rec.laid = route(netIndex, target, start);
+      rec.goals = goalBox_;
+      rec.bounded = bounded_;
       rec.col0 = boxCol0_;
       rec.col1 = boxCol1_;
       rec.row0 = boxRow0_;
@@ -293,17 +322,60 @@ void Router::replay(const RouteRecord& r) {
   }
 }
 
+Router::Box Router::goalBox(int target, std::int32_t netId, bool mark) {
+  Box box{kPad, -1, kPad, -1};
+  const auto take = [&](int p) {
+    box.col0 = std::min(box.col0, p / kPad);
+    box.col1 = std::max(box.col1, p / kPad);
+    box.row0 = std::min(box.row0, p % kPad);
+    box.row1 = std::max(box.row1, p % kPad);
+    if (mark) {
+      wire_[static_cast<std::size_t>(p)] |= kGoal;
+      goals_.push_back(p);
+    }
+  };
+  if (mark) goals_.clear();
+  if (!(wire_[static_cast<std::size_t>(target)] & kBorder)) take(target);
+  if (netId != -1) {
+    for (int p : netNodes_[static_cast<std::size_t>(netId)]) {
+      const auto i = static_cast<std::size_t>(p);
+      if (net_[i] == netId && !(wire_[i] & kBorder) && !(wire_[i] & kGoal)) take(p);
+    }
+  }
+  return box;
+}
+
+std::int32_t Router::routeNetId(int target, int start) const {
+  const std::int32_t atTarget = net_[static_cast<std::size_t>(target)];
+  return atTarget != -1 ? atTarget : net_[static_cast<std::size_t>(start)];
+}
+
+// Turns that any path from the start, leaving in startDir, needs to reach the box.
+int Router::turnsAtLeast(int start, int startDir, const Box& box) {
+  const int col = start / kPad, row = start % kPad;
+  const bool alongRow = even(startDir);
+  const int along = alongRow ? col : row, across = alongRow ? row : col;
+  const int lo = alongRow ? box.col0 : box.row0, hi = alongRow ? box.col1 : box.row1;
+  const int acrossLo = alongRow ? box.row0 : box.col0, acrossHi = alongRow ? box.row1 : box.col1;
+  const bool forward = startDir == 2 || startDir == 3;
+  const bool ahead = forward ? hi > along : lo < along;
+  const bool level = forward ? hi >= along : lo <= along;
+  if (across >= acrossLo && across <= acrossHi)
+    return ahead || (along >= lo && along <= hi) ? 0 : 2;
+  return level ? 1 : 2;
+}
+
 bool Router::route(std::int32_t net, int target, int start) {
   ++stats_.routes;
   // Everything this route reads lies within one node of the start, the target and the
-  // nodes its wave expands, or among the nodes the reachability search looks at.
+  // nodes its waves expand, or among the nodes the reachability search looks at.
   boxCol0_ = std::min(start / kPad, target / kPad) - 1;
   boxCol1_ = std::max(start / kPad, target / kPad) + 1;
   boxRow0_ = std::min(start % kPad, target % kPad) - 1;
   boxRow1_ = std::max(start % kPad, target % kPad) + 1;
+  bounded_ = false;
   const std::int32_t* const wire = wire_.data();
-  std::int32_t netId = net_[static_cast<std::size_t>(start)];
-  if (net_[static_cast<std::size_t>(target)] != -1) netId = net_[static_cast<std::size_t>(target)];
+  const std::int32_t netId = routeNetId(target, start);
 
   int startDir = 0;
   static constexpr int kProbe[4] = {2, 4, 3, 1};  // east, west, south, north: last one wins
@@ -329,114 +401,50 @@ bool Router::route(std::int32_t net, int target, int start) {
     }
   }
 
-  std::uint8_t* const goal = goal_.data();
-  goals_.clear();
-  if (targetReachable) {
-    goal[target] = 1;
-    goals_.push_back(target);
+  goalBox_ = goalBox(target, netId, true);
+  bounded_ = true;
+  const Box& goals = goalBox_;
+  for (int i = 0; i < kPad; ++i) {
+    towards_[static_cast<std::size_t>(i)] = std::max({0, goals.col0 - i, i - goals.col1});
+    towards_[static_cast<std::size_t>(kPad + i)] = std::max({0, goals.row0 - i, i - goals.row1});
   }
-  if (netId != -1) {
-    for (int p : netNodes_[static_cast<std::size_t>(netId)]) {
-      if (net_[static_cast<std::size_t>(p)] == netId && !(wire[p] & kBorder) && !goal[p]) {
-        goal[p] = 1;
-        goals_.push_back(p);
-      }
-    }
-  }
-
-  // A new generation of labels: the previous route's read as unlabelled, with an infinite
-  // distance, because they carry a larger generation.
-  if (labelGen_ == 0) {
-    std::fill(label_.begin(), label_.end(), ~std::uint32_t{0});
-    labelGen_ = kGenerations - 1;
-  }
-  --labelGen_;
-  const std::uint32_t gen = labelGen_ << kGenShift;
-  std::uint32_t* const label = label_.data();
-
-  // Buckets by distance, each first in, first out; a step costs at most 6, so the pending
-  // distances span at most 7 consecutive values and 8 buckets taken round suffice.
-  std::size_t pending = 0;
-  const auto visit = [&](int n, int dir, std::uint32_t nd) {
-    const std::int32_t c = wire[n];
-    if (!goal[n]) {
-      const std::int32_t v = c & ~kOnNet;  // the border flag stays and refuses the node
-      if (v != code::kFree && !(v == code::kWestEast && !even(dir)) &&
-          !(v == code::kNorthSouth && even(dir))) {
-        return;
-      }
-    }
-    if (nd >= static_cast<std::uint32_t>(kDirUnit)) return;
-    const std::uint32_t key = gen | (nd << kDistShift);
-    if ((key | kDirMask) >= label[n]) return;
-    label[n] = key | static_cast<std::uint32_t>(dir);
-    buckets_[nd & kBucketMask].push_back(static_cast<std::uint16_t>(n));
-    ++pending;
-  };
-
-  label[start] = gen | (1u << kDistShift) | static_cast<std::uint32_t>(startDir);
-  buckets_[1].push_back(static_cast<std::uint16_t>(start));
-  pending = 1;
-  int lo = start, hi = start;
-  int rowLo = start % kPad, rowHi = start % kPad;
+  // A wave that leaves out every node whose distance plus its distance to the goals' box
+  // exceeds a bound gives the full wave's result whenever it finds a goal (see wave()); a
+  // failed bounded wave is tried again with a larger bound, until nothing was left out.
+  const std::uint32_t least =
+      1 + static_cast<std::uint32_t>(towards_[static_cast<std::size_t>(start / kPad)] +
+                                     towards_[static_cast<std::size_t>(kPad + start % kPad)]);
+  const std::uint32_t floor = least + kTurnCost1 * turnsAtLeast(start, startDir, goals);
+  std::uint32_t slack = kFirstSlack;
+  std::uint32_t bound = floor + slack;
+  waveLo_ = waveHi_ = start;
+  waveRowLo_ = waveRowHi_ = start % kPad;
   int found = -1;
-  bool checked = false, unreachable = false;
-  std::uint64_t pops = 0;
-  std::uint32_t distance = 1;
-  std::size_t next = 0;  // read position in the current bucket
-  while (pending > 0) {
-    std::vector<std::uint16_t>& bucket = buckets_[distance & kBucketMask];
-    if (next == bucket.size()) {
-      bucket.clear();
-      next = 0;
-      ++distance;
-      continue;
-    }
-    const int u = bucket[next++];
-    --pending;
-    ++pops;
-    const std::uint32_t cell = label[u];
-    if (((cell >> kDistShift) & kDistBits) != distance) continue;  // labelled better since
-    if (goal[u] && u != start) {
-      found = u;
-      break;
-    }
-    if (!checked && pops > kCheckAfterPops) {
-      checked = true;
+  bool unreachable = false;
+  for (int attempt = 0;; ++attempt) {
+    std::uint32_t cut = 0;
+    found = goals_.empty() ? -1 : wave(start, startDir, bound, cut);
+    if (found >= 0 || cut == 0) break;
+    if (attempt == kAttemptsBeforeCheck) {
       ++stats_.checks;
-      if (!reachable(start, startDir, target, netId)) {
+      if (enclosed(start)) {
         unreachable = true;
         break;
       }
     }
-    lo = std::min(lo, u);
-    hi = std::max(hi, u);
-    const int row = u % kPad;
-    rowLo = std::min(rowLo, row);
-    rowHi = std::max(rowHi, row);
-    const int d = static_cast<int>(cell & kDirMask);
-    visit(u + kStep[d], d, distance + 1);
-    if (wire[u] & kOnNet) continue;
-    visit(u + kStep[leftDir(d)], leftDir(d), distance + kTurnCost);
-    visit(u + kStep[rightDir(d)], rightDir(d), distance + kTurnCost);
+    slack = slack * 2 + kSlackStep;
+    bound = std::max(cut, floor + slack);
   }
-  for (auto& b : buckets_) b.clear();
-  for (int p : goals_) goal[p] = 0;
-  stats_.pops += pops;
-  if (found >= 0) {
-    lo = std::min(lo, found);
-    hi = std::max(hi, found);
-    rowLo = std::min(rowLo, found % kPad);
-    rowHi = std::max(rowHi, found % kPad);
-  }
-  boxCol0_ = std::min(boxCol0_, lo / kPad - 1);
-  boxCol1_ = std::max(boxCol1_, hi / kPad + 1);
-  boxRow0_ = std::min(boxRow0_, rowLo - 1);
-  boxRow1_ = std::max(boxRow1_, rowHi + 1);
+  for (int p : goals_) wire_[static_cast<std::size_t>(p)] &= ~kGoal;
+  boxCol0_ = std::min(boxCol0_, waveLo_ / kPad - 1);
+  boxCol1_ = std::max(boxCol1_, waveHi_ / kPad + 1);
+  boxRow0_ = std::min(boxRow0_, waveRowLo_ - 1);
+  boxRow1_ = std::max(boxRow1_, waveRowHi_ + 1);
 
   bool laid = false;
   journal_.clear();
   if (found >= 0) {
+    const std::uint32_t* const label = label_.data();
     const int goalDir = static_cast<int>(label[found] & kDirMask);
     const int expanded = found - kStep[goalDir];
     const int expandedDir = static_cast<int>(label[expanded] & kDirMask);
@@ -446,6 +454,134 @@ bool Router::route(std::int32_t net, int target, int start) {
   if (!laid) ++stats_.failed;
   if (unreachable) ++stats_.rejected;
   return laid;
+}
+
+// The wave with the goals marked. Leaving out the nodes with distance + h > bound, where h is
+// the distance to the goals' box (0 on every goal, and changing by at most 1 per step while a
+// step costs at least 1), leaves out everything those nodes would label, and nothing else:
+// what remains is the full wave's pops in the same order with the same labels. So a goal it
+// pops is the full wave's goal, and the trace, whose distance falls by at least 1 per step
+// while h grows by at most 1, stays among the nodes it labelled.
+int Router::wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cut) {
+  // A new generation of labels: the previous wave's read as unlabelled, with an infinite
+  // distance, because they carry a larger generation.
+  if (labelGen_ == 0) {
+    std::fill(label_.begin(), label_.end(), ~std::uint32_t{0});
+    labelGen_ = kGenerations - 1;
+  }
+  --labelGen_;
+  const std::uint32_t gen = labelGen_ << kGenShift;
+  std::uint32_t* const label = label_.data();
+  const std::int32_t* const wire = wire_.data();
+
+  // Buckets by distance, each first in, first out; a step costs at most 6, so the pending
+  // distances span at most 7 consecutive values and 8 buckets taken round suffice. A node
+  // enters a bucket at most once, so none holds more than a grid.
+  std::uint16_t* const queue = queue_.data();
+  std::uint32_t count[kBuckets] = {};
+  std::uint32_t leastCut = ~std::uint32_t{0};
+  const int* const towards = towards_.data();  // by column, then by row from kPad on
+
+  label[start] = gen | (1u << kDistShift) | static_cast<std::uint32_t>(startDir);
+  queue[1 * kBucketSlots] = static_cast<std::uint16_t>(start);
+  count[1] = 1;
+  int lo = waveLo_, hi = waveHi_, rowLo = waveRowLo_, rowHi = waveRowHi_;
+  int found = -1;
+  std::uint64_t pops = 0;
+  std::uint32_t distance = 1;
+  std::uint32_t next = 0;  // read position in the current bucket
+  for (;;) {
+    std::uint32_t b = distance & kBucketMask;
+    if (next == count[b]) {
+      count[b] = 0;
+      next = 0;
+      std::uint32_t left = 0;
+      for (std::uint32_t i = 0; i < kBuckets; ++i) left |= count[i];
+      if (left == 0) break;
+      ++distance;
+      continue;
+    }
+    const int u = queue[b * kBucketSlots + next++];
+    ++pops;
+    const std::uint32_t cell = label[u];
+    if (((cell >> kDistShift) & kDistBits) != distance) continue;  // labelled better since
+    const int col = u / kPad, row = u % kPad;
+    lo = std::min(lo, u);
+    hi = std::max(hi, u);
+    rowLo = std::min(rowLo, row);
+    rowHi = std::max(rowHi, row);
+    const std::int32_t here = wire[u];
+    if ((here & kGoal) && u != start) {
+      found = u;
+      break;
+    }
+    const int d = static_cast<int>(cell & kDirMask);
+    const int* const towardsHere = towards + col;  // h by column at [0], by row at [kPad]
+    const auto visit = [&]<int dir>(std::uint32_t nd) {
+      constexpr int step = kStep[dir];
+      const int n = u + step;
+      const std::int32_t c = wire[n];
+      if ((c & kBlockFor[dir]) && !(c & kGoal)) return;
+      const std::uint32_t key = gen | (nd << kDistShift);
+      if ((key | kDirMask) >= label[n]) return;
+      const std::uint32_t sum =
+          nd + static_cast<std::uint32_t>(towardsHere[kColStep[dir]] +
+                                          towards[kPad + row + kRowStep[dir]]);
+      if (sum > bound) {
+        leastCut = std::min(leastCut, sum);
+        return;
+      }
+      label[n] = key | static_cast<std::uint32_t>(dir);
+      const std::uint32_t nb = nd & kBucketMask;
+      queue[nb * kBucketSlots + count[nb]++] = static_cast<std::uint16_t>(n);
+    };
+    const auto expand = [&]<int dir>() {
+      visit.template operator()<dir>(distance + 1);
+      if (here & kOnNet) return;
+      visit.template operator()<leftDir(dir)>(distance + kTurnCost);
+      visit.template operator()<rightDir(dir)>(distance + kTurnCost);
+    };
+    if (distance + kTurnCost >= static_cast<std::uint32_t>(kDirUnit)) {
+      if (distance + 1 < static_cast<std::uint32_t>(kDirUnit)) {
+        switch (d) {
+          case 1:
+            visit.template operator()<1>(distance + 1);
+            break;
+          case 2:
+            visit.template operator()<2>(distance + 1);
+            break;
+          case 3:
+            visit.template operator()<3>(distance + 1);
+            break;
+          default:
+            visit.template operator()<4>(distance + 1);
+            break;
+        }
+      }
+      continue;
+    }
+    switch (d) {
+      case 1:
+        expand.template operator()<1>();
+        break;
+      case 2:
+        expand.template operator()<2>();
+        break;
+      case 3:
+        expand.template operator()<3>();
+        break;
+      default:
+        expand.template operator()<4>();
+        break;
+    }
+  }
+  stats_.pops += pops;
+  waveLo_ = lo;
+  waveHi_ = hi;
+  waveRowLo_ = rowLo;
+  waveRowHi_ = rowHi;
+  cut = found >= 0 || leastCut == ~std::uint32_t{0} ? 0 : leastCut;
+  return found;
 }
 
 bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, int expanded,
@@ -516,46 +652,43 @@ bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, 
   return false;
 }
 
-bool Router::reachable(int start, int startDir, int target, std::int32_t netId) {
-  // Relaxed wave on the grid as the route found it: any direction into free or crossable
-  // nodes, turns only off wires. The wave makes no move this search does not, so
-  // "unreachable" here is final.
+bool Router::enclosed(int start) {
+  // The wave labels only the start, goals and free or crossable nodes, each next to one it
+  // labelled before, so a goal it reaches is joined to the start through free or crossable
+  // nodes. A search from the goals over those nodes that runs out without meeting the start
+  // proves the route fails; one that grows large proves nothing and is given up.
   ++searchGeneration_;
   search_.clear();
-  const auto seen = [&](int n, int d) {
-    const auto i = static_cast<std::size_t>(n);
-    if (seenStamp_[i] != searchGeneration_) {
-      seenStamp_[i] = searchGeneration_;
-      seenDirs_[i] = 0;
-    }
-    const auto bit = static_cast<std::uint8_t>(1u << d);
-    if (seenDirs_[i] & bit) return true;
-    seenDirs_[i] |= bit;
-    return false;
-  };
-  seen(start, startDir);
-  search_.push_back(static_cast<std::uint32_t>(start * 8 + startDir));
+  for (int p : goals_) {
+    if (p == start) continue;
+    seenStamp_[static_cast<std::size_t>(p)] = searchGeneration_;
+    search_.push_back(static_cast<std::uint32_t>(p));
+  }
+  int col0 = kPad, col1 = -1, row0 = kPad, row1 = -1;
   for (std::size_t next = 0; next < search_.size(); ++next) {
-    const int u = static_cast<int>(search_[next] / 8);
-    const int d = static_cast<int>(search_[next] % 8);
-    const int moves[3] = {d, leftDir(d), rightDir(d)};
-    const int count = net_[static_cast<std::size_t>(u)] == -1 ? 3 : 1;
-    for (int m = 0; m < count; ++m) {
-      const int dir = moves[m];
-      const int n = u + kStep[dir];
-      // The search reads this node: the route's box grows to it.
-      boxCol0_ = std::min(boxCol0_, n / kPad);
-      boxCol1_ = std::max(boxCol1_, n / kPad);
-      boxRow0_ = std::min(boxRow0_, n % kPad);
-      boxRow1_ = std::max(boxRow1_, n % kPad);
+    if (search_.size() > kEnclosureLimit) return false;
+    const int u = static_cast<int>(search_[next]);
+    col0 = std::min(col0, u / kPad);
+    col1 = std::max(col1, u / kPad);
+    row0 = std::min(row0, u % kPad);
+    row1 = std::max(row1, u % kPad);
+    for (int d = 1; d <= 4; ++d) {
+      const int n = u + kStep[d];
+      if (n == start) return false;
       const std::int32_t c = wire_[static_cast<std::size_t>(n)];
-      if (c & kBorder) continue;
-      if (n == target || (netId != -1 && net_[static_cast<std::size_t>(n)] == netId)) return true;
-      if (!crossable(c & kValue)) continue;
-      if (!seen(n, dir)) search_.push_back(static_cast<std::uint32_t>(n * 8 + dir));
+      if ((c & kBorder) || !crossable(c & kValue)) continue;
+      auto& seen = seenStamp_[static_cast<std::size_t>(n)];
+      if (seen == searchGeneration_) continue;
+      seen = searchGeneration_;
+      search_.push_back(static_cast<std::uint32_t>(n));
     }
   }
-  return false;
+  // The failure rests on these nodes and their neighbours.
+  boxCol0_ = std::min(boxCol0_, col0 - 1);
+  boxCol1_ = std::max(boxCol1_, col1 + 1);
+  boxRow0_ = std::min(boxRow0_, row0 - 1);
+  boxRow1_ = std::max(boxRow1_, row1 + 1);
+  return true;
 }
 
 }  // namespace korvex

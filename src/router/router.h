@@ -84,11 +84,17 @@ class Router {
     std::int32_t wire;  // with flags
     std::int32_t net;
   };
+  struct Box {
+    int col0, col1, row0, row1;  // padded coordinates, inclusive
+    bool operator==(const Box&) const = default;
+  };
   struct RouteRecord {
     std::int32_t net;
     int target;
     int start;
     int col0, col1, row0, row1;  // padded coordinates, inclusive
+    Box goals;                   // what the wave's bound was measured from
+    bool bounded;                // whether a wave ran, so that the goals' box matters
     bool laid;
     std::vector<Write> writes;
   };
@@ -109,7 +115,15 @@ class Router {
   };
 
   bool route(std::int32_t net, int target, int start);
-  bool reachable(int start, int startDir, int target, std::int32_t netId);
+  std::int32_t routeNetId(int target, int start) const;
+  static int turnsAtLeast(int start, int startDir, const Box& box);
+  // The box around the route's goals; marks them when asked.
+  Box goalBox(int target, std::int32_t netId, bool mark);
+  // One wave bounded by distance plus distance to the goals' box: the goal it ends on, or -1
+  // with cut the least sum it left out (0 when it left out nothing).
+  int wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cut);
+  // Whether the goals lie in a small pocket of the grid that the start is not in.
+  bool enclosed(int start);
   bool trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, int expanded,
              int expandedDir, int target, int start);
   void setWire(int index, std::int32_t value);
@@ -124,16 +138,19 @@ class Router {
   // The wave's labels, tagged with the route's generation so that no route has to clear them.
   std::vector<std::uint32_t> label_;
   std::uint32_t labelGen_ = 0;
-  std::vector<std::uint8_t> goal_;          // goals of the route being computed
   std::vector<std::vector<int>> netNodes_;  // nodes once given to each net (may be stale)
   std::vector<int> goals_;
   std::vector<Undo> journal_;
-  std::array<std::vector<std::uint16_t>, 8> buckets_;  // wave queue, by distance modulo 8
-  std::vector<std::uint8_t> seenDirs_;
+  std::vector<std::uint16_t> queue_;  // the wave's buckets, by distance modulo 8
   std::vector<std::uint32_t> seenStamp_;
   std::uint32_t searchGeneration_ = 0;
   // The box of the route being computed.
   int boxCol0_ = 0, boxCol1_ = 0, boxRow0_ = 0, boxRow1_ = 0;
+  int waveLo_ = 0, waveHi_ = 0, waveRowLo_ = 0, waveRowHi_ = 0;  // of the nodes expanded
+  Box goalBox_{};
+  bool bounded_ = false;
+  // The wave's h, the distance to the goals' box: by column, then by row from 203 on.
+  std::array<int, 2 * (NodeGrid::kSide + 2)> towards_{};
   // What is kept of the previous run, and the nodes whose state differs from it so far.
   bool historyValid_ = false;
   std::vector<std::int32_t> prevBodies_;
