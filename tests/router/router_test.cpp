@@ -211,6 +211,8 @@ struct ReferenceCase {
   bool provesFailures;  // the layout boxes pins in, so some routes must be rejected early
 };
 
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
 class RouterMatchesReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(RouterMatchesReference, NodeForNode) {
@@ -345,6 +347,21 @@ TEST(RouterAfterEdits, MatchesAFreshRouterEveryTime) {
     replayed = kept->stats().replayed;
     EXPECT_GT(replayed, 0U);  // the test did exercise the reuse
   }
+}
+
+// The last member first meets its net's wiring in the south. Once another member has moved
+// north-east, wiring lies nearer to it, though away from every node its first wave expanded.
+TEST(RouterAfterEdits, NoticesItsNetsWiringMoveOutsideWhatItRead) {
+  Schematic s;
+  s.NetPoints = {{{51, 179}, {107, 130}, {128, 124}, {45, 5}}};
+  auto kept = std::make_unique<Router>();
+  kept->RouteAll(s);
+  s.NetPoints[0][2] = {140, 49};
+  kept->RouteAll(s);
+  auto fresh = std::make_unique<Router>();
+  fresh->RouteAll(s);
+  EXPECT_EQ(kept->WireGrid, fresh->WireGrid);
+  EXPECT_EQ(kept->NetGrid, fresh->NetGrid);
 }
 
 }  // namespace
