@@ -1,6 +1,7 @@
 #include "router/router.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace korvex {
@@ -80,7 +81,6 @@ bool neighbourInGrid(int p, int dir) {
 }
 
 constexpr int kTurnCost = 6;
-constexpr std::uint32_t kTurnCost1 = kTurnCost - 1;  // what a turn costs above a straight step
 
 // A label word: generation, distance, direction. Distances stay below 100000 < 2^17.
 constexpr int kDistShift = 3;
@@ -94,8 +94,8 @@ constexpr std::uint32_t kBucketSlots = kPadded + 1;
 
 // The first bound of a route's wave lies this far above the least distance it could have;
 // each failed try doubles the margin and adds a step. Tuned on the benchmark schematics.
-constexpr std::uint32_t kFirstSlack = 6;
-constexpr std::uint32_t kSlackStep = 4;
+constexpr std::uint32_t kFirstSlack = 4;
+constexpr std::uint32_t kSlackStep = 2;
 // Failed tries after which the route's goals are checked for being enclosed.
 constexpr int kAttemptsBeforeCheck = 3;
 // Nodes the search for an enclosed goal looks at before it gives up.
@@ -350,19 +350,110 @@ std::int32_t Router::routeNetId(int target, int start) const {
   return atTarget != -1 ? atTarget : net_[static_cast<std::size_t>(start)];
 }
 
-// Turns that any path from the start, leaving in startDir, needs to reach the box.
-int Router::turnsAtLeast(int start, int startDir, const Box& box) {
+namespace {
+
+// What the wave's distance at a goal would be on an open field, as a guess for its first
+// bound: 1 + the node distance + what the turns and detours add, looked up from a table made
+// once by a search of the open field from a start heading east. Beyond 3 nodes in either
+// axis the addition no longer changes.
+class OpenField {
+ public:
+  static constexpr int kNear = 3;
+
+  OpenField() {
+    constexpr int kReach = kNear + 6;
+    constexpr int kSide = 2 * kReach + 1;
+    std::vector<int> dist(static_cast<std::size_t>(kSide * kSide * 5), 1 << 30);
+    const auto at = [&](int x, int y, int d) -> int& {
+      return dist[static_cast<std::size_t>(((x + kReach) * kSide + (y + kReach)) * 5 + d)];
+    };
+    // Distances are small and steps cost 1 or 6: plain relaxation to a fixed point suffices.
+    at(0, 0, 2) = 1;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (int x = -kReach; x <= kReach; ++x) {
+        for (int y = -kReach; y <= kReach; ++y) {
+          for (int d = 1; d <= 4; ++d) {
+            const int here = at(x, y, d);
+            if (here >= 1 << 30) continue;
+            for (int m : {d, leftDir(d), rightDir(d)}) {
+              const int nx = x + kColStep[m], ny = y + kRowStep[m];
+              if (std::abs(nx) > kReach || std::abs(ny) > kReach) continue;
+              const int cost = here + (m == d ? 1 : kTurnCost);
+              if (cost < at(nx, ny, m)) {
+                at(nx, ny, m) = cost;
+                changed = true;
+              }
+            }
+          }
+        }
+      }
+    }
+    for (int x = -kNear; x <= kNear; ++x) {
+      for (int y = -kNear; y <= kNear; ++y) {
+        int any = 1 << 30;
+        for (int d = 1; d <= 4; ++d) {
+          extra_[index(x, y, d)] = at(x, y, d) - 1 - std::abs(x) - std::abs(y);
+          any = std::min(any, at(x, y, d));
+        }
+        extra_[index(x, y, 0)] = any - 1 - std::abs(x) - std::abs(y);
+      }
+    }
+  }
+
+  // From a start heading startDir to a node dx, dy away, entered moving in arrive (0: any).
+  int distance(int dx, int dy, int startDir, int arrive) const {
+    // Turn the picture clockwise until the start heads east.
+    for (int d = startDir; d != 2; d = rightDir(d)) {
+      const int x = dx;
+      dx = -dy;
+      dy = x;
+      if (arrive) arrive = rightDir(arrive);
+    }
+    const int x = std::clamp(dx, -kNear, kNear), y = std::clamp(dy, -kNear, kNear);
+    return 1 + std::abs(dx) + std::abs(dy) + extra_[index(x, y, arrive)];
+  }
+
+ private:
+  static std::size_t index(int x, int y, int d) {
+    return static_cast<std::size_t>(((x + kNear) * (2 * kNear + 1) + (y + kNear)) * 5 + d);
+  }
+  std::array<int, (2 * kNear + 1) * (2 * kNear + 1) * 5> extra_{};
+};
+
+const OpenField& openField() {
+  static const OpenField field;
+  return field;
+}
+
+}  // namespace
+
+std::uint32_t Router::guessDistance(int target, int start, int startDir) const {
+  const OpenField& field = openField();
   const int col = start / kPad, row = start % kPad;
-  const bool alongRow = even(startDir);
-  const int along = alongRow ? col : row, across = alongRow ? row : col;
-  const int lo = alongRow ? box.col0 : box.row0, hi = alongRow ? box.col1 : box.row1;
-  const int acrossLo = alongRow ? box.row0 : box.col0, acrossHi = alongRow ? box.row1 : box.col1;
-  const bool forward = startDir == 2 || startDir == 3;
-  const bool ahead = forward ? hi > along : lo < along;
-  const bool level = forward ? hi >= along : lo <= along;
-  if (across >= acrossLo && across <= acrossHi)
-    return ahead || (along >= lo && along <= hi) ? 0 : 2;
-  return level ? 1 : 2;
+  const auto guess = [&](int p, int arrive) {
+    return field.distance(p / kPad - col, p % kPad - row, startDir, arrive);
+  };
+  int best = 1 << 30;
+  for (int p : goals_) {
+    if (p == start) continue;
+    int arrive = 0;
+    if (p == target) {
+      // A target with one way in is entered moving that way.
+      int ways = 0;
+      for (int d = 1; d <= 4; ++d) {
+        const int from = p - kStep[d];
+        const std::int32_t c = wire_[static_cast<std::size_t>(from)] & ~kGoal;
+        if (from == start || (!(c & kBorder) && crossable(c & kValue))) {
+          arrive = d;
+          ++ways;
+        }
+      }
+      if (ways != 1) arrive = 0;
+    }
+    best = std::min(best, guess(p, arrive));
+  }
+  return static_cast<std::uint32_t>(best);
 }
 
 bool Router::route(std::int32_t net, int target, int start) {
@@ -414,7 +505,8 @@ bool Router::route(std::int32_t net, int target, int start) {
   const std::uint32_t least =
       1 + static_cast<std::uint32_t>(towards_[static_cast<std::size_t>(start / kPad)] +
                                      towards_[static_cast<std::size_t>(kPad + start % kPad)]);
-  const std::uint32_t floor = least + kTurnCost1 * turnsAtLeast(start, startDir, goals);
+  const std::uint32_t floor =
+      goals_.empty() ? least : std::max(least, guessDistance(target, start, startDir));
   std::uint32_t slack = kFirstSlack;
   std::uint32_t bound = floor + slack;
   waveLo_ = waveHi_ = start;
@@ -478,102 +570,91 @@ int Router::wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cu
   // distances span at most 7 consecutive values and 8 buckets taken round suffice. A node
   // enters a bucket at most once, so none holds more than a grid.
   std::uint16_t* const queue = queue_.data();
-  std::uint32_t count[kBuckets] = {};
+  std::uint16_t* tail[kBuckets];
+  for (std::uint32_t i = 0; i < kBuckets; ++i) tail[i] = queue + i * kBucketSlots;
   std::uint32_t leastCut = ~std::uint32_t{0};
   const int* const towards = towards_.data();  // by column, then by row from kPad on
 
   label[start] = gen | (1u << kDistShift) | static_cast<std::uint32_t>(startDir);
-  queue[1 * kBucketSlots] = static_cast<std::uint16_t>(start);
-  count[1] = 1;
+  *tail[1]++ = static_cast<std::uint16_t>(start);
   int lo = waveLo_, hi = waveHi_, rowLo = waveRowLo_, rowHi = waveRowHi_;
   int found = -1;
   std::uint64_t pops = 0;
-  std::uint32_t distance = 1;
-  std::uint32_t next = 0;  // read position in the current bucket
-  for (;;) {
-    std::uint32_t b = distance & kBucketMask;
-    if (next == count[b]) {
-      count[b] = 0;
-      next = 0;
-      std::uint32_t left = 0;
-      for (std::uint32_t i = 0; i < kBuckets; ++i) left |= count[i];
-      if (left == 0) break;
-      ++distance;
-      continue;
+  for (std::uint32_t distance = 1;; ++distance) {
+    std::uint16_t* const head = queue + (distance & kBucketMask) * kBucketSlots;
+    const std::uint16_t* const end = tail[distance & kBucketMask];
+    // Steps from this bucket go to the next one and to the one a turn further on, never back
+    // into this one.
+    std::uint16_t* ahead = tail[(distance + 1) & kBucketMask];
+    std::uint16_t* turned = tail[(distance + kTurnCost) & kBucketMask];
+    const std::uint32_t key1 = gen | ((distance + 1) << kDistShift);
+    const std::uint32_t key6 = gen | ((distance + kTurnCost) << kDistShift);
+    const bool turns = distance + kTurnCost < static_cast<std::uint32_t>(kDirUnit);
+    const bool straight = distance + 1 < static_cast<std::uint32_t>(kDirUnit);
+    const std::uint16_t* at = head;
+    for (; at != end; ++at) {
+      const int u = *at;
+      const std::uint32_t cell = label[u];
+      if (((cell >> kDistShift) & kDistBits) != distance) continue;  // labelled better since
+      const int col = u / kPad, row = u % kPad;
+      lo = std::min(lo, u);
+      hi = std::max(hi, u);
+      rowLo = std::min(rowLo, row);
+      rowHi = std::max(rowHi, row);
+      const std::int32_t here = wire[u];
+      if ((here & kGoal) && u != start) {
+        found = u;
+        break;
+      }
+      const int* const towardsHere = towards + col;  // h by column at [0], by row at [kPad]
+      const auto visit = [&]<int dir>(std::uint32_t key, std::uint32_t nd, std::uint16_t*& bucket) {
+        const int n = u + kStep[dir];
+        const std::int32_t c = wire[n];
+        if ((c & kBlockFor[dir]) && !(c & kGoal)) return;
+        if ((key | kDirMask) >= label[n]) return;
+        const std::uint32_t sum =
+            nd + static_cast<std::uint32_t>(towardsHere[kColStep[dir]] +
+                                            towards[kPad + row + kRowStep[dir]]);
+        if (sum > bound) {
+          leastCut = std::min(leastCut, sum);
+          return;
+        }
+        label[n] = key | static_cast<std::uint32_t>(dir);
+        *bucket++ = static_cast<std::uint16_t>(n);
+      };
+      const auto expand = [&]<int dir>() {
+        if (!straight) return;
+        visit.template operator()<dir>(key1, distance + 1, ahead);
+        if ((here & kOnNet) || !turns) return;
+        visit.template operator()<leftDir(dir)>(key6, distance + kTurnCost, turned);
+        visit.template operator()<rightDir(dir)>(key6, distance + kTurnCost, turned);
+      };
+      switch (cell & kDirMask) {
+        case 1:
+          expand.template operator()<1>();
+          break;
+        case 2:
+          expand.template operator()<2>();
+          break;
+        case 3:
+          expand.template operator()<3>();
+          break;
+        default:
+          expand.template operator()<4>();
+          break;
+      }
     }
-    const int u = queue[b * kBucketSlots + next++];
-    ++pops;
-    const std::uint32_t cell = label[u];
-    if (((cell >> kDistShift) & kDistBits) != distance) continue;  // labelled better since
-    const int col = u / kPad, row = u % kPad;
-    lo = std::min(lo, u);
-    hi = std::max(hi, u);
-    rowLo = std::min(rowLo, row);
-    rowHi = std::max(rowHi, row);
-    const std::int32_t here = wire[u];
-    if ((here & kGoal) && u != start) {
-      found = u;
+    tail[(distance + 1) & kBucketMask] = ahead;
+    tail[(distance + kTurnCost) & kBucketMask] = turned;
+    if (found >= 0) {
+      pops += static_cast<std::uint64_t>(at - head) + 1;
       break;
     }
-    const int d = static_cast<int>(cell & kDirMask);
-    const int* const towardsHere = towards + col;  // h by column at [0], by row at [kPad]
-    const auto visit = [&]<int dir>(std::uint32_t nd) {
-      constexpr int step = kStep[dir];
-      const int n = u + step;
-      const std::int32_t c = wire[n];
-      if ((c & kBlockFor[dir]) && !(c & kGoal)) return;
-      const std::uint32_t key = gen | (nd << kDistShift);
-      if ((key | kDirMask) >= label[n]) return;
-      const std::uint32_t sum =
-          nd + static_cast<std::uint32_t>(towardsHere[kColStep[dir]] +
-                                          towards[kPad + row + kRowStep[dir]]);
-      if (sum > bound) {
-        leastCut = std::min(leastCut, sum);
-        return;
-      }
-      label[n] = key | static_cast<std::uint32_t>(dir);
-      const std::uint32_t nb = nd & kBucketMask;
-      queue[nb * kBucketSlots + count[nb]++] = static_cast<std::uint16_t>(n);
-    };
-    const auto expand = [&]<int dir>() {
-      visit.template operator()<dir>(distance + 1);
-      if (here & kOnNet) return;
-      visit.template operator()<leftDir(dir)>(distance + kTurnCost);
-      visit.template operator()<rightDir(dir)>(distance + kTurnCost);
-    };
-    if (distance + kTurnCost >= static_cast<std::uint32_t>(kDirUnit)) {
-      if (distance + 1 < static_cast<std::uint32_t>(kDirUnit)) {
-        switch (d) {
-          case 1:
-            visit.template operator()<1>(distance + 1);
-            break;
-          case 2:
-            visit.template operator()<2>(distance + 1);
-            break;
-          case 3:
-            visit.template operator()<3>(distance + 1);
-            break;
-          default:
-            visit.template operator()<4>(distance + 1);
-            break;
-        }
-      }
-      continue;
-    }
-    switch (d) {
-      case 1:
-        expand.template operator()<1>();
-        break;
-      case 2:
-        expand.template operator()<2>();
-        break;
-      case 3:
-        expand.template operator()<3>();
-        break;
-      default:
-        expand.template operator()<4>();
-        break;
-    }
+    pops += static_cast<std::uint64_t>(end - head);
+    tail[distance & kBucketMask] = head;
+    bool pending = false;
+    for (std::uint32_t i = 0; i < kBuckets; ++i) pending |= tail[i] != queue + i * kBucketSlots;
+    if (!pending) break;
   }
   stats_.pops += pops;
   waveLo_ = lo;

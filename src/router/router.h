@@ -116,7 +116,8 @@ class Router {
 
   bool route(std::int32_t net, int target, int start);
   std::int32_t routeNetId(int target, int start) const;
-  static int turnsAtLeast(int start, int startDir, const Box& box);
+  // What the wave's distance at the nearest goal would be on an open field.
+  std::uint32_t guessDistance(int target, int start, int startDir) const;
   // The box around the route's goals; marks them when asked.
   Box goalBox(int target, std::int32_t netId, bool mark);
   // One wave bounded by distance plus distance to the goals' box: the goal it ends on, or -1
