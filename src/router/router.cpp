@@ -104,10 +104,15 @@ constexpr std::size_t kEnclosureLimit = 400;
 }  // namespace
 
 Router::Router()
-    : wire_(kPadded, 0),
+    : blank_(kPadded, kBorderWord),
+      wire_(kPadded, 0),
       net_(kPadded, -1),
       label_(kPadded, ~std::uint32_t{0}),
       seenStamp_(kPadded, 0) {
+  for (int x = 1; x < kSide - 1; ++x) {
+    std::fill_n(blank_.begin() + padded(x, 1), kSide - 2, code::kFree);
+  }
+  bodies_.assign(Schematic::kMaxElements + 1, Rect{0, -1, 0, -1});
   journal_.reserve(4096);
   goals_.reserve(4096);
   queue_.assign(static_cast<std::size_t>(kBuckets) * kBucketSlots, 0);
@@ -145,47 +150,52 @@ void Router::codeNode(int index, int prevDir, int dir, bool last) {
 }
 
 void Router::RouteAll(const Schematic& schematic) {
-  std::fill(wire_.begin(), wire_.end(), kBorderWord);
+  std::copy(blank_.begin(), blank_.end(), wire_.begin());
   std::fill(net_.begin(), net_.end(), -1);
-  for (int x = 1; x < kSide - 1; ++x) {
-    std::fill_n(wire_.begin() + padded(x, 1), kSide - 2, 0);
-  }
-
-  for (int s = 1; s <= Schematic::kMaxElements; ++s) {
-    const TElement& e = schematic.element(s);
-    if (e.Width < 0 || e.Height < 0) continue;
-    const std::int64_t x0 = std::max<std::int64_t>(e.X, 0);
-    const std::int64_t x1 =
-        std::min<std::int64_t>(static_cast<std::int64_t>(e.X) + e.Width, kSide - 1);
-    const std::int64_t y0 = std::max<std::int64_t>(e.Y, 0);
-    const std::int64_t y1 =
-        std::min<std::int64_t>(static_cast<std::int64_t>(e.Y) + e.Height, kSide - 1);
-    for (std::int64_t x = x0; x <= x1; ++x) {
-      for (std::int64_t y = y0; y <= y1; ++y) {
-        auto& w = wire_[static_cast<std::size_t>(padded(static_cast<int>(x), static_cast<int>(y)))];
-        w = withCode(w & kFlags, code::kBody);
-      }
-    }
-  }
 
   // What changed since the last run: first the element bodies.
-  const bool fresh = !historyValid_ || prevBodies_.size() != wire_.size();
+  const bool fresh = !historyValid_;
   dirty_.assign(static_cast<std::size_t>(kPad) * 4, 0);
   dirtyCol0_ = kPad;
   dirtyCol1_ = -1;
-  if (!fresh) {
-    for (int p = 0; p < kPadded; ++p) {
-      if (wire_[static_cast<std::size_t>(p)] != prevBodies_[static_cast<std::size_t>(p)])
-        markDirty(p);
+  const auto markBody = [this](const Rect& r) {
+    for (int x = r.col0; x <= r.col1; ++x) {
+      for (int y = r.row0; y <= r.row1; ++y) markDirty(padded(x, y));
     }
+  };
+  for (int s = 1; s <= Schematic::kMaxElements; ++s) {
+    const TElement& e = schematic.element(s);
+    Rect body{0, -1, 0, -1};
+    if (e.Width >= 0 && e.Height >= 0) {
+      body.col0 = static_cast<int>(std::max<std::int64_t>(e.X, 0));
+      body.col1 = static_cast<int>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(e.X) + e.Width, kSide - 1));
+      body.row0 = static_cast<int>(std::max<std::int64_t>(e.Y, 0));
+      body.row1 = static_cast<int>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(e.Y) + e.Height, kSide - 1));
+    }
+    for (int x = body.col0; x <= body.col1; ++x) {
+      for (int y = body.row0; y <= body.row1; ++y) {
+        auto& w = wire_[static_cast<std::size_t>(padded(x, y))];
+        w = withCode(w & kFlags, code::kBody);
+      }
+    }
+    Rect& before = bodies_[static_cast<std::size_t>(s)];
+    if (!fresh && !(before == body)) {
+      // Marking a node that is a body in both runs as changed only costs a recomputation.
+      markBody(before);
+      markBody(body);
+    }
+    before = body;
   }
-  prevBodies_ = wire_;
 
   const auto& points = schematic.NetPoints;
   netNodes_.resize(points.size());
   for (auto& nodes : netNodes_) nodes.clear();
-  std::vector<RouteRecord> done;
-  done.reserve(history_.size());
+  std::vector<RouteRecord>& done = nextHistory_;
+  done.clear();
+  writes_.swap(prevWrites_);  // the previous run's records point into prevWrites_ now
+  writes_.clear();
   std::size_t seq = 0;
   for (std::size_t k = 0; k < points.size(); ++k) {
     const TCons& net = points[k];
@@ -203,10 +213,10 @@ void Router::RouteAll(const Schematic& schematic) {
           !dirtyIn(*old) &&
           (!old->bounded || goalBox(target, routeNetId(target, start), false) == old->goals)) {
         replay(*old);
-        done.push_back(std::move(*old));
+        done.push_back(*old);
         continue;
       }
-      RouteRecord rec{netIndex, target, start, 0, 0, 0, 0, {}, false, false, {}};
+      RouteRecord rec{netIndex, target, start, 0, 0, 0, 0, {}, false, false, 0, 0};
       journal_.clear();
       rec.laid = route(netIndex, target, start);
       rec.goals = goalBox_;
@@ -215,30 +225,30 @@ void Router::RouteAll(const Schematic& schematic) {
       rec.col1 = boxCol1_;
       rec.row0 = boxRow0_;
       rec.row1 = boxRow1_;
-      rec.writes.reserve(journal_.size());
+      rec.firstWrite = writes_.size();
+      rec.writeCount = journal_.size();
       for (const Undo& u : journal_) {
-        rec.writes.push_back({u.index, wire_[static_cast<std::size_t>(u.index)],
-                              net_[static_cast<std::size_t>(u.index)]});
+        writes_.push_back({u.index, wire_[static_cast<std::size_t>(u.index)],
+                           net_[static_cast<std::size_t>(u.index)]});
       }
-      if (fresh) {
-        for (const Write& w : rec.writes) markDirty(w.index);
-      } else {
-        updateDirty(old);
-      }
-      done.push_back(std::move(rec));
+      if (!fresh) updateDirty(old);
+      done.push_back(rec);
     }
   }
-  history_ = std::move(done);
+  history_.swap(nextHistory_);
   historyValid_ = true;
   exportGrids();
 }
 
 void Router::exportGrids() {
   for (int x = 0; x < kSide; ++x) {
+    const std::int32_t* const wire = wire_.data() + padded(x, 0);
+    const std::int32_t* const net = net_.data() + padded(x, 0);
+    std::int32_t* const wireOut = &WireGrid(x, 0);
+    std::int32_t* const netOut = &NetGrid(x, 0);
     for (int y = 0; y < kSide; ++y) {
-      const auto p = static_cast<std::size_t>(padded(x, y));
-      WireGrid(x, y) = wire_[p] & kValue;
-      NetGrid(x, y) = net_[p];
+      wireOut[y] = wire[y] & kValue;
+      netOut[y] = net[y];
     }
   }
 }
@@ -269,11 +279,14 @@ void Router::updateDirty(const RouteRecord* old) {
   }
   ++stamp_;
   if (old) {
-    for (const Write& w : old->writes) {
-      oldStamp_[static_cast<std::size_t>(w.index)] = stamp_;
-      oldFinal_[static_cast<std::size_t>(w.index)] = w;  // the last write is the final value
+    const auto first = prevWrites_.begin() + static_cast<std::ptrdiff_t>(old->firstWrite);
+    const auto last = first + static_cast<std::ptrdiff_t>(old->writeCount);
+    for (auto it = first; it != last; ++it) {
+      oldStamp_[static_cast<std::size_t>(it->index)] = stamp_;
+      oldFinal_[static_cast<std::size_t>(it->index)] = *it;  // the last write is the final one
     }
-    for (const Write& w : old->writes) {
+    for (auto it = first; it != last; ++it) {
+      const Write& w = *it;
       const auto i = static_cast<std::size_t>(w.index);
       const Write& f = oldFinal_[i];
       if (wire_[i] != f.wire || net_[i] != f.net) {
@@ -308,11 +321,15 @@ bool Router::dirtyIn(const RouteRecord& r) const {
   return false;
 }
 
-void Router::replay(const RouteRecord& r) {
+void Router::replay(RouteRecord& r) {
   ++stats_.routes;
   ++stats_.replayed;
   if (!r.laid) ++stats_.failed;
-  for (const Write& w : r.writes) {
+  const auto first = prevWrites_.begin() + static_cast<std::ptrdiff_t>(r.firstWrite);
+  r.firstWrite = writes_.size();
+  writes_.insert(writes_.end(), first, first + static_cast<std::ptrdiff_t>(r.writeCount));
+  for (auto it = first; it != first + static_cast<std::ptrdiff_t>(r.writeCount); ++it) {
+    const Write& w = *it;
     const auto i = static_cast<std::size_t>(w.index);
     wire_[i] = w.wire;
     net_[i] = w.net;
@@ -702,8 +719,9 @@ bool Router::trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, 
     if (here == 0) break;
     const int dir = reverseDir(here / kDirUnit);
     int next = -1, stepDir = 0;
+    // The trace stands on nodes the wave entered, all within rows and columns 1 to 199, so
+    // their neighbours are inside the grid.
     for (int cand : {dir, leftDir(dir), rightDir(dir)}) {
-      if (!neighbourInGrid(c, cand)) continue;
       const int n = c + kStep[cand];
       const std::int32_t v = label(n);
       if (v != 0 && v % kDirUnit < best) {

@@ -96,7 +96,7 @@ class Router {
     Box goals;                   // what the wave's bound was measured from
     bool bounded;                // whether a wave ran, so that the goals' box matters
     bool laid;
-    std::vector<Write> writes;
+    std::size_t firstWrite, writeCount;  // in the run's pool of writes
   };
 
   void markDirty(int index);
@@ -106,7 +106,7 @@ class Router {
   // between the two runs.
   void updateDirty(const RouteRecord* old);
   bool dirtyIn(const RouteRecord& r) const;
-  void replay(const RouteRecord& r);
+  void replay(RouteRecord& r);
 
   struct Undo {
     int index;  // padded index
@@ -134,8 +134,9 @@ class Router {
 
   // Working grids on a padded 203 x 203 layout, so that no neighbour of a grid node falls
   // outside the arrays. Each word of wire_ carries flags above the node's value.
-  std::vector<std::int32_t> wire_;  // WireGrid as routed so far, with flags
-  std::vector<std::int32_t> net_;   // NetGrid as routed so far
+  std::vector<std::int32_t> blank_;  // wire_ before any body is marked
+  std::vector<std::int32_t> wire_;   // WireGrid as routed so far, with flags
+  std::vector<std::int32_t> net_;    // NetGrid as routed so far
   // The wave's labels, tagged with the route's generation so that no route has to clear them.
   std::vector<std::uint32_t> label_;
   std::uint32_t labelGen_ = 0;
@@ -154,8 +155,13 @@ class Router {
   std::array<int, 2 * (NodeGrid::kSide + 2)> towards_{};
   // What is kept of the previous run, and the nodes whose state differs from it so far.
   bool historyValid_ = false;
-  std::vector<std::int32_t> prevBodies_;
-  std::vector<RouteRecord> history_;
+  struct Rect {
+    int col0, col1, row0, row1;  // grid coordinates, inclusive; empty when col1 < col0
+    bool operator==(const Rect&) const = default;
+  };
+  std::vector<Rect> bodies_;  // by element slot, as marked in the last run
+  std::vector<RouteRecord> history_, nextHistory_;
+  std::vector<Write> writes_, prevWrites_;
   std::vector<std::uint64_t> dirty_;  // four words of row bits per padded column
   int dirtyCol0_ = 0, dirtyCol1_ = -1;
   std::vector<std::uint32_t> oldStamp_, newStamp_;
