@@ -135,9 +135,10 @@ std::vector<RecoveryCopy> RecoveryFolder::leftovers() {
         copy.origin = text.substr(2, end == std::string::npos ? std::string::npos : end - 2);
         copy.written = std::filesystem::last_write_time(copy.file);
         std::error_code none;
+        // File times are coarse: a copy written in the tick of a save still counts as newer.
         const std::filesystem::path own = Workbench::baseOf(copy.origin).string() + "tsv";
         useful = copy.origin.empty() || !std::filesystem::exists(own, none) ||
-                 std::filesystem::last_write_time(own, none) < copy.written;
+                 std::filesystem::last_write_time(own, none) <= copy.written;
       }
     } catch (const std::exception&) {
       useful = false;  // no index, or it names no copy
