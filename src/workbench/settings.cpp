@@ -1,8 +1,5 @@
 #include "workbench/settings.h"
 
-#include "base/file_io.h"
-#include "base/numbers.h"
-
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -10,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/file_io.h"
+#include "base/numbers.h"
 
 namespace korvex {
 namespace {

@@ -19,7 +19,7 @@ struct Settings {
   bool DrawConn;           // [Selection] Draw_conn
   bool SelConn;            // [Selection] Sel_conn
   bool LockBases;          // [Main] LockBases, never written
-  std::int32_t RecoveryInterval;  // [Recovery] Interval: seconds between recovery copies, never written
+  std::int32_t RecoveryInterval;  // [Recovery] Interval, seconds between copies; never written
 
   struct Entry {
     const char* section;

@@ -1,6 +1,5 @@
-#include "gui/gui_fixture.h"
-
 #include "base/text.h"
+#include "gui/gui_fixture.h"
 #include "support/file_util.h"
 
 namespace korvex {
@@ -151,7 +150,9 @@ class DocumentTest : public GuiTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->field()->setFocus();
   }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(window->field(), k, m); }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window->field(), k, m);
+  }
   QString file(const char* name) { return QString::fromStdString((dir.path() / name).string()); }
   std::string title() { return window->windowTitle().toStdString(); }
   void edit() {
@@ -180,7 +181,8 @@ TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
   key(Qt::Key_S, Qt::ControlModifier);  // saves where it was saved, without asking
   EXPECT_EQ(saveDialogs, 1);
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
-  EXPECT_NE(testing::slurp(dir.path() / "s.tsv").find(toCp1251("Переключатель2")), std::string::npos);
+  EXPECT_NE(testing::slurp(dir.path() / "s.tsv").find(toCp1251("Переключатель2")),
+            std::string::npos);
   key(Qt::Key_Z, Qt::ControlModifier);  // back to before that save: unsaved again
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv *");
   key(Qt::Key_Y, Qt::ControlModifier);
@@ -201,11 +203,11 @@ enum class Command { New, Open, Close };
 struct PromptCase {
   const char* name;
   Command command;
-  bool named;                         // saved once before the last change
+  bool named;  // saved once before the last change
   QMessageBox::StandardButton answer;
-  bool saveAsGivesName;               // when asked for a name
+  bool saveAsGivesName;  // when asked for a name
   bool goesOn;
-  const char* savedTo;                // the file that gets the change, or null
+  const char* savedTo;  // the file that gets the change, or null
 };
 
 class PromptTest : public DocumentTest, public ::testing::WithParamInterface<PromptCase> {};
@@ -213,7 +215,8 @@ class PromptTest : public DocumentTest, public ::testing::WithParamInterface<Pro
 TEST_P(PromptTest, SaveChangesAsAnswered) {
   const PromptCase& c = GetParam();
   saveAnswer = c.answer;
-  for (const char* ending : {"tsv", "esv", "csv"}) testing::spit(dir.path() / (std::string("other.") + ending), "");
+  for (const char* ending : {"tsv", "esv", "csv"})
+    testing::spit(dir.path() / (std::string("other.") + ending), "");
   if (c.named) {
     saveName = file("named.tsv");
     window->Button6Click();
@@ -222,23 +225,34 @@ TEST_P(PromptTest, SaveChangesAsAnswered) {
   saveName = c.saveAsGivesName ? file("asked.tsv") : QString();
   openName = file("other.tsv");
   switch (c.command) {
-    case Command::New: key(Qt::Key_N, Qt::ControlModifier); break;
-    case Command::Open: key(Qt::Key_O, Qt::ControlModifier); break;
-    case Command::Close: window->close(); break;
+    case Command::New:
+      key(Qt::Key_N, Qt::ControlModifier);
+      break;
+    case Command::Open:
+      key(Qt::Key_O, Qt::ControlModifier);
+      break;
+    case Command::Close:
+      window->close();
+      break;
   }
   EXPECT_EQ(saveQuestions, 1);
   const bool emptied = window->workbench().tree.empty();
   switch (c.command) {
-    case Command::New: EXPECT_EQ(emptied, c.goesOn); break;
+    case Command::New:
+      EXPECT_EQ(emptied, c.goesOn);
+      break;
     case Command::Open:
       EXPECT_EQ(emptied, c.goesOn);
       EXPECT_EQ(openDialogs, c.goesOn ? 1 : 0);
       break;
-    case Command::Close: EXPECT_EQ(window->isVisible(), !c.goesOn); break;
+    case Command::Close:
+      EXPECT_EQ(window->isVisible(), !c.goesOn);
+      break;
   }
   for (const char* f : {"named.tsv", "asked.tsv"}) {
-    const bool hasChange = std::filesystem::exists(dir.path() / f) &&
-                           testing::slurp(dir.path() / f).find(toCp1251("Переключатель1")) != std::string::npos;
+    const bool hasChange =
+        std::filesystem::exists(dir.path() / f) &&
+        testing::slurp(dir.path() / f).find(toCp1251("Переключатель1")) != std::string::npos;
     EXPECT_EQ(hasChange, c.savedTo && std::string(c.savedTo) == f) << f;
   }
 }
@@ -248,15 +262,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PromptCase{"NewCancelled", Command::New, true, QMessageBox::Cancel, true, false, nullptr},
         PromptCase{"NewWithoutSaving", Command::New, true, QMessageBox::No, true, true, nullptr},
-        PromptCase{"NewSavingToItsFile", Command::New, true, QMessageBox::Yes, false, true, "named.tsv"},
-        PromptCase{"NewSavingUnderANewName", Command::New, false, QMessageBox::Yes, true, true, "asked.tsv"},
-        PromptCase{"NewWhenTheNameIsNotGiven", Command::New, false, QMessageBox::Yes, false, false, nullptr},
+        PromptCase{"NewSavingToItsFile", Command::New, true, QMessageBox::Yes, false, true,
+                   "named.tsv"},
+        PromptCase{"NewSavingUnderANewName", Command::New, false, QMessageBox::Yes, true, true,
+                   "asked.tsv"},
+        PromptCase{"NewWhenTheNameIsNotGiven", Command::New, false, QMessageBox::Yes, false, false,
+                   nullptr},
         PromptCase{"OpenCancelled", Command::Open, true, QMessageBox::Cancel, true, false, nullptr},
         PromptCase{"OpenWithoutSaving", Command::Open, false, QMessageBox::No, true, true, nullptr},
-        PromptCase{"OpenSavingToItsFile", Command::Open, true, QMessageBox::Yes, false, true, "named.tsv"},
-        PromptCase{"CloseCancelled", Command::Close, false, QMessageBox::Cancel, true, false, nullptr},
-        PromptCase{"CloseWithoutSaving", Command::Close, true, QMessageBox::No, true, true, nullptr},
-        PromptCase{"CloseSavingUnderANewName", Command::Close, false, QMessageBox::Yes, true, true, "asked.tsv"}),
+        PromptCase{"OpenSavingToItsFile", Command::Open, true, QMessageBox::Yes, false, true,
+                   "named.tsv"},
+        PromptCase{"CloseCancelled", Command::Close, false, QMessageBox::Cancel, true, false,
+                   nullptr},
+        PromptCase{"CloseWithoutSaving", Command::Close, true, QMessageBox::No, true, true,
+                   nullptr},
+        PromptCase{"CloseSavingUnderANewName", Command::Close, false, QMessageBox::Yes, true, true,
+                   "asked.tsv"}),
     [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, RecentFilesListTheLastEightAndOpenThem) {
@@ -269,7 +290,8 @@ TEST_F(DocumentTest, RecentFilesListTheLastEightAndOpenThem) {
   EXPECT_TRUE(entries.front()->text().endsWith("r9.tsv"));
   EXPECT_TRUE(entries.back()->text().endsWith("r2.tsv"));
   const std::string ini = testing::slurp(dir.path() / "config" / "main.ini");
-  EXPECT_NE(ini.find("[Recent]\r\nFile1=" + (dir.path() / "r9.tsv").string() + "\r\n"), std::string::npos);
+  EXPECT_NE(ini.find("[Recent]\r\nFile1=" + (dir.path() / "r9.tsv").string() + "\r\n"),
+            std::string::npos);
 
   TForm1 next(dir.path());  // the next start reads them
   next.show();
@@ -291,7 +313,8 @@ TEST_F(DocumentTest, RecentFilesListTheLastEightAndOpenThem) {
 }
 
 // A copy left as a killed program leaves it: written, never finished.
-void leaveCopy(const std::filesystem::path& folder, ComponentLibrary& library, const std::filesystem::path& origin) {
+void leaveCopy(const std::filesystem::path& folder, ComponentLibrary& library,
+               const std::filesystem::path& origin) {
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
   wb.addSpecialNode(SpecialKind::Generator);
@@ -347,7 +370,10 @@ TEST_F(GuiTest, ACopyTurnedDownIsRemoved) {
     EXPECT_EQ(next.workbench().schematic.ElementCount, 0);
   }
   TForm1 again(dir.path());
-  again.askRecover = [](const RecoveryCopy&) -> bool { ADD_FAILURE() << "offered twice"; return false; };
+  again.askRecover = [](const RecoveryCopy&) -> bool {
+    ADD_FAILURE() << "offered twice";
+    return false;
+  };
   again.show();
   QCoreApplication::processEvents();
 }

@@ -45,7 +45,8 @@ class UndoWindowTest : public GuiTest {
   QPoint cellOf(int e) { return {schematic().element(e).X, schematic().element(e).Y}; }
   int pictures() {
     int n = 0;
-    for (QObject* c : window->field()->panel()->children()) n += dynamic_cast<ElementPicture*>(c) != nullptr;
+    for (QObject* c : window->field()->panel()->children())
+      n += dynamic_cast<ElementPicture*>(c) != nullptr;
     return n;
   }
 };
@@ -142,7 +143,8 @@ TEST_F(UndoWindowTest, EscAbandonsABand) {
   const QPoint sides[] = {{32, 30}, {400, 33}, {33, 400}, {30, 41}};
   QTest::mousePress(field, Qt::LeftButton, {}, {30, 30});
   QTest::mouseMove(field, {400, 400});
-  for (QPoint p : sides) ASSERT_NE(window->field()->fieldImage().pixel(p), before.pixel(p));  // drawn
+  for (QPoint p : sides)
+    ASSERT_NE(window->field()->fieldImage().pixel(p), before.pixel(p));  // drawn
   key(Qt::Key_Escape);
   for (QPoint p : sides) EXPECT_EQ(window->field()->fieldImage().pixel(p), before.pixel(p));
   QTest::mouseRelease(field, Qt::LeftButton, {}, {400, 400});

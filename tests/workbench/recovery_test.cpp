@@ -93,8 +93,8 @@ TEST_F(RecoveryTest, ACopyOlderThanItsFileIsNotOfferedAndGoes) {
     run.writeCopy(*bench);
   }
   // The schematic was saved later, by another run.
-  std::filesystem::last_write_time(origin, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::hours(1));
+  std::filesystem::last_write_time(
+      origin, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   RecoveryFolder next(folder());
   next.start();
   EXPECT_TRUE(next.leftovers().empty());

@@ -77,7 +77,8 @@ TEST(Settings, SaveWritesTheSixAndKeepsTheLock) {
 TEST(Settings, RecentFilesHaveASectionOfTheirOwnAndEveryOtherByteStays) {
   testing::TempDir dir;
   const auto file = dir.path() / "main.ini";
-  const std::string original = "[Colors]\r\nDesktop=255\r\n; a comment\r\n\r\n[Main]\r\nLockBases=0\r\n";
+  const std::string original =
+      "[Colors]\r\nDesktop=255\r\n; a comment\r\n\r\n[Main]\r\nLockBases=0\r\n";
   testing::spit(file, original);
   Settings s;
   s.InitCfg(file);
@@ -91,8 +92,9 @@ TEST(Settings, RecentFilesHaveASectionOfTheirOwnAndEveryOtherByteStays) {
   EXPECT_EQ(s.RecentFiles.front(), "/w/s10.tsv");
 
   s.rememberRecent(file, "/w/s5.tsv");  // to the top, once
-  EXPECT_EQ(s.RecentFiles, (std::vector<std::string>{"/w/s5.tsv", "/w/s10.tsv", "/w/s9.tsv", "/w/s8.tsv",
-                                                     "/w/s7.tsv", "/w/s6.tsv", "/w/s4.tsv", "/w/s3.tsv"}));
+  EXPECT_EQ(s.RecentFiles,
+            (std::vector<std::string>{"/w/s5.tsv", "/w/s10.tsv", "/w/s9.tsv", "/w/s8.tsv",
+                                      "/w/s7.tsv", "/w/s6.tsv", "/w/s4.tsv", "/w/s3.tsv"}));
   Settings other;  // another run opens a file meanwhile
   other.InitCfg(file);
   other.rememberRecent(file, "/o.tsv");

@@ -40,6 +40,7 @@ class UndoTest : public testing::WorkbenchTest {
     bench->schematic.DeselectAll();
     bench->enableUndo();
   }
+
  public:
   void moveTo(int e, int x, int y) {
     TElement& el = bench->schematic.element(e);
@@ -52,6 +53,7 @@ class UndoTest : public testing::WorkbenchTest {
     bench->schematic.DeselectAll();
     for (int e : elements) bench->schematic.Select(bench->schematic.element(e));
   }
+
  protected:
   // What "Сохранить как" writes, the three files one after the other.
   std::string saved() {
@@ -110,60 +112,66 @@ TEST_P(UndoCommandTest, UndoGivesTheBytesOfBeforeAndRedoThoseOfAfter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UndoCommandTest,
-    ::testing::Values(
-        CommandCase{"PlaceChipElement", [](UndoTest& t, Workbench&) { t.place("D1.3"); }},
-        CommandCase{"PlaceOscilloscope",
-                    [](UndoTest& t, Workbench& wb) {
-                      t.place("Осциллограф1");
-                      EXPECT_EQ(wb.schematic.ScopeSlots[1], 6);
-                    }},
-        CommandCase{"DragTwoElements",
-                    [](UndoTest& t, Workbench& wb) {
-                      t.select({1, 4});
-                      wb.beginGesture();
-                      for (int d = 1; d <= 3; ++d) {
-                        t.moveTo(1, 10 + d, 5 + d);
-                        t.moveTo(4, 30 + d, 6);
-                      }
-                      wb.endGesture();
-                    }},
-        CommandCase{"DeleteSelectedElementInTheMiddle",
-                    [](UndoTest& t, Workbench& wb) {
-                      t.select({2});
-                      wb.deleteSelectedElements();
-                    }},
-        CommandCase{"DeleteSelectedFirstAndLast",
-                    [](UndoTest& t, Workbench& wb) {
-                      t.select({1, 5});
-                      wb.deleteSelectedElements();
-                    }},
-        CommandCase{"DeleteNavigatorElementNode",
-                    [](UndoTest& t, Workbench& wb) {
-                      wb.tree.selected = t.node("Генератор1");
-                      wb.deleteSelectedNode();
-                    }},
-        CommandCase{"DeleteNavigatorChipGroup",
-                    [](UndoTest& t, Workbench& wb) {
-                      wb.tree.selected = t.node("К155ЛА3");
-                      wb.deleteSelectedNode();
-                    }},
-        CommandCase{"ConnectTwoFreePins", [](UndoTest&, Workbench& wb) { wb.ConnectPins(2, 1, 2, 2); }},
-        CommandCase{"ConnectMergingTwoNets", [](UndoTest&, Workbench& wb) { wb.ConnectPins(4, 0, 3, 1); }},
-        CommandCase{"ConnectExtendingANet", [](UndoTest&, Workbench& wb) { wb.ConnectPins(2, 1, 3, 1); }},
-        CommandCase{"DisconnectPinOfALargerNet",
-                    [](UndoTest&, Workbench& wb) { wb.disconnectPin(2, 0); }},
-        CommandCase{"DisconnectPinOfATwoMemberNet",
-                    [](UndoTest&, Workbench& wb) { wb.disconnectPin(3, 0); }},
-        CommandCase{"DeleteWholeNet", [](UndoTest&, Workbench& wb) { wb.deleteNet(0); }},
-        CommandCase{"GeneratorPeriods",
-                    [](UndoTest&, Workbench& wb) { wb.setGeneratorPeriods(3, "70", "30"); }},
-        CommandCase{"AddSpecialNode",
-                    [](UndoTest&, Workbench& wb) { wb.addSpecialNode(SpecialKind::Indicator); }},
-        CommandCase{"AddChip",
-                    [](UndoTest& t, Workbench&) {
-                      t.addChip("К155ЛА2");
-                      EXPECT_EQ(t.bench->ChipCounter, 2);
-                    }}),
+    ::testing::
+        Values(
+            CommandCase{"PlaceChipElement", [](UndoTest& t, Workbench&) { t.place("D1.3"); }},
+            CommandCase{"PlaceOscilloscope",
+                        [](UndoTest& t, Workbench& wb) {
+                          t.place("Осциллограф1");
+                          EXPECT_EQ(wb.schematic.ScopeSlots[1], 6);
+                        }},
+            CommandCase{"DragTwoElements",
+                        [](UndoTest& t, Workbench& wb) {
+                          t.select({1, 4});
+                          wb.beginGesture();
+                          for (int d = 1; d <= 3; ++d) {
+                            t.moveTo(1, 10 + d, 5 + d);
+                            t.moveTo(4, 30 + d, 6);
+                          }
+                          wb.endGesture();
+                        }},
+            CommandCase{"DeleteSelectedElementInTheMiddle",
+                        [](UndoTest& t, Workbench& wb) {
+                          t.select({2});
+                          wb.deleteSelectedElements();
+                        }},
+            CommandCase{"DeleteSelectedFirstAndLast",
+                        [](UndoTest& t, Workbench& wb) {
+                          t.select({1, 5});
+                          wb.deleteSelectedElements();
+                        }},
+            CommandCase{"DeleteNavigatorElementNode",
+                        [](UndoTest& t, Workbench& wb) {
+                          wb.tree.selected = t.node("Генератор1");
+                          wb.deleteSelectedNode();
+                        }},
+            CommandCase{"DeleteNavigatorChipGroup",
+                        [](UndoTest& t, Workbench& wb) {
+                          wb.tree.selected = t.node("К155ЛА3");
+                          wb.deleteSelectedNode();
+                        }},
+            CommandCase{"ConnectTwoFreePins",
+                        [](UndoTest&, Workbench& wb) { wb.ConnectPins(2, 1, 2, 2); }},
+            CommandCase{"ConnectMergingTwoNets",
+                        [](UndoTest&, Workbench& wb) { wb.ConnectPins(4, 0, 3, 1); }},
+            CommandCase{"ConnectExtendingANet",
+                        [](UndoTest&, Workbench& wb) { wb.ConnectPins(2, 1, 3, 1); }},
+            CommandCase{"DisconnectPinOfALargerNet",
+                        [](UndoTest&, Workbench& wb) { wb.disconnectPin(2, 0); }},
+            CommandCase{"DisconnectPinOfATwoMemberNet",
+                        [](UndoTest&, Workbench& wb) { wb.disconnectPin(3, 0); }},
+            CommandCase{"DeleteWholeNet", [](UndoTest&, Workbench& wb) { wb.deleteNet(0); }},
+            CommandCase{"GeneratorPeriods",
+                        [](UndoTest&, Workbench& wb) { wb.setGeneratorPeriods(3, "70", "30"); }},
+            CommandCase{
+                "AddSpecialNode",
+                [](UndoTest&, Workbench& wb) { wb.addSpecialNode(SpecialKind::Indicator); }},
+            CommandCase{
+                "AddChip",
+                [](UndoTest& t, Workbench&) {
+                  t.addChip("К155ЛА2");
+                  EXPECT_EQ(t.bench->ChipCounter, 2);
+                }}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UndoTest, CommandsThatChangeNothingLeaveNoStep) {

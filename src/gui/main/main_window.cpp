@@ -99,7 +99,8 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   };
   askOpenName = [this, start, filter] { return QFileDialog::getOpenFileName(this, "Открыть", start, filter); };
   askSaveChanges = [this] {
-    QMessageBox box(QMessageBox::Question, "Внимание", "Сохранить изменения?", QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, "Внимание", "Сохранить изменения?",
+                    QMessageBox::NoButton, this);
     QPushButton* yes = box.addButton("Да", QMessageBox::YesRole);
     QPushButton* no = box.addButton("Нет", QMessageBox::NoRole);
     QPushButton* cancel = box.addButton("Отмена", QMessageBox::RejectRole);
@@ -111,10 +112,12 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   };
   askRecover = [this](const RecoveryCopy& copy) {
     const auto when = std::chrono::file_clock::to_sys(copy.written);
-    const QString time = QDateTime::fromSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count()).toString("dd.MM.yyyy hh:mm");
-    QMessageBox box(QMessageBox::Question, "Внимание", "Восстановить несохранённую схему?", QMessageBox::NoButton,
-                    this);
+    const QString time =
+        QDateTime::fromSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count())
+            .toString("dd.MM.yyyy hh:mm");
+    QMessageBox box(QMessageBox::Question, "Внимание", "Восстановить несохранённую схему?",
+                    QMessageBox::NoButton, this);
     box.setInformativeText(copy.origin.empty()
                                ? "Новая схема, не сохранённая в файл; копия от " + time
                                : "Схема «" + path(copy.origin) + "»; копия от " + time);
@@ -339,7 +342,8 @@ void TForm1::buildMenus() {
   actRedo = edit->addAction("Повторить", this, &TForm1::redoClick);
   actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
   edit->addSeparator();
-  actSelectAll = edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
+  actSelectAll = edit->addAction("Выделить все", this,
+                                 [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
   actSelectAll->setShortcut(QKeySequence("Ctrl+A"));
   edit->addAction("Снять выделение", this, [this] { guarded([this] { wb_->schematic.DeselectAll(); }); });
   edit->addAction("Инвертировать выделение", this,
@@ -384,7 +388,8 @@ void TForm1::rebuildRecentMenu() {
 }
 
 void TForm1::rememberRecent(const QString& file) {
-  const std::string absolute = std::filesystem::absolute(file.toStdString()).lexically_normal().string();
+  const std::string absolute =
+      std::filesystem::absolute(file.toStdString()).lexically_normal().string();
   try {
     wb_->settings.rememberRecent(configFile(), absolute);
   } catch (const std::exception&) {
@@ -501,7 +506,9 @@ void TForm1::writeRecoveryCopy() {
 }
 
 void TForm1::watchTerminationSignals() {
-  if (signalSocket[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
+  if (signalSocket[0] >= 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0)
+    return;
   auto* notifier = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, this);
   connect(notifier, &QSocketNotifier::activated, this, [this] {
     unsigned char sig = 0;
