@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "library/library.h"
 #include "base/text.h"
+#include "workbench/edit_step.h"
 
 namespace korvex {
 namespace {
@@ -55,6 +56,7 @@ void Workbench::rerouteAndRedraw() {
 
 void Workbench::placeSelectedNode() {
   if (tree.empty() || !tree.selected || tree.selected->ImageIndex < kIconNotPlaced) return;
+  const EditStep step(*this, EditStep::ResetsSimulation);
   place(tree.selected);
 }
 
@@ -195,6 +197,7 @@ void Workbench::selectNodeElements() {
 }
 
 TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
+  const EditStep step(*this, EditStep::KeepsSimulation);
   static const std::string kGroup = "Спец. элементы";
   const std::string word = specialWord(kind);
   const std::size_t length = charCount(word);
@@ -238,6 +241,7 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
 }
 
 void Workbench::deleteSelectedElements() {
+  const EditStep step(*this, EditStep::KeepsSimulation);
   schematic.RemoveSelected();
   AssociateTree();
   rerouteAndRedraw();
@@ -245,6 +249,7 @@ void Workbench::deleteSelectedElements() {
 
 void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::string& low) {
   if (!schematic.validElement(e)) return;
+  const EditStep step(*this, EditStep::KeepsSimulation);
   TElement& gen = schematic.element(e);
   const auto h = parseInt32(high);
   if (!h) return;
@@ -254,6 +259,7 @@ void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::s
 
 void Workbench::deleteSelectedNode() {
   if (tree.empty() || !tree.selected) return;
+  const EditStep step(*this, EditStep::KeepsSimulation);
   TreeNode* n = tree.selected;
   if (tree.isTopLevel(n)) {
     schematic.DeselectAll();
@@ -294,6 +300,7 @@ void Workbench::AssociateTree() {
 
 void Workbench::addCurrentChip() {
   if (!library_) throw Refusal("База микросхем не открыта");
+  const EditStep step(*this, EditStep::KeepsSimulation);
   Table& chips = library_->microchips;
   const std::string mark = chips.RecordCount() > 0 ? chips.asString("Mark") : std::string();
   const std::int64_t count = chips.RecordCount() > 0 ? chips.asInteger("Elem_Count") : 0;

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_painter.h"
@@ -352,6 +353,10 @@ void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
   if (in.button != Qt::LeftButton && in.button != Qt::RightButton) return;
   const int e = pic->image()->Tag;
   if (wiring_ || !wb_.schematic.validElement(e)) return;
+  if (in.button == Qt::LeftButton) {
+    releaseAbandoned_ = false;
+    wb_.beginGesture();  // a drag is one step
+  }
   const int hit = pinZoneHit(wb_.schematic.element(e), in.pos.x(), in.pos.y(), wb_.GridStep);
   if (in.button == Qt::RightButton) {
     if (hit >= 0 && wb_.IsPinConnected(e, hit)) {
@@ -418,6 +423,11 @@ void FieldView::dragStep(ElementPicture* pressed, QPoint at) {
 
 void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
   if (in.button != Qt::LeftButton) return;
+  if (std::exchange(releaseAbandoned_, false)) return;
+  struct GestureEnd {
+    Workbench& wb;
+    ~GestureEnd() { wb.endGesture(); }
+  } gestureEnd{wb_};
   dragArmed_ = false;
   const int e = pic->image()->Tag;
   if (!wb_.schematic.validElement(e)) return;
@@ -466,6 +476,7 @@ void FieldView::Image1DblClick(ElementPicture* pic) {
 }
 
 void FieldView::Frame21Image1MouseDown(const MouseInput& in) {
+  if (in.button == Qt::LeftButton) releaseAbandoned_ = false;
   if (in.button == Qt::RightButton) {
     if (HoverNet != -1) netMenu_->popup(field_->mapToGlobal(in.pos));
   } else if (in.button == Qt::LeftButton) {
@@ -493,6 +504,7 @@ void FieldView::Frame21Image1MouseMove(const MouseInput& in) {
 
 void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   if (in.button != Qt::LeftButton) return;
+  if (std::exchange(releaseAbandoned_, false)) return;
   Schematic& s = wb_.schematic;
   // A release inside the field image makes a click, which comes first.
   if (field_->rect().contains(in.pos)) s.DeselectAll();
@@ -505,6 +517,37 @@ void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   selectInBand(s, pointOf(bandAnchor_), pointOf(in.pos), wb_.settings.Full);
   bandAnchor_ = QPoint(0, 0);
   syncPictures();
+}
+
+void FieldView::abandonGesture() {
+  if (wiring_) {
+    wiring_ = false;
+    hidePinMark(targetMark_);
+    if (targetNode_.code != 0) {
+      toggleTargetNode();
+      targetNode_.code = 0;
+    }
+    if (wb_.schematic.validElement(wireSource_.Element)) {
+      if (const ElementImage* img = wb_.schematic.element(wireSource_.Element).Image.get()) {
+        if (ElementPicture* pic = pictureOf(img->Id)) pic->unsetCursor();
+      }
+    }
+    releaseAbandoned_ = true;
+  }
+  if (bandShown_) {
+    bandShown_ = false;
+    if (bandDrawn_) toggleBand(bandCorner_);
+    bandDrawn_ = false;
+    field_->update();
+    bandAnchor_ = QPoint(0, 0);
+    releaseAbandoned_ = true;
+  }
+  if (dragArmed_) {
+    dragArmed_ = false;
+    releaseAbandoned_ = true;
+    rerouteAndRedraw();  // the wires follow the elements to where the drag left them
+  }
+  wb_.endGesture();
 }
 
 }  // namespace korvex

@@ -104,6 +104,9 @@ class FieldView : public QScrollArea, public SchematicObserver {
   void keepWheelOver(QWidget* w) { wheelKeeper_ = w; }
   // Brings every picture control in line with the model (bitmap, geometry).
   void syncPictures();
+  // Ends what the mouse is doing: a wire being drawn or a band goes without a trace, a drag
+  // stops where it is; the release that follows does nothing.
+  void abandonGesture();
 
   QImage fieldImage() const { return field_->composed(); }
   QWidget* panel() const { return panel_; }
@@ -177,6 +180,7 @@ class FieldView : public QScrollArea, public SchematicObserver {
   bool bandShown_ = false;  // a band drag is on and its band is to be seen
   bool bandDrawn_ = false;  // the band is on the layer, at bandCorner_
   QPoint bandAnchor_, bandCorner_;
+  bool releaseAbandoned_ = false;
 };
 
 }  // namespace korvex
