@@ -83,13 +83,25 @@ TEST_F(GuiTest, OpenAfterSaveRestoresTheField) {
   EXPECT_EQ(window->field()->fieldImage(), field);  // the same wires on the same background
 }
 
-TEST_F(GuiTest, NavigatorCollapsesAndComesBackToItsWidth) {
-  window->Panel3Click();
-  EXPECT_EQ(window->navigatorPanel->width(), 15);
-  EXPECT_FALSE(window->Panel4->isHidden());
-  window->Panel4Click();
-  EXPECT_EQ(window->navigatorPanel->width(), 150);
-  EXPECT_TRUE(window->Panel4->isHidden());
+// Clicked as a user would, at the middle of what shows, twice round.
+TEST_F(GuiTest, NavigatorCollapsesAndExpandsByClicks) {
+  QWidget* nav = window->navigatorPanel;
+  auto* header = window->findChild<QWidget*>("Panel3");
+  for (int round = 0; round < 2; ++round) {
+    input::click(header, header->rect().center());
+    ASSERT_EQ(nav->width(), 15);
+    ASSERT_TRUE(window->Panel4->isVisible());
+    // The handle shows whole inside the narrow panel, and a click on it reaches it.
+    const QRect handle(window->Panel4->mapTo(nav, QPoint(0, 0)), window->Panel4->size());
+    EXPECT_TRUE(nav->rect().contains(handle)) << handle.x() << "," << handle.width();
+    EXPECT_GE(handle.width(), 8);
+    input::click(window->Panel4, window->Panel4->rect().center());
+    ASSERT_EQ(nav->width(), 150);
+    EXPECT_FALSE(window->Panel4->isVisible());
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_GT(window->TreeView1->width(), 100);
+    EXPECT_TRUE(window->findChild<QWidget*>("Button3")->isVisible());
+  }
 }
 
 TEST(GuiLock, LockOffEnablesThreeDatabaseCommands) {

@@ -743,6 +743,10 @@ void TForm1::Panel3Click() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
   }
+  // The narrow panel has no room for the header and the margin beside the handle: the
+  // handle alone takes it, so that a click lands on it.
+  findChild<QWidget*>("Panel3")->hide();
+  navigatorPanel->layout()->setContentsMargins(1, 0, 1, 2);
   Panel4->show();
 }
 
@@ -753,6 +757,8 @@ void TForm1::Panel4Click() {
     QThread::usleep(800);
   }
   Panel4->hide();
+  navigatorPanel->layout()->setContentsMargins(0, 0, 9, 2);
+  findChild<QWidget*>("Panel3")->show();
 }
 
 }  // namespace korvex
