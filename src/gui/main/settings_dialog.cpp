@@ -107,18 +107,20 @@ TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> deskto
   colour(ColorBox1, &Settings::Desktop);
   colour(ColorBox2, &Settings::Grid);
   connect(Button1, &QPushButton::clicked, this, [this] {
-    saveOrReport();
-    accept();
+    // Left open when the file could not be written, so that nothing seems saved that is not.
+    if (saveOrReport()) accept();
   });
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button3, &QPushButton::clicked, this, [this] { saveOrReport(); });
 }
 
-void TForm4::saveOrReport() {
+bool TForm4::saveOrReport() {
   try {
     saveCfg_();
+    return true;
   } catch (const std::exception& e) {
     message("Ошибка", QString::fromStdString(e.what()));
+    return false;
   }
 }
 
