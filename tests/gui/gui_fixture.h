@@ -83,7 +83,8 @@ inline void key(QWidget* window, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
 inline bool activate(QWidget* w) {
   w->show();
   w->activateWindow();
-  return QTest::qWaitForWindowActive(w);
+  // Not qWaitForWindowActive: that counts a tool window active while its owner is.
+  return QTest::qWaitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); });
 }
 
 }  // namespace input

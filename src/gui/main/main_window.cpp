@@ -176,6 +176,8 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   Form13->message = Form14->message = prompts.message;
   Form15 = new TForm15(this);
   Form15->onClose = [this] { actTimeScale->setChecked(false); };
+  // Over the top-left corner of the field.
+  Form15->corner = [this] { return Frame21->mapToGlobal(QPoint(10, 45)); };
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->schematic);
@@ -586,9 +588,7 @@ void TForm1::N15Click() {
 
 void TForm1::ToolButton9Click(bool down) {
   if (down) {
-    // Over the top-left corner of the field.
-    const QPoint corner = Frame21->mapToGlobal(QPoint(10, 45));
-    Form15->move(corner);
+    Form15->move(Form15->corner());
     Form15->show();
   } else {
     Form15->hide();
