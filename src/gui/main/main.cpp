@@ -2,11 +2,13 @@
 #include <QMessageBox>
 #include <filesystem>
 
+#include "gui/common/translations.h"
 #include "gui/main/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvex");
+  korvex::installQtTranslations(app);
   const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   korvex::TForm1 window(folder);
   window.watchTerminationSignals();
