@@ -104,6 +104,28 @@ TEST_F(GuiTest, NavigatorCollapsesAndExpandsByClicks) {
   }
 }
 
+// A damaged element file naming 400 elements the tree does not have.
+TEST_F(GuiTest, ManyUnmatchedRecordsGiveAMessageThatFitsTheScreen) {
+  std::string records;
+  for (int i = 1; i <= 400; ++i) {
+    std::string rec(40, '\0');
+    const std::string name = "D" + std::to_string(i) + ".1";
+    rec[8] = static_cast<char>(name.size());
+    rec.replace(9, name.size(), name);
+    records += rec;
+  }
+  const auto base = dir.path() / "damaged";
+  std::ofstream(base.string() + ".tsv") << "D1\r\n";
+  std::ofstream(base.string() + ".esv", std::ios::binary) << records;
+  std::ofstream(base.string() + ".csv", std::ios::binary) << "";
+  window->openFrom(QString::fromStdString(base.string() + ".tsv"));
+  ASSERT_EQ(messages.size(), 1U);
+  const std::string& text = messages[0];
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 15) << text;
+  EXPECT_NE(text.find("400"), std::string::npos) << text;
+  EXPECT_NE(text.find("«D1.1»"), std::string::npos) << text;
+}
+
 TEST(GuiLock, LockOffEnablesThreeDatabaseCommands) {
   testing::TempDir dir;
   createDefaultLibrary(dir.path() / "bases");

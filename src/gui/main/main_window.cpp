@@ -28,6 +28,8 @@
 #include <chrono>
 #include <csignal>
 
+#include "workbench/notes.h"
+
 namespace korvex {
 namespace {
 
@@ -488,9 +490,7 @@ void TForm1::offerRecovery() {
       const auto notes = wb_->openRecovered(copy.file, copy.origin);
       TreeView1->expandAll();
       if (!notes.empty()) {
-        QString text;
-        for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
-        message("Внимание", text.trimmed());
+        message("Внимание", QString::fromStdString(summariseNotes(notes)));
       }
     });
     if (!opened) return;  // kept for another try
@@ -672,9 +672,7 @@ void TForm1::afterHistoryMove(const std::vector<std::string>& notes) {
     TreeView1->setCurrentIndex(QModelIndex());
   }
   if (!notes.empty()) {
-    QString text;
-    for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
-    message("Внимание", text.trimmed());
+    message("Внимание", QString::fromStdString(summariseNotes(notes)));
   }
 }
 
@@ -689,9 +687,7 @@ bool TForm1::openFrom(const QString& file) {
     const auto notes = wb_->openSchematic(file.toStdString());
     TreeView1->expandAll();
     if (!notes.empty()) {
-      QString text;
-      for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
-      message("Внимание", text.trimmed());
+      message("Внимание", QString::fromStdString(summariseNotes(notes)));
     }
   });
   if (opened) rememberRecent(file);
