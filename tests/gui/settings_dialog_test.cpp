@@ -36,5 +36,16 @@ TEST_F(GuiTest, SettingsDialogStaysOpenWhenTheFileCannotBeWritten) {
   EXPECT_EQ(messages.size(), 1U);
 }
 
+TEST_F(GuiTest, ColourSwatchesShowOnTheListGround) {
+  QComboBox* box = window->Form4->ColorBox1;
+  for (const char* light : {"Белый", "Светло-серый"}) {
+    const int i = box->findText(light);
+    ASSERT_GE(i, 0) << light;
+    const QImage swatch = box->itemIcon(i).pixmap(16, 12).toImage();
+    const QRgb ground = box->palette().color(QPalette::Base).rgb();
+    EXPECT_GT(std::abs(qGray(swatch.pixel(0, 0)) - qGray(ground)), 60) << light;
+  }
+}
+
 }  // namespace
 }  // namespace korvex

@@ -23,7 +23,7 @@ BoundGrid::BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns,
     titles << columns_[c].title;
     setColumnWidth(static_cast<int>(c), columns_[c].width);
   }
-  setHorizontalHeaderLabels(titles);
+  setTitles(titles);
   setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   if (!editable) setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -43,7 +43,14 @@ BoundGrid::BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns,
   });
 }
 
-void BoundGrid::setTitles(const QStringList& titles) { setHorizontalHeaderLabels(titles); }
+void BoundGrid::setTitles(const QStringList& titles) {
+  setHorizontalHeaderLabels(titles);
+  // A column is never narrower than its title, sort mark included.
+  for (int c = 0; c < columnCount(); ++c) {
+    const int need = horizontalHeader()->sectionSizeHint(c);
+    if (columnWidth(c) < need) setColumnWidth(c, need);
+  }
+}
 
 void BoundGrid::reload() {
   loading_ = true;
