@@ -420,11 +420,24 @@ TEST_P(PictureZoomTest, OutlinesAndLegsStayAtEveryZoomAndOnADarkDesktop) {
     int lines = 0;
     for (int ty = 0; ty < th; ++ty) {
       for (int tx = 0; tx < tw; ++tx) {
-        bool line = false, all = true;  // the covered block holds a line pixel; only the key
+        // The covered block holds a line pixel; one on the transparent ground (line art, not
+        // text on a label); a dark pixel on an opaque label; only the key.
+        bool line = false, art = false, label = false, all = true;
         for (int y = ty * sh / th; y < std::max(ty * sh / th + 1, (ty + 1) * sh / th); ++y) {
           for (int x = tx * sw / tw; x < std::max(tx * sw / tw + 1, (tx + 1) * sw / tw); ++x) {
             const std::uint32_t p = source.at(x, y);
-            line = line || qGray(static_cast<QRgb>(p)) < 100;
+            const bool darkPixel = qGray(static_cast<QRgb>(p)) < 100;
+            bool ground = false, light = false;  // beside the key; beside a light pixel
+            for (int ny = std::max(0, y - 1); ny <= std::min(sh - 1, y + 1); ++ny) {
+              for (int nx = std::max(0, x - 1); nx <= std::min(sw - 1, x + 1); ++nx) {
+                const std::uint32_t n = source.at(nx, ny);
+                ground = ground || n == key;
+                light = light || (n != key && qGray(static_cast<QRgb>(n)) > 200);
+              }
+            }
+            line = line || darkPixel;
+            art = art || (darkPixel && ground && !light);
+            label = label || (darkPixel && !ground);
             all = all && p == key;
           }
         }
@@ -435,8 +448,11 @@ TEST_P(PictureZoomTest, OutlinesAndLegsStayAtEveryZoomAndOnADarkDesktop) {
         if (!line) continue;
         ++lines;
         ASSERT_GT(qAlpha(q), 0) << "a line is lost at " << tx << "," << ty;
-        if (desktop == 0) {
+        if (desktop == 0 && art) {
           ASSERT_GT(qGray(q), 128) << "a dark line on the dark desktop at " << tx << "," << ty;
+        }
+        if (desktop == 0 && label && !art && tw == sw) {
+          ASSERT_LT(qGray(q), 128) << "label text turned light at " << tx << "," << ty;
         }
       }
     }

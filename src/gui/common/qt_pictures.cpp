@@ -44,10 +44,26 @@ QImage scalePicture(const QImage& picture, QSize size, QRgb desktop) {
   if (picture.isNull() || size.isEmpty()) return out;
   const QImage src = picture.convertToFormat(QImage::Format_ARGB32);
   const bool dark = qGray(desktop) < kFaint;
-  const auto visible = [&](QRgb p) {
-    return dark && contrast(p, desktop) < kFaint ? p ^ 0x00FFFFFFu : p;
-  };
   const int sw = src.width(), sh = src.height(), tw = size.width(), th = size.height();
+  // Line art lies on the transparent ground; a dark text on an opaque light label shows
+  // already. Told by which of the two is more about the pixel.
+  const auto onGround = [&](int x, int y) {
+    int ground = 0, light = 0;
+    for (int ny = std::max(0, y - 2); ny <= std::min(sh - 1, y + 2); ++ny) {
+      const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(ny));
+      for (int nx = std::max(0, x - 2); nx <= std::min(sw - 1, x + 2); ++nx) {
+        if (qAlpha(row[nx]) == 0) {
+          ++ground;
+        } else if (contrast(row[nx], desktop) >= 2 * kFaint) {
+          ++light;
+        }
+      }
+    }
+    return ground > light;
+  };
+  const auto visible = [&](QRgb p, int x, int y) {
+    return dark && contrast(p, desktop) < kFaint && onGround(x, y) ? p ^ 0x00FFFFFFu : p;
+  };
   for (int ty = 0; ty < th; ++ty) {
     const int y0 = ty * sh / th, y1 = std::max(y0 + 1, (ty + 1) * sh / th);
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(ty));
@@ -59,7 +75,7 @@ QImage scalePicture(const QImage& picture, QSize size, QRgb desktop) {
         const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         for (int x = x0; x < x1; ++x) {
           if (qAlpha(from[x]) == 0) continue;
-          const QRgb p = visible(from[x]);
+          const QRgb p = visible(from[x], x, y);
           const int c = contrast(p, desktop);
           if (c > bestContrast) {
             best = p;

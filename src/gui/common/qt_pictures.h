@@ -24,7 +24,8 @@ class QtPictures : public PictureProvider {
 // given desktop colour. Going down, each pixel takes of the pixels it covers the opaque one
 // that stands out most against the desktop, so one-pixel outlines and legs stay whole at
 // every zoom; going up, each takes the nearest. On a dark desktop an opaque pixel too close
-// to the desktop colour is shown inverted, so black line art shows white.
+// to the desktop colour that borders the transparent ground is shown inverted, so black line
+// art shows white while dark text on an opaque label stays as it is.
 QImage scalePicture(const QImage& picture, QSize size, QRgb desktop);
 
 // Icons drawn by code: the tool bar's eight (21 x 21) and the navigator's three (16 x 16).
