@@ -9,6 +9,7 @@ namespace korvex {
 
 bool installQtTranslations(QCoreApplication& app) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
+  QLocale::setDefault(russian);  // dates and sizes in the file dialogs
   auto* qt = new QTranslator(&app);
   if (!qt->load(russian, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     delete qt;

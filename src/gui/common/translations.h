@@ -5,7 +5,8 @@ class QCoreApplication;
 namespace korvex {
 
 // Russian for Qt's own texts (standard dialogs and buttons), from the translations Qt is
-// installed with. Returns false when they are not there; the texts stay English then.
+// installed with, and Russian dates and numbers in them. Returns false when they are not there; the
+// texts stay English then.
 bool installQtTranslations(QCoreApplication& app);
 
 }  // namespace korvex
