@@ -6,13 +6,14 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/library.h"
 #include "model/workbench.h"
 #include "sim/run_loop.h"
+#include "sim/vcd_writer.h"
 
 namespace fs = std::filesystem;
 using namespace korvex;
@@ -21,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: korvex-cli route FILE.tsv [--bases DIR]\n"
-    "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases DIR]\n";
+    "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases "
+    "DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -40,7 +42,8 @@ Options parse(int argc, char** argv) {
   if (argc < 3) throw UsageError("a command and a file are needed");
   Options o;
   o.command = argv[1];
-  if (o.command != "route" && o.command != "simulate") throw UsageError("unknown command " + o.command);
+  if (o.command != "route" && o.command != "simulate")
+    throw UsageError("unknown command " + o.command);
   o.file = argv[2];
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
@@ -54,11 +57,13 @@ Options parse(int argc, char** argv) {
       const std::string v = value();
       char* end = nullptr;
       o.time = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || o.time < 0 || o.time > 100000000) throw UsageError("bad --time " + v);
+      if (v.empty() || *end || o.time < 0 || o.time > 100000000)
+        throw UsageError("bad --time " + v);
     } else if (a == "--switch" && o.command == "simulate") {
       const std::string v = value();
       const auto eq = v.rfind('=');
-      if (eq == std::string::npos || eq == 0 || (v.substr(eq + 1) != "0" && v.substr(eq + 1) != "1")) {
+      if (eq == std::string::npos || eq == 0 ||
+          (v.substr(eq + 1) != "0" && v.substr(eq + 1) != "1")) {
         throw UsageError("bad --switch " + v + " (NAME=0 or NAME=1)");
       }
       o.switches.push_back({v.substr(0, eq), v.substr(eq + 1) == "1"});
@@ -92,94 +97,6 @@ void printGrid(const char* title, const NodeGrid& g) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-std::string pinLabel(const TElement& e, int pin) {
-  const TPin& p = e.Pins[static_cast<std::size_t>(pin)];
-  std::string name = e.Name;
-  for (char& c : name) {
-    if (c == ' ') c = '_';
-  }
-  return name + (p.DX == 0 ? "_in" : "_out") + std::to_string(p.Number);
-}
-
-// Value Change Dump of the nets, oscilloscopes and indicators: one simulation time unit is
-// one nanosecond, the second step of a unit lands half a unit after the first.
-class VcdWriter {
- public:
-  explicit VcdWriter(Workbench& wb) : wb_(wb) {
-    const Schematic& s = wb.schematic;
-    for (std::size_t n = 0; n < s.NetList.size(); ++n) {
-      const TConn& m = s.NetList[n].front();
-      vars_.push_back({pinLabel(s.element(m.Element), m.Pin), code(vars_.size()), static_cast<int>(n), 0, -1});
-    }
-    for (int i = 1; i <= s.ElementCount; ++i) {
-      const ElementKind k = s.element(i).kind();
-      if (k == ElementKind::Oscilloscope || k == ElementKind::Indicator) {
-        std::string name = s.element(i).Name;
-        for (char& c : name) {
-          if (c == ' ') c = '_';
-        }
-        vars_.push_back({name, code(vars_.size()), -1, i, -1});
-      }
-    }
-    out_ << "$date korvex-cli $end\n$version Korvex 0.99 $end\n"
-         << "$comment one simulation time unit is 1 ns $end\n$timescale 100 ps $end\n"
-         << "$scope module schematic $end\n";
-    for (const Var& v : vars_) out_ << "$var wire 1 " << v.code << " " << v.name << " $end\n";
-    out_ << "$upscope $end\n$enddefinitions $end\n";
-  }
-
-  void sample(long long stamp, bool initial) {
-    std::string changes;
-    for (Var& v : vars_) {
-      const int value = current(v);
-      if (value == v.last) continue;
-      v.last = value;
-      changes += std::to_string(value) + v.code + "\n";
-    }
-    if (initial) {
-      out_ << "#" << stamp << "\n$dumpvars\n" << changes << "$end\n";
-      stamp_ = stamp;
-    } else if (!changes.empty()) {
-      if (stamp != stamp_) out_ << "#" << stamp << "\n";
-      out_ << changes;
-      stamp_ = stamp;
-    }
-  }
-
-  std::string text() const { return out_.str(); }
-
- private:
-  struct Var {
-    std::string name;
-    std::string code;
-    int net;
-    int element;
-    int last;
-  };
-
-  static std::string code(std::size_t i) {
-    std::string c;
-    do {
-      c.push_back(static_cast<char>(33 + i % 94));
-      i /= 94;
-    } while (i);
-    return c;
-  }
-
-  int current(const Var& v) const {
-    if (v.net >= 0) {
-      const auto& levels = wb_.sim.NetLevels;
-      return static_cast<std::size_t>(v.net) < levels.size() && levels[static_cast<std::size_t>(v.net)] ? 1 : 0;
-    }
-    return wb_.schematic.element(v.element).State ? 1 : 0;
-  }
-
-  Workbench& wb_;
-  std::vector<Var> vars_;
-  std::ostringstream out_;
-  long long stamp_ = -1;
-};
-
 int run(const Options& o, const char* argv0) {
   ComponentLibrary library;
   const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
@@ -187,7 +104,8 @@ int run(const Options& o, const char* argv0) {
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
   if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
-  for (const std::string& note : wb.open(o.file)) std::fprintf(stderr, "warning: %s\n", note.c_str());
+  for (const std::string& note : wb.open(o.file))
+    std::fprintf(stderr, "warning: %s\n", note.c_str());
 
   if (o.command == "route") {
     wb.reroute();
@@ -206,16 +124,29 @@ int run(const Options& o, const char* argv0) {
     if (!found) throw std::runtime_error("no switch named " + name);
     s.element(found).State = on;
   }
-  VcdWriter vcd(wb);
+  // The dump goes to the file as the run makes it, under a temporary name until it is whole.
   const bool dump = !o.vcd.empty();
-  if (dump) vcd.sample(0, true);
-  for (long t = 0; t < o.time; ++t) {
-    wb.sim.SimStep();
-    if (dump) vcd.sample(10LL * wb.sim.SimTime, false);
-    wb.sim.SimStep();
-    if (dump) vcd.sample(10LL * wb.sim.SimTime + 5, false);
-    ++wb.sim.SimTime;
+  const fs::path temp = o.vcd.string() + ".part";
+  std::ofstream file;
+  std::unique_ptr<VcdWriter> vcd;
+  if (dump) {
+    file.open(temp, std::ios::binary | std::ios::trunc);
+    vcd = std::make_unique<VcdWriter>(wb.sim, file);
+    vcd->sample(0, true);
+    wb.sim.setObserver(vcd.get());
   }
+  try {
+    wb.sim.runUnits(o.time);
+  } catch (...) {
+    wb.sim.setObserver(nullptr);
+    if (dump) {
+      file.close();
+      std::error_code ec;
+      fs::remove(temp, ec);
+    }
+    throw;
+  }
+  wb.sim.setObserver(nullptr);
 
   std::string out = "SimTime " + std::to_string(wb.sim.SimTime) + "\n";
   for (int i = 1; i <= s.ElementCount; ++i) {
@@ -225,7 +156,8 @@ int run(const Options& o, const char* argv0) {
     for (const TPin& p : e.Pins) out += p.Value ? '1' : '0';
     out += " trace=";
     if (e.Trace.empty()) out += "-";
-    for (std::size_t k = 0; k < e.Trace.size(); ++k) out += (k ? "," : "") + std::to_string(e.Trace[k]);
+    for (std::size_t k = 0; k < e.Trace.size(); ++k)
+      out += (k ? "," : "") + std::to_string(e.Trace[k]);
     out += "\n";
   }
   for (std::size_t n = 0; n < s.NetList.size(); ++n) {
@@ -233,12 +165,10 @@ int run(const Options& o, const char* argv0) {
     out += "net " + std::to_string(n) + " level=" + (level ? "1" : "0") + "\n";
   }
   if (dump) {
-    const fs::path temp = o.vcd.string() + ".part";
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f << vcd.text();
-    f.close();
+    vcd->flush();
+    file.close();
     std::error_code ec;
-    if (!f || (fs::rename(temp, o.vcd, ec), ec)) {
+    if (!file || (fs::rename(temp, o.vcd, ec), ec)) {
       fs::remove(temp, ec);
       throw FileError("Не удалось записать файл «" + o.vcd.string() + "»");
     }

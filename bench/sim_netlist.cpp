@@ -1,0 +1,191 @@
+// Writes the benchmark circuits as Verilog netlists for Icarus Verilog, with the same gates,
+// delays and generators, and Korvex's own levels at the times the comparison samples.
+//
+//   korvex_sim_netlist CIRCUIT DIR UNITS
+//
+// DIR/CIRCUIT_run.v     runs UNITS units after the start-up and stops (for timing)
+// DIR/CIRCUIT_start.v   runs the start-up only (what the timing subtracts)
+// DIR/CIRCUIT_sample.v  prints every gate's output at the sample times
+// DIR/CIRCUIT_korvex.txt  the same lines from Korvex
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/simulation.h"
+#include "sim_circuits.h"
+
+using namespace korvex;
+
+namespace {
+
+struct Netlist {
+  std::vector<int> gates;             // chip elements, in element order
+  std::map<int, std::string> signal;  // pin key -> the signal a pin reads or drives
+};
+
+int key(int element, int pin) { return element * 64 + pin; }
+
+std::string outputOf(const Schematic& s, int e) {
+  const TElement& el = s.element(e);
+  for (std::size_t k = 0; k < el.Pins.size(); ++k) {
+    if (el.Pins[k].DX != 0) return "s" + std::to_string(e) + "_" + std::to_string(k);
+  }
+  return "1'b0";
+}
+
+// The expression of a function string over the named inputs, with Verilog's precedence,
+// which is the notation's: ~ before & before ^ before |.
+std::string expression(const std::string& fs, const std::vector<std::string>& inputs) {
+  std::string out;
+  for (char c : fs) {
+    if (c >= '1' && c <= '8') {
+      const auto n = static_cast<std::size_t>(c - '1');
+      out += n < inputs.size() ? inputs[n] : "1'b0";
+    } else {
+      out += c == '+' ? '|' : c;
+    }
+  }
+  return out;
+}
+
+std::string netlist(const Schematic& s, const std::string& tail) {
+  std::ostringstream v;
+  // The signal each input reads: the driver of the last net that lists it.
+  std::map<int, std::string> reads;
+  for (const TConns& net : s.NetList) {
+    std::string driver = "1'b0";
+    for (const TConn& m : net) {
+      const TElement& e = s.element(m.Element);
+      const TPin& p = e.Pins[static_cast<std::size_t>(m.Pin)];
+      if (p.DX == 0) continue;
+      if (e.kind() == ElementKind::Generator) {
+        driver = "g" + std::to_string(m.Element) + (m.Pin == 0 ? "" : "b");
+      } else {
+        driver = "s" + std::to_string(m.Element) + "_" + std::to_string(m.Pin);
+      }
+    }
+    for (const TConn& m : net) {
+      if (s.element(m.Element).Pins[static_cast<std::size_t>(m.Pin)].DX == 0)
+        reads[key(m.Element, m.Pin)] = driver;
+    }
+  }
+  v << "`timescale 1ns/1ns\nmodule top;\n";
+  std::ostringstream body;
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    const TElement& e = s.element(i);
+    if (e.kind() == ElementKind::Generator) {
+      const std::string g = "g" + std::to_string(i);
+      v << "  reg " << g << ";\n  wire " << g << "b = ~" << g << ";\n";
+      body << "  initial begin " << g << " = 1'b1; forever begin #" << e.TimeHL << " " << g
+           << " = 1'b0; #" << e.TimeLH << " " << g << " = 1'b1; end end\n";
+      continue;
+    }
+    if (e.kind() != ElementKind::Chip) continue;
+    std::vector<std::string> inputs;
+    for (std::size_t k = 0; k < e.Pins.size(); ++k) {
+      if (e.Pins[k].DX != 0) continue;
+      const auto r = reads.find(key(i, static_cast<int>(k)));
+      inputs.push_back(r == reads.end() ? "1'b0" : r->second);
+    }
+    const std::string out = outputOf(s, i);
+    v << "  wire " << out << ";\n";
+    const std::string fs = functionString(e.Script->front());
+    const TruthTable t = compileFunction(fs);
+    const std::string delay =
+        "#(" + std::to_string(e.TimeLH) + "," + std::to_string(e.TimeHL) + ")";
+    const std::string name = " u" + std::to_string(i) + " (" + out;
+    if (t == compileFunction("~1+~2") && inputs.size() == 2) {
+      body << "  nand " << delay << name << ", " << inputs[0] << ", " << inputs[1] << ");\n";
+    } else if (t == compileFunction("~1") && inputs.size() == 1) {
+      body << "  not " << delay << name << ", " << inputs[0] << ");\n";
+    } else if (t == compileFunction("1^2") && inputs.size() == 2) {
+      body << "  xor " << delay << name << ", " << inputs[0] << ", " << inputs[1] << ");\n";
+    } else {
+      body << "  assign " << delay << " " << out << " = " << expression(fs, inputs) << ";\n";
+    }
+  }
+  v << body.str() << tail << "endmodule\n";
+  return v.str();
+}
+
+std::vector<std::int64_t> sampleTimes(const bench::Circuit& c) {
+  std::vector<std::int64_t> times;
+  if (c.settled.empty()) {
+    const std::int64_t every = std::getenv("EVERY") ? 1 : 37;
+    const std::int64_t from = std::getenv("FROM") ? std::atoll(std::getenv("FROM")) : c.warmUp;
+    for (std::int64_t t = from; t < c.warmUp + 20000; t += every) times.push_back(t);
+  } else {
+    const std::size_t step = std::max<std::size_t>(1, c.settled.size() / 200);
+    for (std::size_t k = 0; k < c.settled.size(); k += step) times.push_back(c.settled[k]);
+  }
+  return times;
+}
+
+void write(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: korvex_sim_netlist CIRCUIT DIR UNITS\n");
+    return 2;
+  }
+  const std::string name = argv[1], dir = argv[2];
+  const std::int64_t units = std::stoll(argv[3]);
+  auto s = std::make_unique<Schematic>();
+  const bench::Circuit c = bench::buildByName(*s, name);
+
+  std::vector<int> gates;
+  for (int i = 1; i <= s->ElementCount; ++i) {
+    if (s->element(i).kind() == ElementKind::Chip) gates.push_back(i);
+  }
+  const std::vector<std::int64_t> times = sampleTimes(c);
+
+  write(dir + "/" + name + "_run.v",
+        netlist(*s, "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
+  write(dir + "/" + name + "_start.v",
+        netlist(*s, "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
+  std::string probe = "  wire [" + std::to_string(gates.size() - 1) + ":0] levels = {";
+  for (std::size_t k = 0; k < gates.size(); ++k) probe += (k ? ", " : "") + outputOf(*s, gates[k]);
+  probe += "};\n  initial begin\n";
+  std::int64_t at = 0;
+  for (std::int64_t t : times) {
+    probe += "    #" + std::to_string(t - at) + " $strobe(\"%0d %b\", $time, levels);\n";
+    at = t;
+  }
+  probe += "    #1 $finish;\n  end\n";
+  write(dir + "/" + name + "_sample.v", netlist(*s, probe));
+
+  // Korvex: the levels once every step of the sample's time unit has been made.
+  Simulation sim{*s};
+  sim.SimReset();
+  std::string levels;
+  for (std::int64_t t : times) {
+    sim.runUnits(t + 1 - sim.SimTime);
+    levels += std::to_string(t) + " ";
+    for (int g : gates) {
+      const TElement& e = s->element(g);
+      for (const TPin& p : e.Pins) {
+        if (p.DX != 0) {
+          levels += p.Value ? '1' : '0';
+          break;
+        }
+      }
+    }
+    levels += '\n';
+  }
+  write(dir + "/" + name + "_korvex.txt", levels);
+  std::printf("%s: %zu gates, %zu samples, %s\n", name.c_str(), gates.size(), times.size(),
+              c.what.c_str());
+  return 0;
+}
