@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "editor/field_painter.h"
-#include "model/workbench.h"
+#include "gui/editor/field_painter.h"
+#include "workbench/workbench.h"
 #include "support/schematic_builder.h"
 
 namespace korvex {

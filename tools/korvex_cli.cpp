@@ -1,19 +1,24 @@
-// korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it.
+// korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it; or
+// lists the component library.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
+#include "base/text.h"
 #include "library/library.h"
-#include "model/workbench.h"
+#include "sim/logic.h"
 #include "sim/run_loop.h"
 #include "sim/vcd_writer.h"
+#include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
 using namespace korvex;
@@ -22,8 +27,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: korvex-cli route FILE.tsv [--bases DIR]\n"
-    "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases "
-    "DIR]\n";
+    "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases DIR]\n"
+    "       korvex-cli library [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -39,11 +44,32 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
-  if (argc < 3) throw UsageError("a command and a file are needed");
   Options o;
+  // --bases belongs to every command and may stand anywhere; the values of the other options
+  // are passed over so that a switch or a file may be called "--bases".
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i > 0 && a == "--bases") {
+      if (i + 1 >= argc) throw UsageError(a + " needs a value");
+      o.bases = argv[++i];
+      continue;
+    }
+    args.push_back(argv[i]);
+    if ((a == "--time" || a == "--switch" || a == "--vcd") && i + 1 < argc)
+      args.push_back(argv[++i]);
+  }
+  argc = static_cast<int>(args.size());
+  argv = args.data();
+  if (argc < 2) throw UsageError("a command is needed");
   o.command = argv[1];
+  if (o.command == "library") {
+    if (argc > 2) throw UsageError(std::string("library takes no other argument: ") + argv[2]);
+    return o;
+  }
   if (o.command != "route" && o.command != "simulate")
     throw UsageError("unknown command " + o.command);
+  if (argc < 3) throw UsageError(o.command + " needs a file");
   o.file = argv[2];
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
@@ -51,19 +77,15 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) throw UsageError(a + " needs a value");
       return argv[++i];
     };
-    if (a == "--bases") {
-      o.bases = value();
-    } else if (a == "--time" && o.command == "simulate") {
+    if (a == "--time" && o.command == "simulate") {
       const std::string v = value();
-      char* end = nullptr;
-      o.time = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || o.time < 0 || o.time > 100000000)
-        throw UsageError("bad --time " + v);
+      const auto t = parseDecimal(v);
+      if (!t || *t < 0 || *t > 100000000) throw UsageError("bad --time " + v);
+      o.time = static_cast<decltype(o.time)>(*t);
     } else if (a == "--switch" && o.command == "simulate") {
       const std::string v = value();
       const auto eq = v.rfind('=');
-      if (eq == std::string::npos || eq == 0 ||
-          (v.substr(eq + 1) != "0" && v.substr(eq + 1) != "1")) {
+      if (eq == std::string::npos || eq == 0 || (v.substr(eq + 1) != "0" && v.substr(eq + 1) != "1")) {
         throw UsageError("bad --switch " + v + " (NAME=0 or NAME=1)");
       }
       o.switches.push_back({v.substr(0, eq), v.substr(eq + 1) == "1"});
@@ -97,15 +119,58 @@ void printGrid(const char* title, const NodeGrid& g) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-int run(const Options& o, const char* argv0) {
+// A header and one line per chip in the chips table's order: the chip's fields and its
+// element's, separated by tabs.
+int listLibrary(const fs::path& bases) {
   ComponentLibrary library;
+  // A listing without the chips or their elements would be wrong, not partial: no warnings here.
+  library.elements.open(bases);
+  library.microchips.open(bases);
+  std::string out;
+  const auto line = [&out](std::initializer_list<std::string> fields) {
+    bool first = true;
+    for (std::string v : fields) {
+      for (char& c : v) {
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+      }
+      out += (first ? "" : "\t") + v;
+      first = false;
+    }
+    out += '\n';
+  };
+  line({"Mark", "Type", "Elem_Count", "Elem_name", "Int_Define", "Ext_Define", "Function",
+        "React_Time_LH", "React_Time_HL"});
+  Table& chips = library.microchips;
+  Table& elements = library.elements;
+  for (int row = 0; row < chips.RecordCount(); ++row) {
+    chips.moveTo(row);  // the lookup chain finds the chip's element
+    const std::string mark = chips.asString("Mark"), element = chips.asString("Elem_name");
+    std::string inputs, outputs, function;
+    if (library.elementFound()) {
+      inputs = elements.asString("Int_Define");
+      outputs = elements.asString("Ext_Define");
+      const std::vector<std::string> script = splitLines(elements.asString("Script"));
+      if (!script.empty()) function = functionString(script.front());
+    } else {
+      std::fprintf(stderr, "warning: элемента «%s» микросхемы %s нет в базе элементов\n",
+                   element.c_str(), mark.c_str());
+    }
+    line({mark, chips.asString("Type"), chips.asString("Elem_Count"), element, inputs, outputs,
+          function, chips.asString("React_Time_LH"), chips.asString("React_Time_HL")});
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int run(const Options& o, const char* argv0) {
   const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
+  if (o.command == "library") return listLibrary(bases);
+  ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
   if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
-  for (const std::string& note : wb.open(o.file))
-    std::fprintf(stderr, "warning: %s\n", note.c_str());
+  for (const std::string& note : wb.open(o.file)) std::fprintf(stderr, "warning: %s\n", note.c_str());
 
   if (o.command == "route") {
     wb.reroute();
@@ -156,8 +221,7 @@ int run(const Options& o, const char* argv0) {
     for (const TPin& p : e.Pins) out += p.Value ? '1' : '0';
     out += " trace=";
     if (e.Trace.empty()) out += "-";
-    for (std::size_t k = 0; k < e.Trace.size(); ++k)
-      out += (k ? "," : "") + std::to_string(e.Trace[k]);
+    for (std::size_t k = 0; k < e.Trace.size(); ++k) out += (k ? "," : "") + std::to_string(e.Trace[k]);
     out += "\n";
   }
   for (std::size_t n = 0; n < s.NetList.size(); ++n) {
@@ -180,11 +244,15 @@ int run(const Options& o, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Options o;
   try {
     o = parse(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "korvex-cli: %s\n%s", e.what(), kUsage);
+    std::fprintf(stderr, "korvex-cli: %s (korvex-cli --help shows the usage)\n", e.what());
     return 2;
   }
   try {

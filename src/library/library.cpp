@@ -1,5 +1,7 @@
 #include "library/library.h"
 
+#include "base/binary.h"
+
 #include <cstdint>
 
 namespace korvex {
@@ -125,17 +127,16 @@ std::string encodePictureField(const std::string& bmpFile) {
   std::string out(8, '\0');
   out[0] = 1;  // count
   out[3] = 1;  // type 0x0100
-  const auto n = static_cast<std::uint32_t>(bmpFile.size());
-  for (int i = 0; i < 4; ++i) out[4 + static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  out.resize(4);
+  putLE(out, static_cast<std::uint32_t>(bmpFile.size()));
   return out + bmpFile;
 }
 
 std::string decodePictureField(const std::string& field) {
   if (field.size() >= 8) {
-    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(field[i])); };
-    const std::uint32_t count = b(0) | (b(1) << 8);
-    const std::uint32_t type = b(2) | (b(3) << 8);
-    const std::uint32_t length = b(4) | (b(5) << 8) | (b(6) << 16) | (b(7) << 24);
+    const std::uint32_t count = getLE(field, 0, 2);
+    const std::uint32_t type = getLE(field, 2, 2);
+    const std::uint32_t length = getLE(field, 4);
     if (count == 1 && type == 0x0100 && length == field.size() - 8) return field.substr(8);
   }
   return field;

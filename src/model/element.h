@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/bitmap.h"
+#include "base/bitmap.h"
 
 namespace korvex {
 

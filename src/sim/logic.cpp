@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace korvex {
 namespace {

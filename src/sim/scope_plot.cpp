@@ -44,10 +44,10 @@ void RefreshScopeList(ScopeChannels& c, const Schematic& schematic) {
     c.items.push_back(std::string("Осциллограф").append(std::to_string(n)));
     c.ticked.push_back(true);
   }
-  CheckListBox1ClickCheck(c, schematic);
+  layoutScopeChannels(c, schematic);
 }
 
-void CheckListBox1ClickCheck(ScopeChannels& c, const Schematic& schematic) {
+void layoutScopeChannels(ScopeChannels& c, const Schematic& schematic) {
   for (std::size_t i = 0; i < c.ticked.size(); ++i) {
     const std::size_t slot = i + 1;
     if (c.ticked[i] && (slot > 5 || schematic.ScopeSlots[slot] == 0)) c.ticked[i] = false;

@@ -36,6 +36,6 @@ struct ScopeChannels {
 };
 
 void RefreshScopeList(ScopeChannels& channels, const Schematic& schematic);
-void CheckListBox1ClickCheck(ScopeChannels& channels, const Schematic& schematic);
+void layoutScopeChannels(ScopeChannels& channels, const Schematic& schematic);
 
 }  // namespace korvex

@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "model/schematic.h"
 #include "sim/logic.h"
 #include "sim/timing_wheel.h"
 
 namespace korvex {
-
-class SimError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // What a step shows: the status text and an indicator's new picture.
 class SimDisplay {

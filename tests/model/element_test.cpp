@@ -6,6 +6,7 @@ namespace korvex {
 namespace {
 
 struct PinCase {
+  const char* name;
   std::string inputs;
   std::string outputs;
   int width;
@@ -31,13 +32,14 @@ TEST_P(BuildPins, FromLegPatterns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, BuildPins,
-    ::testing::Values(PinCase{"1", "", 2, {{0, 1}}},
-                      PinCase{"", "010001", 7, {{7, 2}, {7, 6}}},
-                      PinCase{"0001", "", 7, {{0, 4}}},
-                      PinCase{"", "", 3, {}},
-                      PinCase{"000", "0", 3, {}},
-                      PinCase{"0101", "001", 5, {{0, 2}, {0, 4}, {5, 3}}},
-                      PinCase{"1x1", "2", 4, {{0, 1}, {0, 3}}}));
+    ::testing::Values(PinCase{"OneInput", "1", "", 2, {{0, 1}}},
+                      PinCase{"TwoOutputsOnTheRightColumn", "", "010001", 7, {{7, 2}, {7, 6}}},
+                      PinCase{"InputLowDown", "0001", "", 7, {{0, 4}}},
+                      PinCase{"NoLegs", "", "", 3, {}},
+                      PinCase{"OnlyZeros", "000", "0", 3, {}},
+                      PinCase{"InputsThenOutputs", "0101", "001", 5, {{0, 2}, {0, 4}, {5, 3}}},
+                      PinCase{"OtherCharactersAreNoLeg", "1x1", "2", 4, {{0, 1}, {0, 3}}}),
+    [](const ::testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
 
 TEST(ElementKind, ByFirstCharacter) {
   EXPECT_EQ(kindOf("D3.2"), ElementKind::Chip);

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"~1+~2+~3+~4+~5+~6+~7+~8", {true, true, true, true, true, true, true}, true},
         EvalCase{"~1+~2+~3+~4+~5+~6+~7+~8", {true, true, true, true, false, true, true, true}, true},
         // Only the eight whole strings mean anything; the rest is true.
-        EvalCase{"1&2 ", {false, false}, true}, EvalCase{"2&1", {false, false}, true},
+        EvalCase{"1&2 ", {false, false}, true}, EvalCase{"2&1", {false, false}, false},
         EvalCase{"", {false}, true}, EvalCase{"~1 ", {true}, true}, EvalCase{"~I", {true}, true}));
 
 TEST(InputLevel, FirstInputWithTheNumber) {

@@ -88,12 +88,12 @@ TEST(ScopeChannels, RefreshTicksEveryChannelAndLaysOutTheStrips) {
   EXPECT_EQ(c.windowHeight, 185);
 
   c.ticked[0] = false;  // the user unticks channel 1: channel 3 moves up
-  CheckListBox1ClickCheck(c, s);
+  layoutScopeChannels(c, s);
   EXPECT_EQ(c.panelTop[3], 0);
   EXPECT_EQ(c.windowHeight, 125);
 
   c.ticked[2] = false;  // nothing shown: the height stays
-  CheckListBox1ClickCheck(c, s);
+  layoutScopeChannels(c, s);
   EXPECT_FALSE(c.panelVisible[3]);
   EXPECT_EQ(c.windowHeight, 125);
 }

@@ -6,7 +6,7 @@
 
 #include "library/default_library.h"
 #include "library/library.h"
-#include "model/workbench.h"
+#include "workbench/workbench.h"
 #include "support/temp_dir.h"
 
 namespace korvex::testing {
@@ -34,7 +34,7 @@ class WorkbenchTest : public ::testing::Test {
   int place(const std::string& text) {
     bench->tree.selected = node(text);
     EXPECT_NE(bench->tree.selected, nullptr) << text;
-    bench->TreeView1DblClick();
+    bench->placeSelectedNode();
     return bench->schematic.ElementCount;
   }
   std::vector<std::string> texts() {

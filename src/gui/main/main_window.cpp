@@ -1,0 +1,498 @@
+#include "gui/main/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace korvex {
+namespace {
+
+// Waits in the event loop, not spinning: the deadline or the next events wake it.
+class QtEventPump : public EventPump {
+ public:
+  void waitDispatching(int ms) override {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (ms <= 0) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QEventLoop loop;
+      QTimer::singleShot(static_cast<int>(ms - clock.elapsed()), &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  }
+  void dispatchOnce() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+};
+
+// A panel that reports clicks, for the navigator's header and its ">" handle.
+class ClickPanel : public QLabel {
+ public:
+  ClickPanel(const QString& text, QWidget* parent, std::function<void()> onClick)
+      : QLabel(text, parent), onClick_(std::move(onClick)) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAlignment(Qt::AlignCenter);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) onClick_();
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+constexpr int kNavigatorWide = 150;
+constexpr int kNavigatorNarrow = 15;
+
+}  // namespace
+
+TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
+  setObjectName("TForm1");
+  setWindowTitle("Electronic Korvex v0.99");
+  resize(642, 480);
+  setMinimumSize(640, 480);
+  message = [this](const QString& caption, const QString& text) {
+    QMessageBox::warning(this, caption, text);
+  };
+  const QString start = QString::fromStdString(folder_.string());
+  const QString filter = "Схема Electronic Korvex (*.tsv)";
+  askSaveName = [this, start, filter] {
+    QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start, filter);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".tsv";
+    return name;
+  };
+  askOpenName = [this, start, filter] { return QFileDialog::getOpenFileName(this, "Открыть", start, filter); };
+
+  // FormCreate: the model starts empty and is routed once.
+  wb_ = std::make_unique<Workbench>(&library_, &pictures_);
+  wb_->setView(this);
+  wb_->sim.setDisplay(this);
+
+  auto* central = new QWidget(this);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  buildNavigator(central);
+  row->addWidget(navigatorPanel);
+  Frame21 = new FieldView(*wb_, central);
+  row->addWidget(Frame21, 1);
+  setCentralWidget(central);
+  connect(Frame21, &FieldView::netCountChanged, this, [this](int n) { Label1->setText(QString::number(n)); });
+  connect(Frame21, &FieldView::commandFailed, this, [this](const QString& text) { message("Ошибка", text); });
+  connect(Frame21, &FieldView::generatorDoubleClicked, this, &TForm1::generatorDialog);
+  wb_->reroute();
+
+  buildMenus();
+  buildToolBar();
+  statusTime = new QLabel("Время: ", this);
+  statusTime->setMinimumWidth(120);
+  statusBar()->addWidget(statusTime);
+
+  // The other windows, in the order of the program's start.
+  Form4 = new TForm4(this, wb_->settings, [this] { DesktopSetup(); Button4Click(); },
+                     [this] { wb_->settings.SaveCfg(configFile()); });
+  prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
+  Form4->message = prompts.message;
+  prompts.ask = [this](const QString& caption, const QString& text) {
+    return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption, text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
+  Form5 = new TForm5(this, library_, prompts, start);  // with TForm6
+  Form10 = new TForm10(this, library_, prompts);  // with TForm11 and TForm12
+  startupErrors_ = library_.open(folder_ / "bases");
+  connect(actChips, &QAction::triggered, this, [this] { Form10->exec(); });
+  connect(actElements, &QAction::triggered, this, [this] { Form7->exec(); });
+  connect(actImages, &QAction::triggered, this, [this] { Form5->exec(); });
+  Form14 = new TForm14(this, library_);
+  Form13 = new TForm13(this, library_, *wb_, Form14);
+  Form13->message = Form14->message = prompts.message;
+  Form15 = new TForm15(this);
+  Form15->onClose = [this] { actTimeScale->setChecked(false); };
+  Form16 = new TForm16(this);
+  runGeneratorDialog = [](TForm16* f) { return f->exec(); };
+  Form17 = new TForm17(this, wb_->schematic);
+  wb_->schematic.addObserver(this);
+  connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
+    Form17->RefreshScopeList();
+    Form17->show();
+  });
+}
+
+TForm1::~TForm1() {
+  wb_->schematic.removeObserver(this);
+  wb_->setView(nullptr);
+  wb_->sim.setDisplay(nullptr);
+  // The field and the tree view watch the workbench, the database windows the library:
+  // they go before those do.
+  delete centralWidget();
+  delete model_;
+  delete Form7;
+  delete Form5;
+  delete Form10;
+}
+
+template <typename F>
+void TForm1::guarded(F&& f) {
+  try {
+    f();
+  } catch (const Refusal& r) {
+    message("Внимание", QString::fromStdString(r.what()));
+  } catch (const std::exception& e) {
+    message("Ошибка", QString::fromStdString(e.what()));
+  }
+  afterModelChange();
+}
+
+void TForm1::afterModelChange() { Frame21->syncPictures(); }
+
+void TForm1::buildNavigator(QWidget* parent) {
+  navigatorPanel = new QWidget(parent);
+  navigatorPanel->setObjectName("Panel2");
+  navigatorPanel->setFixedWidth(kNavigatorWide);
+  auto* col = new QVBoxLayout(navigatorPanel);
+  col->setContentsMargins(0, 0, 9, 2);
+  col->setSpacing(2);
+  auto* header = new QWidget(navigatorPanel);
+  auto* hl = new QHBoxLayout(header);
+  hl->setContentsMargins(0, 0, 0, 0);
+  hl->setSpacing(0);
+  Panel4 = new ClickPanel(">", header, [this] { Panel4Click(); });
+  Panel4->setObjectName("Panel4");
+  QFont bold = Panel4->font();
+  bold.setBold(true);
+  Panel4->setFont(bold);
+  Panel4->setFixedSize(12, 16);
+  Panel4->hide();
+  auto* title = new ClickPanel("Навигатор", header, [this] { Panel3Click(); });
+  title->setObjectName("Panel3");
+  title->setFixedHeight(20);
+  hl->addWidget(Panel4);
+  hl->addWidget(title, 1);
+  col->addWidget(header);
+  auto* buttons = new QHBoxLayout;
+  auto* add = new QPushButton("Добавить", navigatorPanel);
+  add->setObjectName("Button3");
+  auto* del = new QPushButton("Удалить", navigatorPanel);
+  del->setObjectName("Button5");
+  buttons->addWidget(add);
+  buttons->addWidget(del);
+  col->addLayout(buttons);
+  TreeView1 = new QTreeView(navigatorPanel);
+  TreeView1->setObjectName("TreeView1");
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setIndentation(23);
+  TreeView1->setIconSize(QSize(16, 16));
+  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView1->setExpandsOnDoubleClick(false);
+  // Long names scroll sideways instead of being cut.
+  TreeView1->setTextElideMode(Qt::ElideNone);
+  TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  TreeView1->header()->setStretchLastSection(false);
+  QFont treeFont = TreeView1->font();
+  treeFont.setBold(true);
+  TreeView1->setFont(treeFont);
+  model_ = new NavigatorModel(wb_->tree, this);
+  TreeView1->setModel(model_);
+  col->addWidget(TreeView1, 1);
+  Label1 = new QLabel("Label1", navigatorPanel);
+  Label1->setObjectName("Label1");
+  col->addWidget(Label1);
+
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+    if (parent.isValid()) TreeView1->expand(parent);
+  });
+  connect(TreeView1, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+    wb_->tree.selected = model_->node(i);
+    TreeView1Click();
+  });
+  connect(TreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+    wb_->tree.selected = model_->node(i);
+    TreeView1DblClick();
+  });
+  connect(add, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(del, &QPushButton::clicked, this, &TForm1::Button5Click);
+
+  addMenu = new QMenu(this);
+  QAction* chip = addMenu->addAction("Микросхема...");
+  connect(chip, &QAction::triggered, this, &TForm1::N8Click);
+  QMenu* special = addMenu->addMenu("Специальный элемент");
+  const std::pair<const char*, SpecialKind> kinds[] = {{"Индикатор", SpecialKind::Indicator},
+                                                       {"Переключатель", SpecialKind::Switch},
+                                                       {"Генератор", SpecialKind::Generator},
+                                                       {"Осциллограф", SpecialKind::Oscilloscope}};
+  for (const auto& [text, kind] : kinds) {
+    connect(special->addAction(text), &QAction::triggered, this, [this, kind = kind] { addSpecial(kind); });
+  }
+}
+
+void TForm1::buildMenus() {
+  QMenu* file = menuBar()->addMenu("Файл");
+  actNew = file->addAction("Новый", this, &TForm1::Button8Click);
+  actOpen = file->addAction("Открыть...", this, &TForm1::Button7Click);
+  actSave = file->addAction("Сохранить");
+  actSave->setEnabled(false);
+  actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
+  file->addSeparator();
+  actSettings = file->addAction("Настройки...", this, [this] { Form4->exec(); });
+  file->addSeparator();
+  actExit = file->addAction("Выход", this, &QWidget::close);
+  actExit->setShortcut(QKeySequence("Alt+F4"));
+
+  QMenu* edit = menuBar()->addMenu("Правка");
+  edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
+  edit->addAction("Снять выделение", this, [this] { guarded([this] { wb_->schematic.DeselectAll(); }); });
+  edit->addAction("Инвертировать выделение", this,
+                  [this] { guarded([this] { wb_->schematic.InvertSelection(); }); });
+
+  QMenu* scheme = menuBar()->addMenu("Схема");
+  scheme->addAction("Добавить микросхему...", this, &TForm1::N8Click);
+  QMenu* special = scheme->addMenu("Добавить специальный элемент");
+  special->addAction("Индикатор", this, [this] { addSpecial(SpecialKind::Indicator); });
+  special->addAction("Переключатель", this, [this] { addSpecial(SpecialKind::Switch); });
+  scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
+  scheme->addSeparator();
+  actScopes = scheme->addAction("Осцилографы", this, &TForm1::N15Click);
+  scheme->addAction("Управление схемой...")->setEnabled(false);
+
+  QMenu* bases = menuBar()->addMenu("Базы данных");
+  actImages = bases->addAction("Изображения элементов...");
+  actElements = bases->addAction("Елементы...");
+  actChipImages = bases->addAction("Изображения микросхем...");
+  actChips = bases->addAction("Микросхемы...");
+  for (QAction* a : {actImages, actElements, actChipImages, actChips}) a->setEnabled(false);
+}
+
+void TForm1::buildToolBar() {
+  QToolBar* bar = addToolBar("ToolBar1");
+  bar->setObjectName("ToolBar1");
+  bar->setMovable(false);
+  bar->setIconSize(QSize(21, 21));
+  actNew->setIcon(toolIcon(3));
+  actOpen->setIcon(toolIcon(4));
+  actSaveAs->setIcon(toolIcon(5));
+  bar->addAction(actNew);
+  bar->addAction(actOpen);
+  bar->addAction(actSaveAs);
+  bar->addSeparator();
+  actRun = bar->addAction(toolIcon(0), "Запуск", this, &TForm1::ToolButton6Click);
+  actStop = bar->addAction(toolIcon(1), "Стоп", this, [this] { wb_->sim.StopRequested = true; });
+  actPause = bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->sim.Paused = !wb_->sim.Paused; });
+  actStop->setEnabled(false);
+  actPause->setEnabled(false);
+  ComboBox1 = new QComboBox(bar);
+  ComboBox1->setObjectName("ComboBox1");
+  for (int p = 30; p <= 200; p += 10) ComboBox1->addItem(QString("%1%").arg(p));
+  ComboBox1->setCurrentIndex(7);
+  bar->addWidget(ComboBox1);
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
+  actTimeScale = bar->addAction(toolIcon(6), "Масштаб времени");
+  actTimeScale->setCheckable(true);
+  connect(actTimeScale, &QAction::toggled, this, &TForm1::ToolButton9Click);
+  actScopes->setIcon(toolIcon(7));
+  bar->addAction(actScopes);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  // The window starts out filling the work area; from then on the user moves and sizes it.
+  if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+  // FormShow: the settings are in force before the field is first drawn.
+  wb_->settings.InitCfg(configFile());
+  // With the lock off, the database windows that exist can be opened.
+  for (QAction* a : {actImages, actElements, actChips}) a->setEnabled(!wb_->settings.LockBases);
+  DesktopSetup();
+  Button4Click();
+  QTimer::singleShot(0, this, [this] {
+    Frame21->horizontalScrollBar()->setValue(0);
+    Frame21->verticalScrollBar()->setValue(0);
+  });
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  try {
+    wb_->settings.SaveCfg(configFile());
+  } catch (const std::exception& ex) {
+    message("Ошибка", QString::fromStdString(ex.what()));
+  }
+  wb_->sim.StopRequested = true;
+  e->accept();
+}
+
+void TForm1::Button4Click() { Frame21->rerouteAndRedraw(); }
+
+void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
+
+void TForm1::showStatus(const std::string& text) { statusTime->setText(QString::fromStdString(text)); }
+
+void TForm1::showIndicator(TElement& e, bool high) {
+  if (!e.Image) return;
+  e.Image->Picture = pictures_.special(high ? 1 : 0);
+  if (ElementPicture* pic = Frame21->pictureOf(e.Image->Id)) {
+    pic->refresh();
+    pic->repaint();
+  }
+}
+
+void TForm1::runStarted() {
+  actRun->setEnabled(false);
+  actStop->setEnabled(true);
+  actPause->setEnabled(true);
+}
+
+void TForm1::runEnded() {
+  actRun->setEnabled(true);
+  actStop->setEnabled(false);
+  actPause->setEnabled(false);
+}
+
+void TForm1::ToolButton6Click() {
+  QtEventPump pump;
+  guarded([&] { runLoop_.run(wb_->sim, pump, *this); });
+}
+
+void TForm1::ComboBox1Change(int index) {
+  guarded([&] { Frame21->ComboBox1Change(index); });
+}
+
+void TForm1::N15Click() {
+  if (wb_->schematic.ScopeCount <= 0) return;
+  Form17->RefreshScopeList();
+  Form17->show();
+}
+
+void TForm1::ToolButton9Click(bool down) {
+  if (down) {
+    // Over the top-left corner of the field.
+    const QPoint corner = Frame21->mapToGlobal(QPoint(10, 45));
+    Form15->move(corner);
+    Form15->show();
+  } else {
+    Form15->hide();
+  }
+  activateWindow();
+}
+
+void TForm1::scopeSlotCleared(int) {
+  if (Form17->isVisible()) Form17->CheckListBox1ClickCheck();
+}
+
+void TForm1::generatorDialog(int e) {
+  Schematic& s = wb_->schematic;
+  if (!s.validElement(e)) return;
+  wb_->sim.Paused = true;
+  TElement& gen = s.element(e);
+  Form16->Edit1->setText(QString::number(gen.TimeHL));
+  Form16->Edit2->setText(QString::number(gen.TimeLH));
+  if (runGeneratorDialog(Form16) == QDialog::Accepted) {
+    wb_->setGeneratorPeriods(e, Form16->Edit1->text().toStdString(),
+                             Form16->Edit2->text().toStdString());
+  }
+  s.Deselect(gen);
+  wb_->sim.Paused = false;
+  Frame21->syncPictures();
+}
+
+void TForm1::Button6Click() {
+  const QString name = askSaveName();
+  if (!name.isEmpty()) saveTo(name);
+}
+
+void TForm1::saveTo(const QString& file) {
+  guarded([&] { wb_->saveAs(file.toStdString()); });
+}
+
+void TForm1::Button7Click() {
+  const QString name = askOpenName();
+  if (!name.isEmpty()) openFrom(name);
+}
+
+void TForm1::openFrom(const QString& file) {
+  guarded([&] {
+    const auto notes = wb_->open(file.toStdString());
+    TreeView1->expandAll();
+    if (!notes.empty()) {
+      QString text;
+      for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
+      message("Внимание", text.trimmed());
+    }
+  });
+}
+
+void TForm1::Button8Click() {
+  guarded([&] { wb_->New(); });
+}
+
+void TForm1::TreeView1Click() {
+  guarded([&] { wb_->selectNodeElements(); });
+}
+
+void TForm1::TreeView1DblClick() {
+  guarded([&] { wb_->placeSelectedNode(); });
+}
+
+void TForm1::Button3Click() {
+  auto* button = navigatorPanel->findChild<QPushButton*>("Button3");
+  addMenu->popup(button->mapToGlobal(QPoint(button->width() / 2, button->height())));
+}
+
+void TForm1::Button5Click() {
+  guarded([&] { wb_->deleteSelectedNode(); });
+}
+
+void TForm1::N7Click() {
+  guarded([&] {
+    wb_->deleteSelectedElements();
+  });
+}
+
+void TForm1::N8Click() {
+  Form13->exec();
+  TreeView1->expandAll();
+}
+
+void TForm1::addSpecial(SpecialKind kind) {
+  guarded([&] { wb_->addSpecialNode(kind); });
+  TreeView1->expandAll();
+}
+
+void TForm1::Panel3Click() {
+  // Narrowed one pixel at a time, so that the panel is seen sliding.
+  for (int w = kNavigatorWide - 1; w >= kNavigatorNarrow; --w) {
+    navigatorPanel->setFixedWidth(w);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::usleep(800);
+  }
+  Panel4->show();
+}
+
+void TForm1::Panel4Click() {
+  for (int w = kNavigatorNarrow + 1; w <= kNavigatorWide; ++w) {
+    navigatorPanel->setFixedWidth(w);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::usleep(800);
+  }
+  Panel4->hide();
+}
+
+}  // namespace korvex

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
+#include <filesystem>
+#include <memory>
+
+#include "gui/editor/generator_dialog.h"
+#include "gui/main/chip_chooser_dialog.h"
+#include "gui/main/chip_search_dialog.h"
+#include "gui/main/settings_dialog.h"
+#include "gui/main/navigator_model.h"
+#include "gui/common/qt_pictures.h"
+#include "gui/main/scopes_window.h"
+#include "gui/main/time_scale_window.h"
+#include "gui/editor/field_view.h"
+#include "library/library.h"
+#include "gui/library_windows/element_images_window.h"
+#include "gui/library_windows/elements_window.h"
+#include "gui/library_windows/microchips_window.h"
+#include "workbench/workbench.h"
+#include "sim/run_loop.h"
+
+namespace korvex {
+
+// TForm1, the main window, with the fourteen other windows it creates.
+class TForm1 : public QMainWindow,
+               public WorkbenchView,
+               public SimDisplay,
+               public RunHooks,
+               public SchematicObserver {
+  Q_OBJECT
+ public:
+  explicit TForm1(const std::filesystem::path& folder);
+  ~TForm1() override;
+
+  Workbench& workbench() { return *wb_; }
+  ComponentLibrary& library() { return library_; }
+  FieldView* field() const { return Frame21; }
+  const std::vector<std::string>& startupErrors() const { return startupErrors_; }
+
+  // Where messages to the user go; tests replace it to read them.
+  std::function<void(const QString& caption, const QString& text)> message;
+  // The dialogs' answers; tests replace them. An empty name means cancelled.
+  std::function<QString()> askSaveName;
+  std::function<QString()> askOpenName;
+
+  // Commands, as the menus and buttons run them.
+  void Button6Click();
+  void Button7Click();
+  void Button8Click();
+  void saveTo(const QString& file);
+  void openFrom(const QString& file);
+  void TreeView1Click();
+  void TreeView1DblClick();
+  void Button3Click();
+  void Button5Click();
+  void N7Click();
+  void N8Click();
+  void addSpecial(SpecialKind kind);
+  void Panel3Click();
+  void Panel4Click();
+  void ToolButton6Click();
+  void ComboBox1Change(int index);
+  void generatorDialog(int e);
+
+  // WorkbenchView
+  void Button4Click();
+  void rerouteAndRedraw() override { Button4Click(); }
+  void DesktopSetup() override;
+  // SimDisplay
+  void showStatus(const std::string& text) override;
+  void showIndicator(TElement& e, bool high) override;
+  bool scopesShowing() override { return Form17->isVisible(); }
+  void tickScopeChannel(int n) override { Form17->tickChannel(n); }
+  void RefreshScopeList() override { Form17->RefreshScopeList(); }
+  void hideScopes() override { Form17->hide(); }
+  // RunHooks
+  int timeScale() override { return Form15->TrackBar1->value(); }
+  void runStarted() override;
+  void runEnded() override;
+  bool scopesVisible() override { return Form17->isVisible(); }
+  void plotScopes() override { Form17->Button2Click(wb_->sim.SimTime); }
+  // SchematicObserver
+  void scopeSlotCleared(int) override;
+  void N15Click();
+  void ToolButton9Click(bool down);
+
+  QTreeView* TreeView1;
+  QLabel* Label1;
+  QComboBox* ComboBox1;
+  QWidget* navigatorPanel;
+  QWidget* Panel4;  // ">"
+  FieldView* Frame21;
+  QLabel* statusTime;
+  QAction *actNew, *actOpen, *actSave, *actSaveAs, *actSettings, *actExit;
+  QAction *actRun, *actStop, *actPause, *actTimeScale, *actScopes;
+  QAction *actImages, *actElements, *actChipImages, *actChips;
+  QMenu* addMenu;
+  TForm4* Form4;
+  TForm13* Form13;
+  TForm14* Form14;
+  TForm5* Form5;
+  TForm7* Form7;
+  TForm10* Form10;
+  TForm15* Form15;
+  Prompts prompts;
+  TForm16* Form16;
+  TForm17* Form17;
+  // Tests answer the generator dialog here instead of showing it.
+  std::function<int(TForm16*)> runGeneratorDialog;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  // Runs a command; a failure ends it with a message naming what failed.
+  template <typename F>
+  void guarded(F&& f);
+  void afterModelChange();
+  void buildMenus();
+  void buildToolBar();
+  void buildNavigator(QWidget* parent);
+  std::filesystem::path configFile() const { return folder_ / "config" / "main.ini"; }
+
+  std::filesystem::path folder_;
+  ComponentLibrary library_;
+  QtPictures pictures_;
+  std::unique_ptr<Workbench> wb_;
+  NavigatorModel* model_ = nullptr;
+  RunLoop runLoop_;
+  std::vector<std::string> startupErrors_;
+  bool shown_ = false;
+};
+
+}  // namespace korvex

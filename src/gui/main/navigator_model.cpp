@@ -1,0 +1,84 @@
+#include "gui/main/navigator_model.h"
+
+#include <QFont>
+#include <QIcon>
+
+#include "gui/common/qt_pictures.h"
+
+namespace korvex {
+
+NavigatorModel::NavigatorModel(Navigator& tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
+  tree_.setObserver(this);
+}
+
+NavigatorModel::~NavigatorModel() { tree_.setObserver(nullptr); }
+
+TreeNode* NavigatorModel::node(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
+}
+
+const std::vector<std::unique_ptr<TreeNode>>& NavigatorModel::childrenOf(const QModelIndex& parent) const {
+  const TreeNode* p = node(parent);
+  return p ? p->Children : tree_.top();
+}
+
+QModelIndex NavigatorModel::index(int row, int column, const QModelIndex& parent) const {
+  const auto& children = childrenOf(parent);
+  if (column != 0 || row < 0 || row >= static_cast<int>(children.size())) return {};
+  return createIndex(row, 0, children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex NavigatorModel::parent(const QModelIndex& child) const {
+  const TreeNode* n = node(child);
+  if (!n) return {};
+  TreeNode* p = tree_.parentOf(n);
+  return p ? createIndex(p->row(), 0, p) : QModelIndex();
+}
+
+QModelIndex NavigatorModel::indexOf(const TreeNode* n) const {
+  return n ? createIndex(n->row(), 0, const_cast<TreeNode*>(n)) : QModelIndex();
+}
+
+int NavigatorModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  return static_cast<int>(childrenOf(parent).size());
+}
+
+int NavigatorModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant NavigatorModel::data(const QModelIndex& index, int role) const {
+  const TreeNode* n = node(index);
+  if (!n) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromStdString(n->Text);
+    case Qt::DecorationRole:
+      return QIcon(navigatorIcon(n->ImageIndex));
+    default:
+      return {};
+  }
+}
+
+void NavigatorModel::aboutToInsert(TreeNode* parent, int row) {
+  beginInsertRows(indexOf(parent), row, row);
+}
+
+void NavigatorModel::inserted(TreeNode*) { endInsertRows(); }
+
+void NavigatorModel::aboutToRemove(TreeNode* n) {
+  const int row = n->row();
+  beginRemoveRows(indexOf(tree_.parentOf(n)), row, row);
+}
+
+void NavigatorModel::removed() { endRemoveRows(); }
+
+void NavigatorModel::changed(TreeNode* n) {
+  const QModelIndex i = indexOf(n);
+  emit dataChanged(i, i);
+}
+
+void NavigatorModel::aboutToReset() { beginResetModel(); }
+
+void NavigatorModel::reset() { endResetModel(); }
+
+}  // namespace korvex

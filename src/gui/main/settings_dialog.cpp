@@ -1,0 +1,150 @@
+#include "gui/main/settings_dialog.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "gui/editor/field_painter.h"
+
+namespace korvex {
+namespace {
+
+struct NamedColour {
+  const char* name;
+  std::int32_t bgr;
+};
+
+// The colour lists: the platform's standard colours, as 0x00BBGGRR.
+constexpr NamedColour kColours[] = {
+    {"Белый", 0xFFFFFF}, {"Чёрный", 0x000000}, {"Серый", 0x808080}, {"Серебристый", 0xC0C0C0},
+    {"Тёмно-бордовый", 0x000080}, {"Красный", 0x0000FF}, {"Зелёный", 0x008000}, {"Салатовый", 0x00FF00},
+    {"Оливковый", 0x008080}, {"Жёлтый", 0x00FFFF}, {"Тёмно-синий", 0x800000}, {"Синий", 0xFF0000},
+    {"Фиолетовый", 0x800080}, {"Фуксия", 0xFF00FF}, {"Сине-зелёный", 0x808000}, {"Голубой", 0xFFFF00},
+    {"Кремовый", 0xF0FBFF}, {"Светло-серый", 0xF0F0F0},
+};
+
+QIcon swatch(std::int32_t bgr) {
+  QPixmap pm(16, 12);
+  pm.fill(QColor::fromRgb(toRgb(bgr)));
+  return QIcon(pm);
+}
+
+QComboBox* colourBox(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  for (const NamedColour& c : kColours) box->addItem(swatch(c.bgr), QString::fromUtf8(c.name), c.bgr);
+  return box;
+}
+
+}  // namespace
+
+TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
+               std::function<void()> saveCfg)
+    : QDialog(parent), settings_(settings), desktopSetup_(std::move(desktopSetup)), saveCfg_(std::move(saveCfg)) {
+  setObjectName("TForm4");
+  setWindowTitle("Настройки");
+  setFixedSize(492, 320);
+  auto* designer = new QGroupBox("Дизайнер схемы", this);
+  CheckBox1 = new QCheckBox("Выделять только полностью обведенный элемент", designer);
+  CheckBox1->setToolTip("Если данное свойство установлено, то будут выделяться только те элементы, которые полностью обведены рамкой");
+  CheckBox3 = new QCheckBox("Прорисовывать соединения при перемещении", designer);
+  CheckBox3->setToolTip("Соединения элементов будут прорисовываться при перемещении элементов схемы");
+  CheckBox2 = new QCheckBox("Выделять элемент при добавлении в схему", designer);
+  CheckBox2->setToolTip("Добавленный элемент будет выделенным");
+  CheckBox4 = new QCheckBox("Выделять соединения цветом.", designer);
+  CheckBox4->setToolTip("Соединение под мышкой будет выделяться синим цветом");
+  auto* dl = new QVBoxLayout(designer);
+  for (QCheckBox* b : {CheckBox1, CheckBox3, CheckBox2, CheckBox4}) {
+    b->setStyleSheet("QCheckBox { spacing: 6px; }");
+    dl->addWidget(b);
+  }
+  dl->addStretch();
+
+  auto* colours = new QGroupBox("Цвета", this);
+  ColorBox1 = colourBox(colours);
+  ColorBox2 = colourBox(colours);
+  auto* cl = new QVBoxLayout(colours);
+  cl->addWidget(new QLabel("Рабочий стол", colours));
+  cl->addWidget(ColorBox1);
+  cl->addWidget(new QLabel("Разметка", colours));
+  cl->addWidget(ColorBox2);
+  cl->addStretch();
+
+  Button1 = new QPushButton("ОК", this);
+  Button1->setDefault(true);
+  Button2 = new QPushButton("Отмена", this);
+  Button3 = new QPushButton("Применить", this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  buttons->addWidget(Button3);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(designer, 3);
+  top->addWidget(colours, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+
+  const auto tick = [this](QCheckBox* box, bool Settings::*field) {
+    connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+      if (!loading_) settings_.*field = on;
+    });
+  };
+  tick(CheckBox1, &Settings::Full);
+  tick(CheckBox2, &Settings::CreationSelection);
+  tick(CheckBox3, &Settings::DrawConn);
+  tick(CheckBox4, &Settings::SelConn);
+  const auto colour = [this](QComboBox* box, std::int32_t Settings::*field) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, field](int i) {
+      if (loading_ || i < 0) return;
+      settings_.*field = box->itemData(i).toInt();
+      desktopSetup_();
+    });
+  };
+  colour(ColorBox1, &Settings::Desktop);
+  colour(ColorBox2, &Settings::Grid);
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    saveOrReport();
+    accept();
+  });
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Button3, &QPushButton::clicked, this, [this] { saveOrReport(); });
+}
+
+void TForm4::saveOrReport() {
+  try {
+    saveCfg_();
+  } catch (const std::exception& e) {
+    message("Ошибка", QString::fromStdString(e.what()));
+  }
+}
+
+void TForm4::setColour(QComboBox* box, std::int32_t value) {
+  int i = box->findData(value);
+  if (i < 0) {  // a stored colour the list does not have: shown as its number
+    box->addItem(swatch(value), QString("$%1").arg(static_cast<quint32>(value), 6, 16, QChar('0')).toUpper(), value);
+    i = box->count() - 1;
+  }
+  box->setCurrentIndex(i);
+}
+
+void TForm4::FormActivate() {
+  loading_ = true;
+  CheckBox1->setChecked(settings_.Full);
+  setColour(ColorBox1, settings_.Desktop);
+  setColour(ColorBox2, settings_.Grid);
+  CheckBox2->setChecked(settings_.CreationSelection);
+  CheckBox3->setChecked(settings_.DrawConn);
+  CheckBox4->setChecked(settings_.SelConn);
+  loading_ = false;
+}
+
+void TForm4::showEvent(QShowEvent* e) {
+  FormActivate();
+  QDialog::showEvent(e);
+}
+
+}  // namespace korvex

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <functional>
+
+#include "gui/common/message_sink.h"
+#include "workbench/settings.h"
+
+namespace korvex {
+
+// TForm4: the settings dialog. Every change applies at once.
+class TForm4 : public QDialog {
+  Q_OBJECT
+ public:
+  MessageSink message = defaultMessage;  // the main window routes it to its own
+  TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
+         std::function<void()> saveCfg);
+  void FormActivate();
+
+  QCheckBox* CheckBox1;
+  QCheckBox* CheckBox2;
+  QCheckBox* CheckBox3;
+  QCheckBox* CheckBox4;
+  QComboBox* ColorBox1;
+  QComboBox* ColorBox2;
+  QPushButton* Button1;  // ОК
+  QPushButton* Button2;  // Отмена
+  QPushButton* Button3;  // Применить
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void setColour(QComboBox* box, std::int32_t value);
+  void saveOrReport();
+  Settings& settings_;
+  std::function<void()> desktopSetup_;
+  std::function<void()> saveCfg_;
+  bool loading_ = false;
+};
+
+}  // namespace korvex

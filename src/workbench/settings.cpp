@@ -1,0 +1,134 @@
+#include "workbench/settings.h"
+
+#include "base/file_io.h"
+#include "base/numbers.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvex {
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+struct Ini {
+  std::vector<std::string> lines;
+
+  static Ini read(const std::filesystem::path& file) {
+    Ini ini;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ini.lines.push_back(line);
+    }
+    return ini;
+  }
+
+  // Line of the key in the section, or -1; the section's last line in *end (or -1).
+  int find(const std::string& section, const std::string& key, int* end = nullptr) const {
+    bool inside = false;
+    int last = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string t = trim(lines[i]);
+      if (!t.empty() && t.front() == '[') {
+        const auto close = t.find(']');
+        inside = close != std::string::npos && lower(trim(t.substr(1, close - 1))) == lower(section);
+        if (inside) last = static_cast<int>(i);
+        continue;
+      }
+      if (!inside) continue;
+      if (!t.empty()) last = static_cast<int>(i);
+      const auto eq = t.find('=');
+      if (eq != std::string::npos && lower(trim(t.substr(0, eq))) == lower(key)) {
+        return static_cast<int>(i);
+      }
+    }
+    if (end) *end = last;
+    return -1;
+  }
+
+  std::optional<std::int64_t> integer(const std::string& section, const std::string& key) const {
+    const int i = find(section, key);
+    if (i < 0) return std::nullopt;
+    const std::string& l = lines[static_cast<std::size_t>(i)];
+    return parseIniInteger(l.substr(l.find('=') + 1));
+  }
+
+  void set(const std::string& section, const std::string& key, std::int64_t value) {
+    const std::string line = key + "=" + std::to_string(value);
+    int end = -1;
+    const int i = find(section, key, &end);
+    if (i >= 0) {
+      lines[static_cast<std::size_t>(i)] = line;
+    } else if (end >= 0) {
+      lines.insert(lines.begin() + end + 1, line);
+    } else {
+      if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + section + "]");
+      lines.push_back(line);
+    }
+  }
+};
+
+}  // namespace
+
+const std::array<Settings::Entry, 7> Settings::kEntries{{
+    {"Colors", "Desktop", &Settings::Desktop, nullptr, 16777215, true},
+    {"Colors", "Grid", &Settings::Grid, nullptr, 0, true},
+    {"Selection", "Full", nullptr, &Settings::Full, 0, true},
+    {"Creation", "Selection", nullptr, &Settings::CreationSelection, 0, true},
+    {"Selection", "Draw_conn", nullptr, &Settings::DrawConn, 0, true},
+    {"Selection", "Sel_conn", nullptr, &Settings::SelConn, 1, true},
+    {"Main", "LockBases", nullptr, &Settings::LockBases, 1, false},
+}};
+
+Settings::Settings() {
+  for (const Entry& e : kEntries) e.set(*this, e.byDefault);
+}
+
+void Settings::Entry::set(Settings& s, std::int64_t v) const {
+  if (number) s.*number = static_cast<std::int32_t>(v);
+  if (flag) s.*flag = v != 0;
+}
+
+std::int64_t Settings::Entry::get(const Settings& s) const {
+  return number ? s.*number : (s.*flag ? 1 : 0);
+}
+
+void Settings::InitCfg(const std::filesystem::path& file) {
+  const Ini ini = Ini::read(file);
+  for (const Entry& e : kEntries) {
+    const auto v = ini.integer(e.section, e.key);
+    e.set(*this, v ? *v : e.byDefault);
+  }
+}
+
+void Settings::SaveCfg(const std::filesystem::path& file) const {
+  Ini ini = Ini::read(file);
+  for (const Entry& e : kEntries) {
+    if (e.saved) ini.set(e.section, e.key, e.get(*this));
+  }
+  std::string bytes;
+  for (const auto& l : ini.lines) bytes += l + "\r\n";
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  writeFileReplacing(file, bytes);
+}
+
+}  // namespace korvex

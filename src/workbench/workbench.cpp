@@ -1,0 +1,310 @@
+#include "workbench/workbench.h"
+
+#include <algorithm>
+
+#include "base/bmp.h"
+#include "base/numbers.h"
+#include "library/library.h"
+#include "base/text.h"
+
+namespace korvex {
+namespace {
+
+// A whole number as the delay fields must hold: optional sign, digits, nothing else.
+bool wholeNumber(const std::string& s, std::int32_t& out) {
+  const auto v = parseInt32(s);
+  if (v) out = *v;
+  return v.has_value();
+}
+
+// The number written by up to two characters: "" or anything else that is not a number
+// reads as none.
+int twoDigitNumber(const std::string& text, std::size_t fromChar) {
+  const std::string digits = charSubstr(text, fromChar, 2);
+  std::int32_t v = 0;
+  return wholeNumber(digits, v) ? v : -1;
+}
+
+}  // namespace
+
+const char* specialWord(SpecialKind kind) {
+  switch (kind) {
+    case SpecialKind::Indicator: return "Индикатор";
+    case SpecialKind::Switch: return "Переключатель";
+    case SpecialKind::Generator: return "Генератор";
+    case SpecialKind::Oscilloscope: return "Осциллограф";
+  }
+  return "";
+}
+
+Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
+    : library_(library), pictures_(pictures) {}
+
+void Workbench::reroute() {
+  schematic.RebuildNetPoints();
+  router.RouteAll(schematic);
+}
+
+void Workbench::rerouteAndRedraw() {
+  if (view_) {
+    view_->rerouteAndRedraw();
+  } else {
+    reroute();
+  }
+}
+
+void Workbench::placeSelectedNode() {
+  if (tree.empty() || !tree.selected || tree.selected->ImageIndex < kIconNotPlaced) return;
+  place(tree.selected);
+}
+
+void Workbench::place(TreeNode* node) {
+  const std::string text = node->Text;
+  const ElementKind kind = kindOf(text);
+  if (schematic.full()) {
+    throw Refusal("Элемент " + text + " не размещён: на схеме уже " +
+                  std::to_string(Schematic::kMaxElements) + " элементов");
+  }
+
+  // Everything the element needs is gathered before the table changes.
+  Bitmap bitmap;
+  std::string inputs, outputs;
+  std::int32_t timeLH = 0, timeHL = 0;
+  bool state = false;
+  std::vector<std::string> script;
+  switch (kind) {
+    case ElementKind::Chip: {
+      const TreeNode* group = tree.parentOf(node);
+      const std::string mark = group ? group->Text : std::string();
+      if (!library_ || !library_->microchips.active()) {
+        throw Refusal("Элемент " + text + " не размещён: база микросхем не открыта");
+      }
+      // Looked up by value: the shared cursors, and the grids bound to them, stay where they are.
+      const auto chip = library_->microchips.findRecord("Mark", mark);
+      if (!chip) {
+        throw Refusal("Элемент " + text + " не размещён: микросхемы «" + mark + "» нет в базе");
+      }
+      const std::string elementName = chip->asString("Elem_name");
+      const auto element = library_->elements.active()
+                               ? library_->elements.findRecord("Name", elementName)
+                               : std::nullopt;
+      if (!element) {
+        throw Refusal("Элемент " + text + " не размещён: элемента «" + elementName +
+                      "» микросхемы " + mark + " нет в базе элементов");
+      }
+      const std::string pictureName = element->asString("Image_Name");
+      const auto picture = library_->images.active()
+                               ? library_->images.findRecord("Name", pictureName)
+                               : std::nullopt;
+      if (!picture) {
+        throw Refusal("Элемент " + text + " не размещён: изображения «" + pictureName +
+                      "» нет в базе изображений");
+      }
+      try {
+        bitmap = decodeBmp(decodePictureField(picture->cell("Image").text));
+      } catch (const PictureError& e) {
+        throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName + "»: " + e.what());
+      }
+      for (const auto& [field, target] : {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
+        const std::string value = chip->asString(field);
+        if (!wholeNumber(value, *target)) {
+          throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " + mark +
+                        " («" + value + "») не является целым числом");
+        }
+      }
+      script = splitLines(element->asString("Script"));
+      bitmap = pictures_->chip(bitmap, text);
+      inputs = element->asString("Int_Define");
+      outputs = element->asString("Ext_Define");
+      break;
+    }
+    case ElementKind::Indicator:
+      bitmap = pictures_->special(0);
+      inputs = "1";
+      break;
+    case ElementKind::Switch:
+      bitmap = pictures_->special(2);
+      outputs = "1";
+      break;
+    case ElementKind::Generator:
+      bitmap = pictures_->generator();
+      outputs = "010001";
+      timeLH = timeHL = 100;
+      break;
+    case ElementKind::Oscilloscope:
+      bitmap = pictures_->oscilloscope();
+      inputs = "0001";
+      break;
+    case ElementKind::None:
+      break;
+  }
+  // A special element's script is never used; it gets the current element's, as it always has.
+  if (kind != ElementKind::Chip && library_ && library_->elements.active() &&
+      library_->elements.RecordCount() > 0) {
+    script = splitLines(library_->elements.asString("Script"));
+  }
+
+  const int index = schematic.appendElement();
+  TElement& e = schematic.element(index);
+  e.State = state;
+  e.TimeLH = timeLH;
+  e.TimeHL = timeHL;
+  if (kind == ElementKind::Oscilloscope) {
+    const int n = twoDigitNumber(text, 11);
+    if (n >= 1 && n <= Schematic::kScopeChannels) {
+      schematic.ScopeSlots[static_cast<std::size_t>(n)] = index;
+      if (view_ && view_->scopesShowing()) view_->tickScopeChannel(n);
+    }
+  }
+  node->setIcon(kIconPlaced);
+  node->Element = index;
+  tree.iconChanged(node);
+  *e.Script = std::move(script);
+  e.Name = text;
+  ElementImage& img = *e.Image;
+  img.Tag = index;
+  img.Picture = std::move(bitmap);
+  img.Left = 2;
+  img.Top = 2;
+  img.Width = img.Picture.width * GridStep / 10;
+  img.Height = img.Picture.height * GridStep / 10;
+  img.Visible = true;
+  e.Width = img.Picture.width / 10;
+  e.Height = img.Picture.height / 10;
+  e.X = img.Left / GridStep;
+  e.Y = img.Top / GridStep;
+  if (settings.CreationSelection) schematic.Select(e);
+  buildPins(e, inputs, outputs);
+  schematic.changed();
+  sim.SimReset();
+}
+
+void Workbench::selectNodeElements() {
+  if (tree.empty() || !tree.selected) return;
+  schematic.DeselectAll();
+  const TreeNode* n = tree.selected;
+  if (n->ImageIndex == kIconPlaced && schematic.validElement(n->Element)) {
+    schematic.Select(schematic.element(n->Element));
+  } else if (n->ImageIndex == kIconGroup && firstChar(n->Text) != U'С') {
+    for (const auto& c : n->Children) {
+      if (c->ImageIndex == kIconPlaced && schematic.validElement(c->Element)) {
+        schematic.Select(schematic.element(c->Element));
+      }
+    }
+  }
+}
+
+TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
+  static const std::string kGroup = "Спец. элементы";
+  const std::string word = specialWord(kind);
+  const std::size_t length = charCount(word);
+
+  std::vector<TreeNode*> all = tree.nodes();
+  TreeNode* group = nullptr;
+  for (TreeNode* n : all) {
+    if (n->Text == kGroup) {
+      group = n;
+      break;
+    }
+  }
+  if (!group) {
+    group = tree.insert(nullptr, -1, kGroup, kIconGroup);
+    all = tree.nodes();
+  }
+  int highest = 0;
+  TreeNode* last = nullptr;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    TreeNode* n = all[i];
+    if (n->Text.rfind(word, 0) != 0) continue;
+    highest = std::max(highest, twoDigitNumber(n->Text, length));
+    last = n;
+  }
+  if (kind == SpecialKind::Oscilloscope && last && highest == 5) return nullptr;
+
+  TreeNode* added;
+  const std::string numbered = word + std::to_string(last ? highest + 1 : 1);
+  if (!last) {
+    added = tree.insert(group, -1, numbered, kIconNotPlaced);
+  } else if (TreeNode* following = tree.next(last)) {
+    added = tree.insert(tree.parentOf(following), following->row(), numbered, kIconNotPlaced);
+  } else {
+    added = tree.insert(tree.parentOf(last), -1, numbered, kIconNotPlaced);
+  }
+  if (kind == SpecialKind::Oscilloscope) {
+    schematic.ScopeCount = last ? highest + 1 : 1;
+    if (view_ && view_->scopesShowing()) view_->RefreshScopeList();
+  }
+  return added;
+}
+
+void Workbench::deleteSelectedElements() {
+  schematic.RemoveSelected();
+  AssociateTree();
+  rerouteAndRedraw();
+}
+
+void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::string& low) {
+  if (!schematic.validElement(e)) return;
+  TElement& gen = schematic.element(e);
+  const auto h = parseInt32(high);
+  if (!h) return;
+  gen.TimeHL = *h;
+  if (const auto l = parseInt32(low)) gen.TimeLH = *l;
+}
+
+void Workbench::deleteSelectedNode() {
+  if (tree.empty() || !tree.selected) return;
+  TreeNode* n = tree.selected;
+  if (tree.isTopLevel(n)) {
+    schematic.DeselectAll();
+    for (const auto& c : n->Children) {
+      if (c->ImageIndex == kIconPlaced && schematic.validElement(c->Element)) {
+        schematic.Select(schematic.element(c->Element));
+      }
+    }
+    schematic.RemoveSelected();
+    tree.remove(n);
+    AssociateTree();
+  } else if (n->ImageIndex == kIconPlaced) {
+    schematic.DeselectAll();
+    if (schematic.validElement(n->Element)) schematic.Select(schematic.element(n->Element));
+    schematic.RemoveSelected();
+    n->setIcon(kIconNotPlaced);
+    tree.iconChanged(n);
+    AssociateTree();
+  }
+  rerouteAndRedraw();
+}
+
+void Workbench::AssociateTree() {
+  for (TreeNode* n : tree.nodes()) {
+    if (n->ImageIndex != kIconPlaced) continue;
+    int found = 0;
+    for (int i = 1; i <= schematic.ElementCount && !found; ++i) {
+      if (schematic.element(i).Name == n->Text) found = i;
+    }
+    if (found) {
+      n->Element = found;
+    } else {
+      n->setIcon(kIconNotPlaced);
+      tree.iconChanged(n);
+    }
+  }
+}
+
+void Workbench::addCurrentChip() {
+  if (!library_) throw Refusal("База микросхем не открыта");
+  Table& chips = library_->microchips;
+  const std::string mark = chips.RecordCount() > 0 ? chips.asString("Mark") : std::string();
+  const std::int64_t count = chips.RecordCount() > 0 ? chips.asInteger("Elem_Count") : 0;
+  ++ChipCounter;
+  TreeNode* group = tree.insert(nullptr, 0, mark, kIconGroup);
+  group->Data = ChipCounter;
+  const std::string number = std::to_string(group->Data);
+  for (std::int64_t k = 1; k <= count && k <= Schematic::kMaxElements; ++k) {
+    tree.insert(group, -1, count == 1 ? "D" + number : "D" + number + "." + std::to_string(k),
+                kIconNotPlaced);
+  }
+}
+
+}  // namespace korvex

@@ -1,0 +1,44 @@
+#include "gui/gui_fixture.h"
+
+namespace korvex {
+namespace {
+
+TEST_F(GuiTest, DrawFieldTwiceRestoresTheFieldAtEveryZoom) {
+  Workbench& wb = window->workbench();
+  window->library().findChip("К155ЛА3");
+  wb.addCurrentChip();
+  doubleClick("D1.1");
+  doubleClick("D1.2");
+  wb.schematic.element(1).X = 10;
+  wb.schematic.element(1).Y = 10;
+  wb.schematic.element(2).X = 30;
+  wb.schematic.element(2).Y = 20;
+  wb.schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
+  wb.schematic.changed();
+  for (int index : {0, 1, 7, 17}) {
+    window->ComboBox1->setCurrentIndex(index);
+    window->field()->HoverNet = index % 2 ? 0 : -1;
+    const QImage drawn = window->field()->fieldImage().copy();
+    window->field()->DrawField();
+    EXPECT_NE(window->field()->fieldImage(), drawn) << index;  // the wires went
+    window->field()->DrawField();
+    EXPECT_EQ(window->field()->fieldImage(), drawn) << index;
+  }
+}
+
+TEST_F(GuiTest, CornersAndStraightPiecesJoinWithoutGaps) {
+  QImage field = makeFieldImage(10);
+  paintBackground(field, 10, 0xFFFFFF, 0xFFFFFF);  // plain white
+  NodeGrid wires(0), nets(-1);
+  wires(5, 5) = code::kWestEast;
+  wires(6, 5) = code::kWestSouth;
+  wires(6, 6) = code::kNorthSouth;
+  for (auto [x, y] : {std::pair{5, 5}, std::pair{6, 5}, std::pair{6, 6}}) nets(x, y) = 0;
+  DrawField(field, wires, nets, 10, -1);
+  for (int x = 45; x <= 60; ++x) EXPECT_EQ(field.pixel(x, 50) & 0xFFFFFF, 0u) << x;  // black
+  for (int y = 50; y <= 64; ++y) EXPECT_EQ(field.pixel(60, y) & 0xFFFFFF, 0u) << y;
+  EXPECT_EQ(field.pixel(44, 50) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/bmp.h"
+#include "gui/editor/field_painter.h"
+#include "gui/main/main_window.h"
+#include "library/default_library.h"
+#include "support/temp_dir.h"
+
+namespace korvex {
+
+// The main window over a fresh default library in a temporary folder; messages are kept.
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    createDefaultLibrary(dir.path() / "bases");
+    window = std::make_unique<TForm1>(dir.path());
+    window->message = [this](const QString& caption, const QString& text) {
+      messages.push_back((caption + ": " + text).toStdString());
+    };
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  TreeNode* node(const std::string& text) {
+    for (TreeNode* n : window->workbench().tree.nodes()) {
+      if (n->Text == text) return n;
+    }
+    return nullptr;
+  }
+  void doubleClick(const std::string& text) {
+    window->workbench().tree.selected = node(text);
+    window->TreeView1DblClick();
+  }
+  ElementPicture* picture(int element) {
+    return window->field()->pictureOf(window->workbench().schematic.element(element).Image->Id);
+  }
+
+  testing::TempDir dir;
+  std::unique_ptr<TForm1> window;
+  std::vector<std::string> messages;
+};
+
+// The editor's mouse handling, driven through its handlers as the widgets would.
+class EditorTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    Workbench& wb = window->workbench();
+    wb.addSpecialNode(SpecialKind::Switch);
+    wb.addSpecialNode(SpecialKind::Indicator);
+    wb.addSpecialNode(SpecialKind::Generator);
+    doubleClick("Переключатель1");
+    doubleClick("Индикатор1");
+    doubleClick("Генератор1");
+    moveTo(1, 5, 5);
+    moveTo(2, 20, 5);
+    moveTo(3, 5, 20);
+    window->field()->syncPictures();
+  }
+  void moveTo(int e, int x, int y) {
+    TElement& el = window->workbench().schematic.element(e);
+    el.X = x;
+    el.Y = y;
+    el.Image->Left = x * 10 + 2;
+    el.Image->Top = y * 10 + 2;
+  }
+  MouseInput left(int x, int y, bool ctrl = false) { return {Qt::LeftButton, ctrl, QPoint(x, y)}; }
+  void clickOn(int e, bool ctrl = false) {
+    window->field()->Image1MouseDown(picture(e), left(10, 3, ctrl));
+    window->field()->Image1MouseUp(picture(e), left(10, 3, ctrl));
+  }
+  bool selected(int e) { return window->workbench().schematic.element(e).Selected; }
+};
+
+// A database window's tests answer its questions.
+class MicrochipsWindowTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    window->prompts.ask = [this](const QString&, const QString& text) {
+      questions.push_back(text.toStdString());
+      return answer;
+    };
+    window->Form10->show();
+  }
+  Table& chips() { return window->library().microchips; }
+  std::vector<std::string> questions;
+  bool answer = true;
+};
+
+class ElementsWindowTest : public MicrochipsWindowTest {
+ protected:
+  void SetUp() override {
+    MicrochipsWindowTest::SetUp();
+    window->Form10->hide();
+    window->Form7->show();
+  }
+  Table& elements() { return window->library().elements; }
+  Table& images() { return window->library().images; }
+  // A small 24-bit bitmap file in the test's folder.
+  QString bitmapFile(int w, int h) {
+    const auto path = dir.path() / ("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
+    std::ofstream(path, std::ios::binary) << encodeBmp24(Bitmap(w, h, 0x00FFFFFF));
+    return QString::fromStdString(path.string());
+  }
+};
+
+}  // namespace korvex
