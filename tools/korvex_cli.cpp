@@ -190,28 +190,9 @@ int run(const Options& o, const char* argv0) {
     s.element(found).State = on;
   }
   // The dump goes to the file as the run makes it, under a temporary name until it is whole.
-  const bool dump = !o.vcd.empty();
-  const fs::path temp = o.vcd.string() + ".part";
-  std::ofstream file;
-  std::unique_ptr<VcdWriter> vcd;
-  if (dump) {
-    file.open(temp, std::ios::binary | std::ios::trunc);
-    vcd = std::make_unique<VcdWriter>(wb.sim, file);
-    vcd->sample(0, true);
-    wb.sim.setObserver(vcd.get());
-  }
-  try {
-    wb.sim.runUnits(o.time);
-  } catch (...) {
-    wb.sim.setObserver(nullptr);
-    if (dump) {
-      file.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-    }
-    throw;
-  }
-  wb.sim.setObserver(nullptr);
+  std::unique_ptr<VcdFile> vcd;
+  if (!o.vcd.empty()) vcd = std::make_unique<VcdFile>(wb.sim, o.vcd);
+  wb.sim.runUnits(o.time);
 
   std::string out = "SimTime " + std::to_string(wb.sim.SimTime) + "\n";
   for (int i = 1; i <= s.ElementCount; ++i) {
@@ -228,15 +209,7 @@ int run(const Options& o, const char* argv0) {
     const bool level = n < wb.sim.NetLevels.size() && wb.sim.NetLevels[n];
     out += "net " + std::to_string(n) + " level=" + (level ? "1" : "0") + "\n";
   }
-  if (dump) {
-    vcd->flush();
-    file.close();
-    std::error_code ec;
-    if (!file || (fs::rename(temp, o.vcd, ec), ec)) {
-      fs::remove(temp, ec);
-      throw FileError("Не удалось записать файл «" + o.vcd.string() + "»");
-    }
-  }
+  if (vcd) vcd->finish();
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

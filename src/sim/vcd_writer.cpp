@@ -1,5 +1,7 @@
 #include "sim/vcd_writer.h"
 
+#include "base/error.h"
+
 namespace korvex {
 namespace {
 
@@ -123,6 +125,42 @@ void VcdWriter::flush() {
   if (buffer_.empty()) return;
   out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   buffer_.clear();
+}
+
+VcdFile::VcdFile(Simulation& sim, const std::filesystem::path& path)
+    : sim_(sim), path_(path), temp_(path.string() + ".part") {
+  // A file that cannot be made shows as a failed write at the end, as any other.
+  file_.open(temp_, std::ios::binary | std::ios::trunc);
+  writer_ = std::make_unique<VcdWriter>(sim, file_);
+  writer_->sample(0, true);
+  sim_.setObserver(writer_.get());
+  attached_ = true;
+}
+
+VcdFile::~VcdFile() {
+  detach();
+  if (file_.is_open()) {
+    file_.close();
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+  }
+}
+
+void VcdFile::detach() {
+  if (!attached_) return;
+  sim_.setObserver(nullptr);
+  attached_ = false;
+}
+
+void VcdFile::finish() {
+  detach();
+  writer_->flush();
+  file_.close();
+  std::error_code ec;
+  if (!file_ || (std::filesystem::rename(temp_, path_, ec), ec)) {
+    std::filesystem::remove(temp_, ec);
+    throw FileError("Не удалось записать файл «" + path_.string() + "»");
+  }
 }
 
 }  // namespace korvex

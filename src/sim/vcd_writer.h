@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,6 +59,33 @@ class VcdWriter : public StepObserver {
   std::string changes_;
   long long stamp_ = -1;
   bool stale_ = false;
+};
+
+// A run's dump in a file: attached to the simulation from the state it has now (call it
+// after the reset that starts the run) and written as the run goes, under the name with
+// ".part" added until finish() puts it in place.
+class VcdFile {
+ public:
+  VcdFile(Simulation& sim, const std::filesystem::path& path);
+  // Detaches; a file not finished is removed.
+  ~VcdFile();
+  VcdFile(const VcdFile&) = delete;
+  VcdFile& operator=(const VcdFile&) = delete;
+
+  // Detaches and puts the whole file in place. Throws FileError naming the file.
+  void finish();
+  const std::filesystem::path& path() const { return path_; }
+  // The schematic changed under the run: the dump ends where it did.
+  bool stale() const { return writer_->stale(); }
+
+ private:
+  void detach();
+
+  Simulation& sim_;
+  std::filesystem::path path_, temp_;
+  std::ofstream file_;
+  std::unique_ptr<VcdWriter> writer_;
+  bool attached_ = false;
 };
 
 }  // namespace korvex
