@@ -22,6 +22,7 @@ void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
   hooks.runStarted();
   try {
     sim.SimReset();
+    hooks.runReset();
     do {
       const int scale = hooks.timeScale();
       RunClock* clock = scale <= 0 ? hooks.runClock() : nullptr;

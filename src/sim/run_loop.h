@@ -29,6 +29,7 @@ class RunHooks {
   virtual ~RunHooks() = default;
   virtual int timeScale() { return 0; }  // milliseconds per time unit, read every turn
   virtual void runStarted() {}           // run button off, stop and pause on
+  virtual void runReset() {}             // after the reset that starts the run
   virtual void runEnded() {}             // and back
   virtual bool scopesVisible() { return false; }
   virtual void plotScopes() {}

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -74,6 +75,12 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   };
   const QString start = QString::fromStdString(folder_.string());
   const QString filter = "Схема Electronic Korvex (*.tsv)";
+  askVcdName = [this, start] {
+    QString name = QFileDialog::getSaveFileName(this, "Записывать VCD", start,
+                                                "Value Change Dump (*.vcd)");
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".vcd";
+    return name;
+  };
   askSaveName = [this, start, filter] {
     QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start, filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".tsv";
@@ -296,6 +303,10 @@ void TForm1::buildToolBar() {
   actRun = bar->addAction(toolIcon(0), "Запуск", this, &TForm1::ToolButton6Click);
   actStop = bar->addAction(toolIcon(1), "Стоп", this, [this] { wb_->sim.StopRequested = true; });
   actPause = bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->sim.Paused = !wb_->sim.Paused; });
+  actVcd = bar->addAction("VCD", this, &TForm1::recordVcd);
+  actVcd->setObjectName("actVcd");
+  actVcd->setCheckable(true);
+  actVcd->setToolTip("Записывать VCD прогонов в файл");
   actStop->setEnabled(false);
   actPause->setEnabled(false);
   ComboBox1 = new QComboBox(bar);
@@ -360,10 +371,44 @@ void TForm1::runStarted() {
   actPause->setEnabled(true);
 }
 
+void TForm1::runReset() {
+  if (vcdName_.isEmpty()) return;
+  vcd_ = std::make_unique<VcdFile>(wb_->sim, std::filesystem::path(vcdName_.toStdString()));
+}
+
 void TForm1::runEnded() {
   actRun->setEnabled(true);
   actStop->setEnabled(false);
   actPause->setEnabled(false);
+  finishVcd();
+}
+
+void TForm1::finishVcd() {
+  if (!vcd_) return;
+  std::unique_ptr<VcdFile> vcd = std::move(vcd_);
+  guarded([&] {
+    const bool stale = vcd->stale();
+    vcd->finish();
+    if (stale) {
+      message("Внимание", "Схема изменилась во время моделирования: VCD записан до изменения.");
+    }
+  });
+}
+
+void TForm1::recordVcd(bool on) {
+  if (on) {
+    const QString name = askVcdName();
+    if (name.isEmpty()) {
+      const QSignalBlocker block(actVcd);
+      actVcd->setChecked(false);
+      return;
+    }
+    vcdName_ = name;
+    return;
+  }
+  // A run in progress keeps what it wrote so far.
+  vcdName_.clear();
+  finishVcd();
 }
 
 void TForm1::ToolButton6Click() {

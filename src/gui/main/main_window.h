@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "gui/library_windows/microchips_window.h"
 #include "workbench/workbench.h"
 #include "sim/run_loop.h"
+#include "sim/vcd_writer.h"
 
 namespace korvex {
 
@@ -50,6 +52,7 @@ class TForm1 : public QMainWindow,
   // The dialogs' answers; tests replace them. An empty name means cancelled.
   std::function<QString()> askSaveName;
   std::function<QString()> askOpenName;
+  std::function<QString()> askVcdName;
 
   // Commands, as the menus and buttons run them.
   void Button6Click();
@@ -67,6 +70,8 @@ class TForm1 : public QMainWindow,
   void Panel3Click();
   void Panel4Click();
   void ToolButton6Click();
+  // Checked: the runs write their Value Change Dump to a file asked for now.
+  void recordVcd(bool on);
   void ComboBox1Change(int index);
   void generatorDialog(int e);
 
@@ -84,7 +89,9 @@ class TForm1 : public QMainWindow,
   // RunHooks
   int timeScale() override { return Form15->TrackBar1->value(); }
   void runStarted() override;
+  void runReset() override;
   void runEnded() override;
+  RunClock* runClock() override { return &runClock_; }
   bool scopesVisible() override { return Form17->isVisible(); }
   void plotScopes() override { Form17->Button2Click(wb_->sim.SimTime); }
   // SchematicObserver
@@ -100,7 +107,7 @@ class TForm1 : public QMainWindow,
   FieldView* Frame21;
   QLabel* statusTime;
   QAction *actNew, *actOpen, *actSave, *actSaveAs, *actSettings, *actExit;
-  QAction *actRun, *actStop, *actPause, *actTimeScale, *actScopes;
+  QAction *actRun, *actStop, *actPause, *actVcd, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
   QMenu* addMenu;
   TForm4* Form4;
@@ -136,6 +143,18 @@ class TForm1 : public QMainWindow,
   std::unique_ptr<Workbench> wb_;
   NavigatorModel* model_ = nullptr;
   RunLoop runLoop_;
+  class WallClock : public RunClock {
+   public:
+    WallClock() { clock_.start(); }
+    std::int64_t microseconds() override { return clock_.nsecsElapsed() / 1000; }
+
+   private:
+    QElapsedTimer clock_;
+  };
+  WallClock runClock_;
+  QString vcdName_;
+  std::unique_ptr<VcdFile> vcd_;
+  void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
 };
