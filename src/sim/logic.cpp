@@ -179,6 +179,13 @@ ParsedFunction parseFunction(std::string_view fs) {
   return r;
 }
 
+std::size_t scriptErrorColumn(std::string_view scriptLine) {
+  const std::string fs = functionString(scriptLine);
+  const ParsedFunction parsed = parseFunction(fs);
+  if (parsed.ok) return 0;
+  return 3 + charCount(std::string_view(fs).substr(0, parsed.errorAt));
+}
+
 TruthTable compileFunction(std::string_view fs) { return parseFunction(fs).table; }
 
 bool Evaluate(std::string_view fs, const TElement& e) {

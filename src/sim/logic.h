@@ -56,6 +56,10 @@ struct ParsedFunction {
 // spaces.
 ParsedFunction parseFunction(std::string_view functionString);
 
+// The 1-based character position in a script line at which its function (characters 3 on)
+// stops fitting the notation; 0 when it parses.
+std::size_t scriptErrorColumn(std::string_view scriptLine);
+
 // The table of a function string, constant true when it does not parse.
 TruthTable compileFunction(std::string_view functionString);
 

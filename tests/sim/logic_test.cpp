@@ -170,6 +170,14 @@ TEST(InputLevel, FirstInputWithTheNumber) {
   EXPECT_FALSE(InputLevel(e, 3));
 }
 
+TEST(ScriptErrorColumn, CountsCharactersOfTheLine) {
+  EXPECT_EQ(scriptErrorColumn("Y=~1+~2+~3"), 0U);
+  EXPECT_EQ(scriptErrorColumn("Y=1&&2"), 5U);
+  EXPECT_EQ(scriptErrorColumn("Я=1&Ж"), 5U);  // characters, not bytes
+  EXPECT_EQ(scriptErrorColumn("Y=(1"), 5U);   // where the text ended too early
+  EXPECT_EQ(scriptErrorColumn("Y"), 3U);
+}
+
 TEST(FunctionString, CharactersThreeToHundredTwo) {
   EXPECT_EQ(functionString("Y=~1&~2"), "~1&~2");
   EXPECT_EQ(classify(functionString("ab~1&~2")), LogicFunction::Nor2);
