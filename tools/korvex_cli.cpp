@@ -1,5 +1,6 @@
 // korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -12,8 +13,9 @@
 
 #include "base/numbers.h"
 #include "library/library.h"
-#include "workbench/workbench.h"
 #include "sim/run_loop.h"
+#include "workbench/app_folders.h"
+#include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
 using namespace korvex;
@@ -183,7 +185,14 @@ class VcdWriter {
 
 int run(const Options& o, const char* argv0) {
   ComponentLibrary library;
-  const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
+  // Without --bases: the library the desktop program uses (beside it, or the user's own).
+  const fs::path exe = executableFolder(argv0);
+  const fs::path bases =
+      o.bases.empty()
+          ? readableLibrary(chooseAppFolders(
+                exe, folderWritable(exe),
+                userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}))
+          : o.bases;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
   PlainPictures pictures;
   Workbench wb(&library, &pictures);

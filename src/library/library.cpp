@@ -1,9 +1,9 @@
 #include "library/library.h"
 
+#include <cstdint>
+
 #include "base/binary.h"
 #include "base/text.h"
-
-#include <cstdint>
 
 namespace korvex {
 
@@ -133,9 +133,9 @@ bool ComponentLibrary::searchChip(const std::string& pattern) {
 
 std::u32string searchFold(std::string_view text) {
   // Latin capitals A to Z, each as the Cyrillic capital it looks like, or as itself.
-  static constexpr char32_t kLatin[26] = {
-      U'А', U'В', U'С', U'D', U'Е', U'F', U'G', U'Н', U'I', U'J', U'К', U'L', U'М',
-      U'N', U'О', U'Р', U'Q', U'R', U'S', U'Т', U'U', U'V', U'W', U'Х', U'Y', U'Z'};
+  static constexpr char32_t kLatin[26] = {U'А', U'В', U'С', U'D', U'Е', U'F', U'G', U'Н', U'I',
+                                          U'J', U'К', U'L', U'М', U'N', U'О', U'Р', U'Q', U'R',
+                                          U'S', U'Т', U'U', U'V', U'W', U'Х', U'Y', U'Z'};
   std::u32string out = toUtf32(text);
   for (char32_t& c : out) {
     if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';

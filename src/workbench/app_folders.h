@@ -30,7 +30,14 @@ std::filesystem::path userConfigFolder(const char* xdgConfigHome, const char* ho
 // that, from exeFolder/bases, with the dialogs starting in home (userFolder when home is
 // empty). Any other program, or any at all when userFolder is empty, keeps them beside itself.
 AppFolders chooseAppFolders(const std::filesystem::path& exeFolder, bool exeFolderWritable,
-                            const std::filesystem::path& userFolder, const std::filesystem::path& home);
+                            const std::filesystem::path& userFolder,
+                            const std::filesystem::path& home);
+
+// Whether a file can be made in folder: tried with a probe that is removed at once.
+bool folderWritable(const std::filesystem::path& folder);
+
+// The library a program that only reads it opens: bases once it exists, else the seed.
+std::filesystem::path readableLibrary(const AppFolders& folders);
 
 // Copies the seed library's files into bases when bases does not exist yet, so that a user's
 // library, once there, is never overwritten. Returns whether it copied; throws FileError naming

@@ -105,7 +105,8 @@ std::string describePin(const Schematic& schematic, int element, int pin, bool r
   int number = 0;
   for (int k = 0; k <= pin; ++k) number += (e.Pins[static_cast<std::size_t>(k)].DX == 0) == input;
   std::string text = e.Name + ", " + (input ? "вход " : "выход ") + std::to_string(number);
-  if (running) text += std::string(", уровень ") + (e.Pins[static_cast<std::size_t>(pin)].Value ? "1" : "0");
+  if (running)
+    text += std::string(", уровень ") + (e.Pins[static_cast<std::size_t>(pin)].Value ? "1" : "0");
   return text;
 }
 
@@ -206,7 +207,8 @@ void Workbench::place(TreeNode* node) {
   }
 
   // Before the new element joins the table, so that it is no obstacle to itself.
-  const GridCell origin = firstFreeCell(schematic, bitmap.width / 10, bitmap.height / 10, placementArea_);
+  const GridCell origin =
+      firstFreeCell(schematic, bitmap.width / 10, bitmap.height / 10, placementArea_);
   const int index = schematic.appendElement();
   TElement& e = schematic.element(index);
   e.State = state;

@@ -1,10 +1,11 @@
+#include "gui/main/export_dialog.h"
+
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <map>
 
 #include "base/file_io.h"
 #include "gui/gui_fixture.h"
-#include "gui/main/export_dialog.h"
 
 namespace korvex {
 namespace {
@@ -50,7 +51,8 @@ class ExportTest : public GuiTest {
       QTest::keyClicks(d->Edit1, typed);
       d->ComboBox1->setCurrentIndex(format);
       if (d->CheckBox1->isChecked() != grid) {
-        QTest::mouseClick(d->CheckBox1, Qt::LeftButton, Qt::NoModifier, QPoint(6, d->CheckBox1->height() / 2));
+        QTest::mouseClick(d->CheckBox1, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(6, d->CheckBox1->height() / 2));
       }
       QTest::mouseClick(d->okButton, Qt::LeftButton);
     });
@@ -165,12 +167,14 @@ TEST_F(ExportTest, SvgHoldsOnePathPerWirePieceACirclePerJunctionAndAnImagePerEle
     EXPECT_EQ(images[i].value("x").toInt(), img.Left - 2);
     EXPECT_EQ(images[i].value("y").toInt(), img.Top - 2);
     // As the screen shows it: scaled into the picture control, proportions kept.
-    const QSize shown = QSize(img.Picture.width, img.Picture.height).scaled(img.Width, img.Height, Qt::KeepAspectRatio);
+    const QSize shown = QSize(img.Picture.width, img.Picture.height)
+                            .scaled(img.Width, img.Height, Qt::KeepAspectRatio);
     EXPECT_EQ(images[i].value("width").toInt(), shown.width());
     EXPECT_EQ(images[i].value("height").toInt(), shown.height());
     const QString href = images[i].value("http://www.w3.org/1999/xlink", "href").toString();
     ASSERT_TRUE(href.startsWith("data:image/png;base64,")) << i;
-    const QImage embedded = QImage::fromData(QByteArray::fromBase64(href.mid(22).toLatin1()), "PNG");
+    const QImage embedded =
+        QImage::fromData(QByteArray::fromBase64(href.mid(22).toLatin1()), "PNG");
     EXPECT_EQ(embedded.size(), QSize(img.Picture.width, img.Picture.height)) << i;
   }
 
@@ -183,7 +187,9 @@ TEST_F(ExportTest, SvgHoldsOnePathPerWirePieceACirclePerJunctionAndAnImagePerEle
 TEST_F(ExportTest, TheDialogKeepsNameAndFormatTogether) {
   ExportDialog* d = window->exportDialog;
   EXPECT_FALSE(d->okButton->isEnabled());  // nothing named yet
-  d->askFileName = [&](const QString&, const QString&) { return QString::fromStdString(file("a.svg").string()); };
+  d->askFileName = [&](const QString&, const QString&) {
+    return QString::fromStdString(file("a.svg").string());
+  };
   QTest::mouseClick(d->Button1, Qt::LeftButton);
   EXPECT_EQ(d->format(), PictureFormat::Svg);
   EXPECT_TRUE(d->okButton->isEnabled());

@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 struct FolderCase {
   const char* name;
-  const char* exe;        // below the test's folder
+  const char* exe;  // below the test's folder
   bool writable;
-  const char* madeDirs;   // created first, ';' between
-  bool userFolder;        // whether the user has a configuration folder
+  const char* madeDirs;  // created first, ';' between
+  bool userFolder;       // whether the user has a configuration folder
   bool home;
   // Expected, below the test's folder; "user/..." is the user's folder.
   const char* settings;
@@ -45,7 +45,9 @@ TEST_P(ChooseAppFolders, PicksTheFoldersForTheLayout) {
   const fs::path user = c.userFolder ? root / "user" : fs::path();
   const fs::path home = c.home ? root / "home" : fs::path();
   const AppFolders f = chooseAppFolders(root / c.exe, c.writable, user, home);
-  const auto expect = [&](const char* rel) { return *rel ? (root / rel).lexically_normal() : fs::path(); };
+  const auto expect = [&](const char* rel) {
+    return *rel ? (root / rel).lexically_normal() : fs::path();
+  };
   EXPECT_EQ(f.settingsFile.lexically_normal(), expect(c.settings));
   EXPECT_EQ(f.bases.lexically_normal(), expect(c.bases));
   EXPECT_EQ(f.seedBases.lexically_normal(), expect(c.seed));
@@ -55,18 +57,19 @@ TEST_P(ChooseAppFolders, PicksTheFoldersForTheLayout) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ChooseAppFolders,
     ::testing::Values(
-        FolderCase{"BuildTree", "build/bin", true, "build/bin/bases", true, true, "build/bin/config/main.ini",
-                   "build/bin/bases", "", "build/bin"},
-        FolderCase{"InstalledSystemWide", "usr/bin", false, "usr/bin;usr/share/korvex/bases", true, true,
-                   "user/main.ini", "user/bases", "usr/share/korvex/bases", "home"},
-        FolderCase{"InstalledUnderAWritablePrefix", "opt/k/bin", true, "opt/k/bin;opt/k/share/korvex/bases", true,
-                   true, "user/main.ini", "user/bases", "opt/k/share/korvex/bases", "home"},
-        FolderCase{"ReadOnlyCopyWithItsLibrary", "media/k", false, "media/k/bases", true, true, "user/main.ini",
-                   "user/bases", "media/k/bases", "home"},
-        FolderCase{"ReadOnlyWithoutAnyLibrary", "media/k", false, "media/k", true, false, "user/main.ini",
-                   "user/bases", "", "user"},
-        FolderCase{"NoUserFolderStaysBesideTheProgram", "usr/bin", false, "usr/share/korvex/bases", false, true,
-                   "usr/bin/config/main.ini", "usr/bin/bases", "", "usr/bin"}),
+        FolderCase{"BuildTree", "build/bin", true, "build/bin/bases", true, true,
+                   "build/bin/config/main.ini", "build/bin/bases", "", "build/bin"},
+        FolderCase{"InstalledSystemWide", "usr/bin", false, "usr/bin;usr/share/korvex/bases", true,
+                   true, "user/main.ini", "user/bases", "usr/share/korvex/bases", "home"},
+        FolderCase{"InstalledUnderAWritablePrefix", "opt/k/bin", true,
+                   "opt/k/bin;opt/k/share/korvex/bases", true, true, "user/main.ini", "user/bases",
+                   "opt/k/share/korvex/bases", "home"},
+        FolderCase{"ReadOnlyCopyWithItsLibrary", "media/k", false, "media/k/bases", true, true,
+                   "user/main.ini", "user/bases", "media/k/bases", "home"},
+        FolderCase{"ReadOnlyWithoutAnyLibrary", "media/k", false, "media/k", true, false,
+                   "user/main.ini", "user/bases", "", "user"},
+        FolderCase{"NoUserFolderStaysBesideTheProgram", "usr/bin", false, "usr/share/korvex/bases",
+                   false, true, "usr/bin/config/main.ini", "usr/bin/bases", "", "usr/bin"}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST(UserConfigFolder, XdgFirstThenHome) {
@@ -82,8 +85,8 @@ class SeedLibrary : public ::testing::Test {
     fs::create_directories(dir.path() / "share" / "bases");
     for (const char* name : {"microchips.db", "elements.db", "elements_images.db"}) {
       std::ofstream(dir.path() / "share" / "bases" / name) << "installed " << name;
-      fs::permissions(dir.path() / "share" / "bases" / name, fs::perms::owner_read | fs::perms::group_read,
-                      fs::perm_options::replace);
+      fs::permissions(dir.path() / "share" / "bases" / name,
+                      fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
     }
     folders.seedBases = dir.path() / "share" / "bases";
     folders.bases = dir.path() / "user" / "bases";
@@ -96,11 +99,26 @@ TEST_F(SeedLibrary, CopiesOnceAndNeverOverTheUsersLibrary) {
   EXPECT_TRUE(seedLibrary(folders));
   EXPECT_EQ(readWholeFile(folders.bases / "elements.db"), "installed elements.db");
   // The copy is the user's to edit.
-  EXPECT_NE(fs::status(folders.bases / "microchips.db").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(fs::status(folders.bases / "microchips.db").permissions() & fs::perms::owner_write,
+            fs::perms::none);
   writeFileReplacing(folders.bases / "microchips.db", "the user's chips");
   EXPECT_FALSE(seedLibrary(folders));
   EXPECT_EQ(readWholeFile(folders.bases / "microchips.db"), "the user's chips");
   EXPECT_FALSE(fs::exists(dir.path() / "user" / "bases.partial"));
+}
+
+TEST_F(SeedLibrary, ReadersTakeTheSeedUntilTheCopyExists) {
+  EXPECT_EQ(readableLibrary(folders), folders.seedBases);
+  seedLibrary(folders);
+  EXPECT_EQ(readableLibrary(folders), folders.bases);
+  EXPECT_EQ(readableLibrary(foldersBeside(dir.path())), dir.path() / "bases");
+}
+
+TEST(FolderWritable, ProbesAndLeavesNothingBehind) {
+  testing::TempDir dir;
+  EXPECT_TRUE(folderWritable(dir.path()));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_FALSE(folderWritable(dir.path() / "missing"));
 }
 
 TEST_F(SeedLibrary, NothingToCopyFromLeavesTheFolderAlone) {

@@ -48,17 +48,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FirstFreeCell,
     ::testing::Values(
         FreeCellCase{"EmptyFieldGivesTheAreasTopLeft", {}, 7, 8, {12, 30, 60, 70}, {12, 30}},
-        FreeCellCase{"NextToAnElementAlreadyThere", {{12, 30, 7, 8}}, 2, 2, {12, 30, 60, 70}, {20, 30}},
+        FreeCellCase{
+            "NextToAnElementAlreadyThere", {{12, 30, 7, 8}}, 2, 2, {12, 30, 60, 70}, {20, 30}},
         FreeCellCase{"SharingAnEdgeNodeIsOverlap", {{0, 0, 2, 2}}, 2, 2, {0, 0, 199, 199}, {3, 0}},
-        FreeCellCase{"BodyAboveTheAreaBlocksItsFirstRow", {{0, 0, 50, 5}}, 2, 2, {0, 3, 40, 40}, {0, 6}},
-        FreeCellCase{"AreaRowFullGoesToTheNextRow", {{10, 10, 20, 2}}, 2, 2, {10, 10, 30, 40}, {10, 13}},
+        FreeCellCase{
+            "BodyAboveTheAreaBlocksItsFirstRow", {{0, 0, 50, 5}}, 2, 2, {0, 3, 40, 40}, {0, 6}},
+        FreeCellCase{
+            "AreaRowFullGoesToTheNextRow", {{10, 10, 20, 2}}, 2, 2, {10, 10, 30, 40}, {10, 13}},
         FreeCellCase{"BodyMustEndInsideTheGrid", {}, 7, 8, {196, 195, 199, 199}, {0, 0}},
-        FreeCellCase{"FullAreaFallsBackToTheWholeField", {{20, 20, 40, 40}}, 7, 8, {25, 25, 50, 50}, {0, 0}},
-        FreeCellCase{"FullFieldGivesTheAreasTopLeft", {{0, 0, 200, 200}}, 2, 2, {40, 50, 90, 90}, {40, 50}},
-        FreeCellCase{"ElementsPartlyOffTheFieldCountWhereTheyLie", {{-5, -5, 8, 8}}, 2, 2, {0, 0, 199, 199},
+        FreeCellCase{
+            "FullAreaFallsBackToTheWholeField", {{20, 20, 40, 40}}, 7, 8, {25, 25, 50, 50}, {0, 0}},
+        FreeCellCase{
+            "FullFieldGivesTheAreasTopLeft", {{0, 0, 200, 200}}, 2, 2, {40, 50, 90, 90}, {40, 50}},
+        FreeCellCase{"ElementsPartlyOffTheFieldCountWhereTheyLie",
+                     {{-5, -5, 8, 8}},
+                     2,
+                     2,
+                     {0, 0, 199, 199},
                      {4, 0}},
-        FreeCellCase{"ScansPastAFullBandOfElements", bandOfGenerators(27), 7, 8, {0, 0, 199, 199}, {0, 27}}),
-    [](const ::testing::TestParamInfo<FreeCellCase>& info) { return std::string(info.param.name); });
+        FreeCellCase{
+            "ScansPastAFullBandOfElements", bandOfGenerators(27), 7, 8, {0, 0, 199, 199}, {0, 27}}),
+    [](const ::testing::TestParamInfo<FreeCellCase>& info) {
+      return std::string(info.param.name);
+    });
 
 struct VisibleCase {
   const char* name;
@@ -79,12 +91,13 @@ TEST_P(VisibleCells, CellsWhoseTopLeftNodeIsSeen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VisibleCells,
-    ::testing::Values(VisibleCase{"NotScrolled", -2, -2, 800, 600, 10, {0, 0, 79, 59}},
-                      VisibleCase{"ScrolledBetweenNodes", 105, 37, 400, 300, 10, {11, 4, 50, 33}},
-                      VisibleCase{"ScrolledOntoANode", 110, 40, 400, 300, 10, {11, 4, 50, 33}},
-                      VisibleCase{"SmallZoom", 31, 0, 300, 300, 3, {11, 0, 110, 99}},
-                      VisibleCase{"ViewLargerThanTheField", -2, -2, 3000, 3000, 10, {0, 0, 199, 199}},
-                      VisibleCase{"ScrolledToTheEnd", 1500, 1500, 600, 600, 10, {150, 150, 199, 199}}),
+    ::testing::Values(
+        VisibleCase{"NotScrolled", -2, -2, 800, 600, 10, {0, 0, 79, 59}},
+        VisibleCase{"ScrolledBetweenNodes", 105, 37, 400, 300, 10, {11, 4, 50, 33}},
+        VisibleCase{"ScrolledOntoANode", 110, 40, 400, 300, 10, {11, 4, 50, 33}},
+        VisibleCase{"SmallZoom", 31, 0, 300, 300, 3, {11, 0, 110, 99}},
+        VisibleCase{"ViewLargerThanTheField", -2, -2, 3000, 3000, 10, {0, 0, 199, 199}},
+        VisibleCase{"ScrolledToTheEnd", 1500, 1500, 600, 600, 10, {150, 150, 199, 199}}),
     [](const ::testing::TestParamInfo<VisibleCase>& info) { return std::string(info.param.name); });
 
 using testing::WorkbenchTest;

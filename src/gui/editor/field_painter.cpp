@@ -16,7 +16,8 @@ enum Arm { West = 1, East = 2, North = 4, South = 8 };
 
 // The wire pen's width and its extent around a node's pixel, as DrawField strokes it.
 struct Pen {
-  explicit Pen(int g) : h(g / 2), e(g - g / 2 - 1), w(std::max(1, g / 5)), lo(-(w - 1) / 2), hi(w / 2) {}
+  explicit Pen(int g)
+      : h(g / 2), e(g - g / 2 - 1), w(std::max(1, g / 5)), lo(-(w - 1) / 2), hi(w / 2) {}
   int h;       // pixels before the node
   int e;       // pixels after it: reaches the next node's half, also at odd steps
   int w;       // thickness
@@ -94,15 +95,24 @@ void paintBackground(QImage& field, int gridStep, std::int32_t desktop, std::int
 
 int wireArms(std::int32_t v) {
   switch (v) {
-    case code::kWestEast: return West | East;
-    case code::kNorthSouth: return North | South;
-    case code::kWestNorth: return West | North;
-    case code::kWestSouth: return West | South;
-    case code::kEastNorth: return East | North;
-    case code::kEastSouth: return East | South;
-    case code::kCrossing: return West | East | North | South;
-    case code::kJunction: return 0;
-    default: return -1;
+    case code::kWestEast:
+      return West | East;
+    case code::kNorthSouth:
+      return North | South;
+    case code::kWestNorth:
+      return West | North;
+    case code::kWestSouth:
+      return West | South;
+    case code::kEastNorth:
+      return East | North;
+    case code::kEastSouth:
+      return East | South;
+    case code::kCrossing:
+      return West | East | North | South;
+    case code::kJunction:
+      return 0;
+    default:
+      return -1;
   }
 }
 
@@ -192,7 +202,8 @@ namespace {
 // Where and how large an element's picture shows in field pixels: its control, less the
 // panel's 2-pixel margin, with the picture scaled into it keeping its proportions.
 QRect pictureRect(const ElementImage& img) {
-  const QSize size = QSize(img.Picture.width, img.Picture.height).scaled(QSize(img.Width, img.Height), Qt::KeepAspectRatio);
+  const QSize size = QSize(img.Picture.width, img.Picture.height)
+                         .scaled(QSize(img.Width, img.Height), Qt::KeepAspectRatio);
   return QRect(QPoint(img.Left - 2, img.Top - 2), size);
 }
 
@@ -200,7 +211,8 @@ template <typename F>
 void forEachPicture(const Schematic& s, F&& f) {
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);
-    if (e.Image && e.Image->Visible && e.Image->Picture.width > 0 && e.Image->Picture.height > 0) f(*e.Image);
+    if (e.Image && e.Image->Visible && e.Image->Picture.width > 0 && e.Image->Picture.height > 0)
+      f(*e.Image);
   }
 }
 
@@ -212,10 +224,13 @@ const QString kXlink = "http://www.w3.org/1999/xlink";
 
 QImage renderField(const FieldScene& scene) {
   QImage field = makeFieldImage(scene.gridStep);
-  paintBackground(field, scene.gridStep, scene.desktop, scene.withGrid ? scene.grid : scene.desktop);
+  paintBackground(field, scene.gridStep, scene.desktop,
+                  scene.withGrid ? scene.grid : scene.desktop);
   DrawField(field, scene.wires, scene.nets, scene.gridStep, -1);
   QPainter p(&field);
-  forEachPicture(scene.schematic, [&](const ElementImage& img) { p.drawImage(pictureRect(img), keyedPicture(img.Picture)); });
+  forEachPicture(scene.schematic, [&](const ElementImage& img) {
+    p.drawImage(pictureRect(img), keyedPicture(img.Picture));
+  });
   return field;
 }
 
@@ -276,15 +291,19 @@ QByteArray fieldSvg(const FieldScene& scene) {
       const int arms = wireArms(scene.wires(c, r));
       if (arms <= 0) continue;
       const double px = c * g, py = r * g, cx = px + mid, cy = py + mid;
-      const QString west = number(px - pen.h) + " " + number(cy), east = number(px + pen.e + 1) + " " + number(cy);
-      const QString north = number(cx) + " " + number(py - pen.h), south = number(cx) + " " + number(py + pen.e + 1);
+      const QString west = number(px - pen.h) + " " + number(cy),
+                    east = number(px + pen.e + 1) + " " + number(cy);
+      const QString north = number(cx) + " " + number(py - pen.h),
+                    south = number(cx) + " " + number(py + pen.e + 1);
       const QString centre = number(cx) + " " + number(cy);
       QString d;
-      const auto horizontal = (arms & West) && (arms & East), vertical = (arms & North) && (arms & South);
+      const auto horizontal = (arms & West) && (arms & East),
+                 vertical = (arms & North) && (arms & South);
       if (horizontal) d += "M" + west + " L" + east;
       if (vertical) d += QString(d.isEmpty() ? "" : " ") + "M" + north + " L" + south;
       if (!horizontal && !vertical) {
-        d = "M" + ((arms & West) ? west : east) + " L" + centre + " L" + ((arms & North) ? north : south);
+        d = "M" + ((arms & West) ? west : east) + " L" + centre + " L" +
+            ((arms & North) ? north : south);
       }
       x.writeEmptyElement("path");
       x.writeAttribute("d", d);
@@ -322,7 +341,8 @@ QByteArray fieldSvg(const FieldScene& scene) {
     x.writeAttribute("height", QString::number(at.height()));
     x.writeAttribute("preserveAspectRatio", "none");
     x.writeAttribute("style", "image-rendering:pixelated");
-    x.writeAttribute(kXlink, "href", "data:image/png;base64," + QString::fromLatin1(png.toBase64()));
+    x.writeAttribute(kXlink, "href",
+                     "data:image/png;base64," + QString::fromLatin1(png.toBase64()));
   });
   x.writeEndElement();
 

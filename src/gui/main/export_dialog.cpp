@@ -16,7 +16,8 @@ const char* suffixOf(PictureFormat f) { return f == PictureFormat::Svg ? "svg" :
 
 }  // namespace
 
-void writeFieldPicture(const FieldScene& scene, PictureFormat format, const std::filesystem::path& file) {
+void writeFieldPicture(const FieldScene& scene, PictureFormat format,
+                       const std::filesystem::path& file) {
   QByteArray bytes;
   if (format == PictureFormat::Svg) {
     bytes = fieldSvg(scene);
@@ -85,8 +86,9 @@ QString ExportDialog::fileName() const {
 
 void ExportDialog::Button1Click() {
   const QString start = Edit1->text().isEmpty() ? startFolder_ : Edit1->text();
-  const QString filter =
-      format() == PictureFormat::Svg ? "Рисунок SVG (*.svg);;Рисунок PNG (*.png)" : "Рисунок PNG (*.png);;Рисунок SVG (*.svg)";
+  const QString filter = format() == PictureFormat::Svg
+                             ? "Рисунок SVG (*.svg);;Рисунок PNG (*.png)"
+                             : "Рисунок PNG (*.png);;Рисунок SVG (*.svg)";
   const QString name = askFileName(start, filter);
   if (name.isEmpty()) return;
   const QString suffix = QFileInfo(name).suffix().toLower();

@@ -15,7 +15,8 @@ namespace korvex {
 enum class PictureFormat { Png, Svg };
 
 // Writes the field in the format, replacing the file whole. Throws FileError naming the file.
-void writeFieldPicture(const FieldScene& scene, PictureFormat format, const std::filesystem::path& file);
+void writeFieldPicture(const FieldScene& scene, PictureFormat format,
+                       const std::filesystem::path& file);
 
 // "Экспорт изображения": the file, PNG or SVG, and whether the grid goes with the picture.
 class ExportDialog : public QDialog {
@@ -23,11 +24,11 @@ class ExportDialog : public QDialog {
  public:
   ExportDialog(QWidget* parent, const QString& startFolder);
 
-  QLineEdit* Edit1;        // the file
-  QPushButton* Button1;    // "Обзор..."
-  QComboBox* ComboBox1;    // the format
-  QCheckBox* CheckBox1;    // "Сетка"
-  QPushButton* okButton;   // "Сохранить", off while no file is named
+  QLineEdit* Edit1;       // the file
+  QPushButton* Button1;   // "Обзор..."
+  QComboBox* ComboBox1;   // the format
+  QCheckBox* CheckBox1;   // "Сетка"
+  QPushButton* okButton;  // "Сохранить", off while no file is named
   QPushButton* cancelButton;
 
   PictureFormat format() const;

@@ -1,6 +1,6 @@
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +10,15 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvex");
+  // The installed menu entry and its icon.
+  QApplication::setDesktopFileName("korvex");
+  QApplication::setWindowIcon(QIcon::fromTheme("korvex"));
   // Beside the program when it runs from its own writable folder, else in the user's folder.
-  const QString exeFolder = QCoreApplication::applicationDirPath();
+  const std::filesystem::path exeFolder = QCoreApplication::applicationDirPath().toStdString();
   const korvex::AppFolders folders = korvex::chooseAppFolders(
-      exeFolder.toStdString(), QFileInfo(exeFolder).isWritable(),
-      korvex::userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), QDir::homePath().toStdString());
+      exeFolder, korvex::folderWritable(exeFolder),
+      korvex::userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+      QDir::homePath().toStdString());
   try {
     korvex::seedLibrary(folders);
   } catch (const std::exception& e) {

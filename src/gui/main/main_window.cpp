@@ -438,8 +438,8 @@ void TForm1::exportImage() {
   if (exportDialog->exec() != QDialog::Accepted) return;
   guarded([&] {
     const Settings& s = wb_->settings;
-    writeFieldPicture({wb_->schematic, wb_->router.WireGrid, wb_->router.NetGrid, wb_->GridStep, s.Desktop, s.Grid,
-                       exportDialog->withGrid()},
+    writeFieldPicture({wb_->schematic, wb_->router.WireGrid, wb_->router.NetGrid, wb_->GridStep,
+                       s.Desktop, s.Grid, exportDialog->withGrid()},
                       exportDialog->format(), exportDialog->fileName().toStdString());
   });
 }

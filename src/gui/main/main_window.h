@@ -11,23 +11,23 @@
 #include <filesystem>
 #include <memory>
 
-#include "gui/editor/generator_dialog.h"
-#include "gui/main/chip_chooser_dialog.h"
-#include "gui/main/chip_search_dialog.h"
-#include "gui/main/export_dialog.h"
-#include "gui/main/settings_dialog.h"
-#include "gui/main/navigator_model.h"
 #include "gui/common/qt_pictures.h"
-#include "gui/main/scopes_window.h"
-#include "gui/main/time_scale_window.h"
 #include "gui/editor/field_view.h"
-#include "library/library.h"
+#include "gui/editor/generator_dialog.h"
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
+#include "gui/main/chip_chooser_dialog.h"
+#include "gui/main/chip_search_dialog.h"
+#include "gui/main/export_dialog.h"
+#include "gui/main/navigator_model.h"
+#include "gui/main/scopes_window.h"
+#include "gui/main/settings_dialog.h"
+#include "gui/main/time_scale_window.h"
+#include "library/library.h"
+#include "sim/run_loop.h"
 #include "workbench/app_folders.h"
 #include "workbench/workbench.h"
-#include "sim/run_loop.h"
 
 namespace korvex {
 
