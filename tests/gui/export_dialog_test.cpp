@@ -198,6 +198,13 @@ TEST_F(ExportTest, TheDialogKeepsNameAndFormatTogether) {
   d->askFileName = [](const QString&, const QString&) { return QString(); };  // cancelled
   QTest::mouseClick(d->Button1, Qt::LeftButton);
   EXPECT_EQ(d->fileName().toStdString(), file("a.png").string());
+  // Typing another ending changes the format; the name stays as typed.
+  d->Edit1->setFocus();
+  QTest::keyClick(d->Edit1, Qt::Key_End);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(d->Edit1, Qt::Key_Backspace);
+  QTest::keyClicks(d->Edit1, "svg");
+  EXPECT_EQ(d->format(), PictureFormat::Svg);
+  EXPECT_EQ(d->fileName().toStdString(), file("a.svg").string());
 }
 
 TEST_F(ExportTest, CancelWritesNothingAndAFailedWriteIsReported) {

@@ -286,6 +286,8 @@ QByteArray fieldSvg(const FieldScene& scene) {
   x.writeAttribute("fill", "none");
   x.writeAttribute("stroke", ink);
   x.writeAttribute("stroke-width", QString::number(pen.w));
+  // Pieces meet end to end: smoothing their ends would show the seams.
+  x.writeAttribute("shape-rendering", "crispEdges");
   for (int c = 0; c <= 200; ++c) {
     for (int r = 0; r <= 200; ++r) {
       const int arms = wireArms(scene.wires(c, r));

@@ -68,6 +68,12 @@ ExportDialog::ExportDialog(QWidget* parent, const QString& startFolder)
   };
   connect(Button1, &QPushButton::clicked, this, &ExportDialog::Button1Click);
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ExportDialog::formatChanged);
+  // A typed ending chooses the format, as the format chooses the ending.
+  connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const QString suffix = QFileInfo(text).suffix().toLower();
+    if (suffix == "svg") ComboBox1->setCurrentIndex(1);
+    if (suffix == "png") ComboBox1->setCurrentIndex(0);
+  });
   connect(Edit1, &QLineEdit::textChanged, this,
           [this](const QString& text) { okButton->setEnabled(!text.trimmed().isEmpty()); });
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -102,7 +108,7 @@ void ExportDialog::formatChanged(int) {
   const QString name = Edit1->text();
   const QFileInfo info(name);
   const QString suffix = info.suffix().toLower();
-  if (suffix != "png" && suffix != "svg") return;
+  if ((suffix != "png" && suffix != "svg") || suffix == suffixOf(format())) return;
   Edit1->setText(name.left(name.size() - info.suffix().size()) + suffixOf(format()));
 }
 
