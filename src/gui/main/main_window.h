@@ -13,22 +13,24 @@
 #include <filesystem>
 #include <memory>
 
-#include "gui/editor/generator_dialog.h"
-#include "gui/main/chip_chooser_dialog.h"
-#include "gui/main/chip_search_dialog.h"
-#include "gui/main/settings_dialog.h"
-#include "gui/main/navigator_model.h"
 #include "gui/common/qt_pictures.h"
-#include "gui/main/scopes_window.h"
-#include "gui/main/time_scale_window.h"
 #include "gui/editor/field_view.h"
-#include "library/library.h"
+#include "gui/editor/generator_dialog.h"
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
+#include "gui/main/chip_chooser_dialog.h"
+#include "gui/main/chip_search_dialog.h"
+#include "gui/main/export_dialog.h"
+#include "gui/main/navigator_model.h"
+#include "gui/main/scopes_window.h"
+#include "gui/main/settings_dialog.h"
+#include "gui/main/time_scale_window.h"
+#include "library/library.h"
+#include "sim/run_loop.h"
+#include "workbench/app_folders.h"
 #include "workbench/recovery.h"
 #include "workbench/workbench.h"
-#include "sim/run_loop.h"
 
 namespace korvex {
 
@@ -40,7 +42,8 @@ class TForm1 : public QMainWindow,
                public SchematicObserver {
   Q_OBJECT
  public:
-  explicit TForm1(const std::filesystem::path& folder);
+  explicit TForm1(const std::filesystem::path& folder) : TForm1(foldersBeside(folder)) {}
+  explicit TForm1(const AppFolders& folders);
   ~TForm1() override;
 
   Workbench& workbench() { return *wb_; }
@@ -89,6 +92,8 @@ class TForm1 : public QMainWindow,
   void ToolButton6Click();
   void ComboBox1Change(int index);
   void generatorDialog(int e);
+  // "Экспорт изображения...": the dialog, then the field written as it asks.
+  void exportImage();
 
   // WorkbenchView
   void Button4Click();
@@ -138,6 +143,8 @@ class TForm1 : public QMainWindow,
   Prompts prompts;
   TForm16* Form16;
   TForm17* Form17;
+  ExportDialog* exportDialog;
+  QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
 
@@ -159,9 +166,9 @@ class TForm1 : public QMainWindow,
   void buildMenus();
   void buildToolBar();
   void buildNavigator(QWidget* parent);
-  std::filesystem::path configFile() const { return folder_ / "config" / "main.ini"; }
+  std::filesystem::path configFile() const { return folders_.settingsFile; }
 
-  std::filesystem::path folder_;
+  AppFolders folders_;
   ComponentLibrary library_;
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
