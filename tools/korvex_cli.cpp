@@ -1,6 +1,7 @@
 // korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it; or
 // lists the component library.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "sim/logic.h"
 #include "sim/run_loop.h"
 #include "sim/vcd_writer.h"
+#include "workbench/app_folders.h"
 #include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +165,14 @@ int listLibrary(const fs::path& bases) {
 }
 
 int run(const Options& o, const char* argv0) {
-  const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
+  // Without --bases: the library the desktop program uses (beside it, or the user's own).
+  const fs::path exe = executableFolder(argv0);
+  const fs::path bases =
+      o.bases.empty()
+          ? readableLibrary(chooseAppFolders(
+                exe, folderWritable(exe),
+                userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}))
+          : o.bases;
   if (o.command == "library") return listLibrary(bases);
   ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/navigator.h"
@@ -9,6 +11,7 @@
 #include "workbench/settings.h"
 #include "router/router.h"
 #include "sim/simulation.h"
+#include "workbench/undo_stack.h"
 
 namespace korvex {
 
@@ -46,12 +49,41 @@ class WorkbenchView {
   virtual void tickScopeChannel(int /*n*/) {}  // tick channel n and lay out the strips
   virtual void RefreshScopeList() {}
   virtual void hideScopes() {}
+  // A step was recorded, undone or redone, or the schematic was opened, saved or emptied.
+  virtual void historyChanged() {}
 };
 
 // The special elements' kinds as the add commands name them.
 enum class SpecialKind { Indicator, Switch, Generator, Oscilloscope };
 
 const char* specialWord(SpecialKind kind);
+
+// Cells of the field from (Left, Top) to (Right, Bottom), both corners included.
+struct CellRect {
+  int Left = 0, Top = 0, Right = 199, Bottom = 199;
+};
+
+// The cells whose top-left node lies in the given rectangle of field pixels (at gridStep
+// pixels per cell), clipped to the field's 200 x 200 cells; empty (Right < Left or
+// Bottom < Top) when none does.
+CellRect visibleCells(int left, int top, int width, int height, int gridStep);
+
+// Where a new element of width x height cells goes. An element's body is the nodes it
+// covers, (X .. X + Width) x (Y .. Y + Height), as the router marks them. A cell (X, Y) is
+// free when the new body there shares no node with the body of elements 1 .. ElementCount
+// and ends inside the grid (X + width <= 200, Y + height <= 200). The answer is the first
+// free cell of area, scanning its rows from the top and each row from the left; when area has
+// none (or is empty), the first free cell of the whole field scanned the same way from (0, 0);
+// when the field has none either, area's top-left cell clipped to the field.
+struct GridCell {
+  int X = 0, Y = 0;
+  bool operator==(const GridCell&) const = default;
+};
+GridCell firstFreeCell(const Schematic& schematic, int width, int height, const CellRect& area);
+
+// The text shown over a pin: the element's name and the pin as its logic numbers it ("вход 2",
+// "выход 1"), and while a run is on the pin's level. Empty for an element or pin that is not there.
+std::string describePin(const Schematic& schematic, int element, int pin, bool running);
 
 // The schematic with its navigator, router, simulation and editor state, and the commands
 // that work on them without any window.
@@ -75,6 +107,11 @@ class Workbench {
   void reroute();
   // Through the view when there is one (it erases and draws the wires around reroute).
   void rerouteAndRedraw();
+
+  // Where placement looks for the first free cell (firstFreeCell): the part of the field the
+  // user sees. The whole field until set.
+  void setPlacementArea(const CellRect& area) { placementArea_ = area; }
+  const CellRect& placementArea() const { return placementArea_; }
 
   // Places the selected node's element. Does nothing for an empty tree, no selection or a
   // node already placed or a group; throws Refusal, with nothing changed, when the table is
@@ -113,12 +150,65 @@ class Workbench {
   // Messages about records that placed no element (the rest of the file still loads).
   std::vector<std::string> open(const std::filesystem::path& chosen);
 
+  // Undo and redo of the editing commands (undo.cpp). Nothing is recorded until enableUndo.
+  void enableUndo(std::size_t steps = UndoStack::kDefaultLimit);
+  const UndoStack& history() const { return undo_.stack; }
+  bool canUndo() const { return undo_.stack.canUndo(); }
+  bool canRedo() const { return undo_.stack.canRedo(); }
+  // Each brings back the state before (after) the step and returns messages about elements
+  // that could not be placed again.
+  std::vector<std::string> undo();
+  std::vector<std::string> redo();
+  // What changes between the two is one step (a drag with the mouse).
+  void beginGesture();
+  void endGesture();
+  SchematicState captureState();
+  // Makes the schematic, the navigator and the chip numbering what the state remembers,
+  // keeping the elements that are in both and placing the others again from their nodes.
+  std::vector<std::string> restoreState(const SchematicState& state, bool resetSimulation);
+
+  // The schematic as a document with a file name (document.cpp). New and Open forget the
+  // steps; "modified" means saving would give other files than the last open or save.
+  const std::filesystem::path& fileName() const { return fileName_; }
+  bool modified();
+  void newSchematic();
+  std::vector<std::string> openSchematic(const std::filesystem::path& file);
+  void saveSchematic(const std::filesystem::path& file);
+  // A recovery copy, opened as unsaved changes to `origin` (empty for one never saved).
+  std::vector<std::string> openRecovered(const std::filesystem::path& copy,
+                                         const std::filesystem::path& origin);
+  // Writes the three files without touching the name, the saved state or the drawn wires.
+  void saveCopy(const std::filesystem::path& file);
+
  private:
+  friend class EditStep;
   void place(TreeNode* node);
+  void historyChanged() {
+    if (view_) view_->historyChanged();
+  }
+  // The state of an open gesture is brought up to date, recording what it changed so far.
+  void flushGesture();
+  std::uint64_t serialOf(const TElement& e);
+  void restoreTree(const SchematicState& state);
+  void moveElement(int from, int to);
+
+  struct UndoRecorder {
+    UndoStack stack{0};
+    std::unordered_map<std::uint64_t, std::uint64_t> serials;  // picture id -> serial
+    std::uint64_t nextSerial = 1;
+    int depth = 0;
+    int suspended = 0;
+    bool resets = false;
+    std::optional<SchematicState> before;   // of the command being recorded
+    std::optional<SchematicState> gesture;  // of the gesture going on
+  } undo_;
+  std::filesystem::path fileName_;
+  std::optional<SchematicState> saved_{SchematicState{}};
 
   ComponentLibrary* library_;
   PictureProvider* pictures_;
   WorkbenchView* view_ = nullptr;
+  CellRect placementArea_;
 };
 
 }  // namespace korvex

@@ -74,12 +74,17 @@ class FieldView : public QScrollArea, public SchematicObserver {
   void FormMouseWheel(bool shift, int delta);
   // Brings every picture control in line with the model (bitmap, geometry).
   void syncPictures();
+  // Ends what the mouse is doing: a wire being drawn or a band goes without a trace, a drag
+  // stops where it is; the release that follows does nothing.
+  void abandonGesture();
 
   QImage& fieldImage() { return field_->image; }
   QWidget* panel() const { return panel_; }
   FieldImage* fieldWidget() const { return field_; }
   ElementPicture* pictureOf(std::uint64_t id) const;
   int HoverNet = -1;
+  // Whether a run is on, for the pins' tool tips (they show levels then).
+  std::function<bool()> runIsOn;
 
   // Mouse handlers, public so that tests can drive them.
   void Image1MouseDown(ElementPicture* pic, const MouseInput& in);
@@ -101,6 +106,8 @@ class FieldView : public QScrollArea, public SchematicObserver {
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+  // Tool tips over pins; the pictures and the field pass theirs up here.
+  bool event(QEvent* e) override;
 
  private:
   struct PinMark {
@@ -136,6 +143,7 @@ class FieldView : public QScrollArea, public SchematicObserver {
   } targetNode_;
   bool bandShown_ = false;
   QPoint bandAnchor_, bandCorner_;
+  bool releaseAbandoned_ = false;
 };
 
 }  // namespace korvex

@@ -6,28 +6,33 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <memory>
 
-#include "gui/editor/generator_dialog.h"
-#include "gui/main/chip_chooser_dialog.h"
-#include "gui/main/chip_search_dialog.h"
-#include "gui/main/settings_dialog.h"
-#include "gui/main/navigator_model.h"
 #include "gui/common/qt_pictures.h"
-#include "gui/main/scopes_window.h"
-#include "gui/main/time_scale_window.h"
 #include "gui/editor/field_view.h"
-#include "library/library.h"
+#include "gui/editor/generator_dialog.h"
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
-#include "workbench/workbench.h"
+#include "gui/main/chip_chooser_dialog.h"
+#include "gui/main/chip_search_dialog.h"
+#include "gui/main/export_dialog.h"
+#include "gui/main/navigator_model.h"
+#include "gui/main/scopes_window.h"
+#include "gui/main/settings_dialog.h"
+#include "gui/main/time_scale_window.h"
+#include "library/library.h"
 #include "sim/run_loop.h"
 #include "sim/vcd_writer.h"
+#include "workbench/app_folders.h"
+#include "workbench/recovery.h"
+#include "workbench/workbench.h"
 
 namespace korvex {
 
@@ -39,7 +44,8 @@ class TForm1 : public QMainWindow,
                public SchematicObserver {
   Q_OBJECT
  public:
-  explicit TForm1(const std::filesystem::path& folder);
+  explicit TForm1(const std::filesystem::path& folder) : TForm1(foldersBeside(folder)) {}
+  explicit TForm1(const AppFolders& folders);
   ~TForm1() override;
 
   Workbench& workbench() { return *wb_; }
@@ -53,13 +59,30 @@ class TForm1 : public QMainWindow,
   std::function<QString()> askSaveName;
   std::function<QString()> askOpenName;
   std::function<QString()> askVcdName;
+  // "Сохранить изменения?": Yes, No or Cancel.
+  std::function<QMessageBox::StandardButton()> askSaveChanges;
+  // "Восстановить несохранённую схему?"
+  std::function<bool(const RecoveryCopy&)> askRecover;
 
   // Commands, as the menus and buttons run them.
   void Button6Click();
   void Button7Click();
   void Button8Click();
-  void saveTo(const QString& file);
-  void openFrom(const QString& file);
+  // Both return whether the command succeeded.
+  bool saveTo(const QString& file);
+  bool openFrom(const QString& file);
+  void saveClick();  // "Сохранить": to the schematic's own file
+  void undoClick();
+  void redoClick();
+  void openRecent(const QString& file);
+  // Unsaved changes are saved, dropped or kept as the user answers; false means "Отмена".
+  bool maybeSave();
+  // Writes the recovery copy while there are unsaved changes, removes it otherwise.
+  void writeRecoveryCopy();
+  RecoveryFolder* recovery() const { return recovery_.get(); }
+  QTimer* recoveryTimer() const { return recoveryTimer_; }
+  // SIGTERM, SIGINT and SIGHUP write the recovery copy before the program ends by them.
+  void watchTerminationSignals();
   void TreeView1Click();
   void TreeView1DblClick();
   void Button3Click();
@@ -74,6 +97,8 @@ class TForm1 : public QMainWindow,
   void recordVcd(bool on);
   void ComboBox1Change(int index);
   void generatorDialog(int e);
+  // "Экспорт изображения...": the dialog, then the field written as it asks.
+  void exportImage();
 
   // WorkbenchView
   void Button4Click();
@@ -86,6 +111,7 @@ class TForm1 : public QMainWindow,
   void tickScopeChannel(int n) override { Form17->tickChannel(n); }
   void RefreshScopeList() override { Form17->RefreshScopeList(); }
   void hideScopes() override { Form17->hide(); }
+  void historyChanged() override { updateDocumentState(); }
   // RunHooks
   int timeScale() override { return Form15->TrackBar1->value(); }
   void runStarted() override;
@@ -106,7 +132,11 @@ class TForm1 : public QMainWindow,
   QWidget* Panel4;  // ">"
   FieldView* Frame21;
   QLabel* statusTime;
-  QAction *actNew, *actOpen, *actSave, *actSaveAs, *actSettings, *actExit;
+  QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
+          *actSettings = nullptr, *actExit = nullptr;
+  QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
+          *actDeleteSelected = nullptr, *actEscape = nullptr;
+  QMenu* recentMenu = nullptr;
   QAction *actRun, *actStop, *actPause, *actVcd, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
   QMenu* addMenu;
@@ -120,6 +150,8 @@ class TForm1 : public QMainWindow,
   Prompts prompts;
   TForm16* Form16;
   TForm17* Form17;
+  ExportDialog* exportDialog;
+  QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
 
@@ -130,14 +162,20 @@ class TForm1 : public QMainWindow,
  private:
   // Runs a command; a failure ends it with a message naming what failed.
   template <typename F>
-  void guarded(F&& f);
+  bool guarded(F&& f);
   void afterModelChange();
+  void updateDocumentState();
+  void rememberRecent(const QString& file);
+  void rebuildRecentMenu();
+  void afterHistoryMove(const std::vector<std::string>& notes);
+  void startRecovery();
+  void offerRecovery();
   void buildMenus();
   void buildToolBar();
   void buildNavigator(QWidget* parent);
-  std::filesystem::path configFile() const { return folder_ / "config" / "main.ini"; }
+  std::filesystem::path configFile() const { return folders_.settingsFile; }
 
-  std::filesystem::path folder_;
+  AppFolders folders_;
   ComponentLibrary library_;
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
@@ -157,6 +195,8 @@ class TForm1 : public QMainWindow,
   void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
+  std::unique_ptr<RecoveryFolder> recovery_;
+  QTimer* recoveryTimer_ = nullptr;
 };
 
 }  // namespace korvex
