@@ -171,6 +171,25 @@ TEST(RunLoop, TimeScaleZeroRunsABatchPerTurnAndShowsItOnce) {
   EXPECT_EQ(display.indicators.back().second, s.element(ind).State);
 }
 
+TEST(RunLoop, ScriptErrorInABatchEndsTheRunIdleShowingTheTimeItStopped) {
+  Schematic s;
+  Simulation sim{s};
+  RecordingDisplay display;
+  sim.setDisplay(&display);
+  const int c = addChip(s, "D3", "01", "01", "Y=~1", 1, 1);
+  s.element(c).Script->clear();
+  BatchHooks hooks;
+  hooks.scale = 0;
+  TurnPump pump;
+  RunLoop loop;
+  sim.StopRequested = true;  // a run clears it
+  EXPECT_THROW(loop.run(sim, pump, hooks), SimError);
+  EXPECT_FALSE(loop.running());
+  EXPECT_EQ(hooks.ended, 1);
+  EXPECT_EQ(pump.turns, 0);
+  EXPECT_EQ(display.statuses, std::vector<std::string>{"Время: 0"});
+}
+
 TEST(RunLoop, TimeScaleOneOrMoreKeepsOneUnitPerWaitWithAClock) {
   Schematic s;
   Simulation sim{s};
