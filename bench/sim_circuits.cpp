@@ -162,7 +162,8 @@ Circuit buildAdderMesh(Schematic& s) {
     FullAdder fa = fullAdder(b, b.uniform(9, 13), b.uniform(6, 9));
     std::vector<std::size_t> picked;
     while (picked.size() < 3) {
-      const auto pick = static_cast<std::size_t>(b.uniform(0, static_cast<int>(signals.size()) - 1));
+      const auto pick =
+          static_cast<std::size_t>(b.uniform(0, static_cast<int>(signals.size()) - 1));
       if (std::find(picked.begin(), picked.end(), pick) == picked.end()) picked.push_back(pick);
     }
     const std::vector<TConn>* ins[3] = {&fa.a, &fa.b, &fa.cin};

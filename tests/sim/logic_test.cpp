@@ -46,9 +46,7 @@ struct FunctionCase {
   std::function<bool(const In&)> truth;
 };
 
-std::string caseName(const ::testing::TestParamInfo<FunctionCase>& info) {
-  return info.param.name;
-}
+std::string caseName(const ::testing::TestParamInfo<FunctionCase>& info) { return info.param.name; }
 
 class FunctionTable : public ::testing::TestWithParam<FunctionCase> {};
 
@@ -123,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int n = 1; n <= 8; ++n) r = r != in(n);
                        return r;
                      }},
-        FunctionCase{"MissingInputReadsLow", "~3+1^3", 2,
-                     [](const In&) { return true; }},
+        FunctionCase{"MissingInputReadsLow", "~3+1^3", 2, [](const In&) { return true; }},
         FunctionCase{"MissingInputInXor", "1^3", 2, [](const In& in) { return in(1); }}),
     caseName);
 
@@ -152,9 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Unparsable{"UnclosedBracket", "(1", 2}, Unparsable{"NoSuchInput", "9", 0},
                       Unparsable{"Empty", "", 0}, Unparsable{"InputZero", "0", 0},
                       Unparsable{"NotAlone", "~", 1}, Unparsable{"NotOfNot", "~~1", 1},
-                      Unparsable{"OperatorAtTheEnd", "1&", 2},
-                      Unparsable{"EmptyBrackets", "()", 1}, Unparsable{"TwoDigits", "12", 1},
-                      Unparsable{"UnopenedBracket", "1)", 1},
+                      Unparsable{"OperatorAtTheEnd", "1&", 2}, Unparsable{"EmptyBrackets", "()", 1},
+                      Unparsable{"TwoDigits", "12", 1}, Unparsable{"UnopenedBracket", "1)", 1},
                       Unparsable{"InnerSpace", "1 &2", 1}, Unparsable{"Letter", "~I", 1}),
     [](const ::testing::TestParamInfo<Unparsable>& info) { return info.param.name; });
 

@@ -1,11 +1,12 @@
 // The step checked against a plain transcription of the rules on random circuits.
+#include "sim/reference_step.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
 #include <random>
 
-#include "sim/reference_step.h"
 #include "sim/run_loop.h"
 #include "sim/sim_fixture.h"
 
@@ -30,9 +31,10 @@ std::string randomFunction(std::mt19937& rng, int depth) {
 }
 
 std::string randomScript(std::mt19937& rng, bool randomFunctions) {
-  static const char* kScripts[] = {"Y=~1", "Y=1+2", "Y=1&2", "Y=~1+~2", "Y=~1&~2", "Y=1+2+3+4",
-                                   "Y=1&2&3&4", "Y=~1+~2+~3+~4+~5+~6+~7+~8", "Y=2&1", "Y=",
-                                   "Y=1&2 ", "Y=(1", "Y=9"};
+  static const char* kScripts[] = {"Y=~1",    "Y=1+2",     "Y=1&2",     "Y=~1+~2",
+                                   "Y=~1&~2", "Y=1+2+3+4", "Y=1&2&3&4", "Y=~1+~2+~3+~4+~5+~6+~7+~8",
+                                   "Y=2&1",   "Y=",        "Y=1&2 ",    "Y=(1",
+                                   "Y=9"};
   const int pick = std::uniform_int_distribution<int>(0, randomFunctions ? 17 : 12)(rng);
   if (pick <= 12) return kScripts[pick];
   return "Y=" + randomFunction(rng, 3);
@@ -46,10 +48,18 @@ void buildRandomCircuit(Schematic& s, std::mt19937& rng, bool randomFunctions) {
   for (int i = 0; i < n; ++i) {
     const std::string name = std::to_string(i);
     switch (uni(0, 7)) {
-      case 0: addSwitch(s, std::string("Переключатель").append(name)); break;
-      case 1: addGenerator(s, std::string("Генератор").append(name), uni(0, 9), uni(1, 40)); break;
-      case 2: addScope(s, std::string("Осциллограф").append(name)); break;
-      case 3: addIndicator(s, std::string("Индикатор").append(name)); break;
+      case 0:
+        addSwitch(s, std::string("Переключатель").append(name));
+        break;
+      case 1:
+        addGenerator(s, std::string("Генератор").append(name), uni(0, 9), uni(1, 40));
+        break;
+      case 2:
+        addScope(s, std::string("Осциллограф").append(name));
+        break;
+      case 3:
+        addIndicator(s, std::string("Индикатор").append(name));
+        break;
       default:
         addChip(s, std::string("D").append(name), kInputs[uni(0, 4)], kOutputs[uni(0, 3)],
                 randomScript(rng, randomFunctions), uni(-1, 30), uni(0, 30));
@@ -189,12 +199,23 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
     CountingObserver observer;
     for (int run = 0; run < 40; ++run) {
       switch (uni(0, 9)) {
-        case 0: w.toggle(uni(1, w.fast->ElementCount)); break;
-        case 1: w.reset(); break;
-        case 2: w.removeFirstNet(); break;
-        case 3: w.now = static_cast<std::int32_t>(uni(0, 50)); break;  // the clock set
-        case 4: w.setPeriods(uni(1, w.fast->ElementCount), uni(0, 9), uni(1, 60)); break;
-        default: break;
+        case 0:
+          w.toggle(uni(1, w.fast->ElementCount));
+          break;
+        case 1:
+          w.reset();
+          break;
+        case 2:
+          w.removeFirstNet();
+          break;
+        case 3:
+          w.now = static_cast<std::int32_t>(uni(0, 50));
+          break;  // the clock set
+        case 4:
+          w.setPeriods(uni(1, w.fast->ElementCount), uni(0, 9), uni(1, 60));
+          break;
+        default:
+          break;
       }
       // The display and the observer take the step another way than the bare run.
       w.sim.setDisplay(uni(0, 3) == 0 ? &display : nullptr);

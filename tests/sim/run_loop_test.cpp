@@ -214,9 +214,8 @@ TEST(RunUnits, AdvancesTwoStepsPerUnit) {
   sim.SimReset();
   runUnits(sim, 3);
   EXPECT_EQ(sim.SimTime, 3);
-  EXPECT_EQ(display.statuses,
-            (std::vector<std::string>{"Время: 0", "Время: 0", "Время: 1", "Время: 1", "Время: 2",
-                                      "Время: 2"}));
+  EXPECT_EQ(display.statuses, (std::vector<std::string>{"Время: 0", "Время: 0", "Время: 1",
+                                                        "Время: 1", "Время: 2", "Время: 2"}));
 }
 
 }  // namespace
