@@ -422,8 +422,8 @@ long long stampOf(const std::string& vcd, const std::string& code, char level) {
   return -1;
 }
 
-// Time scale 0: the loop runs batches of units, and a double-click and the stop button,
-// sent as mouse events while it runs, come through between two of them.
+// Time scale 0: the loop runs batches of units, and a double-click, pause and stop, sent as
+// mouse events while it runs, come through between two of them.
 TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) {
   Workbench& wb = window->workbench();
   wb.schematic.NetList = {{{1, 0}, {2, 0}}};  // switch to indicator
@@ -441,7 +441,16 @@ TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) 
     toggledAt = wb.sim.SimTime;
     QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
   });
-  QTimer::singleShot(400, [&] {
+  std::int32_t pausedAt = -1, stillAt = -1;
+  QTimer::singleShot(250, [&] {
+    QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton);
+  });
+  QTimer::singleShot(300, [&] { pausedAt = wb.sim.SimTime; });
+  QTimer::singleShot(350, [&] {
+    stillAt = wb.sim.SimTime;
+    QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton);
+  });
+  QTimer::singleShot(500, [&] {
     indicatorHigh = wb.schematic.element(2).State;
     QTest::mouseClick(toolButton(window.get(), window->actStop), Qt::LeftButton);
   });
@@ -456,6 +465,8 @@ TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) 
   // One unit per dispatch would make a few thousand units in this time.
   EXPECT_GT(wb.sim.SimTime, 20000);
   EXPECT_GT(toggledAt, 1000);
+  EXPECT_EQ(stillAt, pausedAt);  // paused: no units
+  EXPECT_GT(wb.sim.SimTime, stillAt);
   EXPECT_EQ(window->statusTime->text().toStdString(),
             "Время: " + std::to_string(wb.sim.SimTime - 1));
 
