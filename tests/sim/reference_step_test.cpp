@@ -6,9 +6,11 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 
 #include "sim/run_loop.h"
 #include "sim/sim_fixture.h"
+#include "sim/vcd_writer.h"
 
 namespace korvex {
 namespace {
@@ -240,6 +242,38 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
                  "round " + std::to_string(round) + " run " + std::to_string(run));
       if (::testing::Test::HasFatalFailure()) return;
     }
+  }
+}
+
+// The dump written as the run goes, from the changes each step reports, against every
+// variable compared after every step of the reference.
+TEST_P(StepMatchesReference, DumpWrittenAsTheRunGoesMatchesOneSampledEveryStep) {
+  std::mt19937 rng(5150);
+  for (int round = 0; round < 40; ++round) {
+    Twins w(rng(), GetParam());
+    std::ostringstream streamed, sampled;
+    {
+      VcdWriter writer(w.sim, streamed);
+      VcdWriter reference(w.resetOnly, sampled);
+      writer.sample(0, true);
+      reference.sample(0, true);
+      w.sim.setObserver(&writer);
+      for (int run = 0; run < 10; ++run) {
+        if (run % 3 == 1)
+          w.toggle(std::uniform_int_distribution<int>(1, w.fast->ElementCount)(rng));
+        const std::int64_t units = std::uniform_int_distribution<int>(1, 400)(rng);
+        w.sim.runUnits(units);
+        for (std::int64_t u = 0; u < units; ++u) {
+          referenceStep(*w.slow, w.resetOnly.NetLevels, w.now);
+          reference.sample(10LL * w.now, false);
+          referenceStep(*w.slow, w.resetOnly.NetLevels, w.now);
+          reference.sample(10LL * w.now + 5, false);
+          ++w.now;
+        }
+      }
+      w.sim.setObserver(nullptr);
+    }
+    ASSERT_EQ(streamed.str(), sampled.str()) << "round " << round;
   }
 }
 
