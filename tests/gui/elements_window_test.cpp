@@ -206,9 +206,7 @@ class ScriptCheck : public ElementsWindowTest {
     QTest::keyClick(f->DBMemo1, Qt::Key_Delete);
     QTest::keyClicks(f->DBMemo1, text);
   }
-  void save() {
-    QTest::mouseClick(buttonOf(window->Form7, "Сохранить в базе"), Qt::LeftButton);
-  }
+  void save() { QTest::mouseClick(buttonOf(window->Form7, "Сохранить в базе"), Qt::LeftButton); }
 };
 
 TEST_F(ScriptCheck, AnUnparsedFunctionIsReportedWithItsPositionAndStillStored) {

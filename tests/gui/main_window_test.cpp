@@ -1,10 +1,10 @@
-#include "base/text.h"
-#include "gui/gui_fixture.h"
-#include "support/file_util.h"
-
 #include <QTimer>
 #include <QToolBar>
 #include <sstream>
+
+#include "base/text.h"
+#include "gui/gui_fixture.h"
+#include "support/file_util.h"
 
 namespace korvex {
 namespace {
@@ -442,9 +442,8 @@ TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) 
     QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
   });
   std::int32_t pausedAt = -1, stillAt = -1;
-  QTimer::singleShot(250, [&] {
-    QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton);
-  });
+  QTimer::singleShot(
+      250, [&] { QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton); });
   QTimer::singleShot(300, [&] { pausedAt = wb.sim.SimTime; });
   QTimer::singleShot(350, [&] {
     stillAt = wb.sim.SimTime;

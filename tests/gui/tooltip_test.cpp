@@ -36,7 +36,7 @@ TEST_F(GuiTest, EveryToolBarButtonHasARussianTip) {
     tips.insert(tip);
     ++buttons;
   }
-  EXPECT_EQ(buttons, 10);       // New, Open, Save as, Run, Stop, Pause, VCD, zoom, time scale, scopes
+  EXPECT_EQ(buttons, 10);  // New, Open, Save as, Run, Stop, Pause, VCD, zoom, time scale, scopes
   EXPECT_EQ(tips.size(), 10U);  // each says its own thing
   QWidget* run = bar->widgetForAction(window->actRun);
   EXPECT_EQ(tipAt(run, run->rect().center()).toStdString(), "Запустить моделирование");

@@ -16,11 +16,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QStatusBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -100,8 +100,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   const QString start = QString::fromStdString(folders_.documents.string());
   const QString filter = "Схема Electronic Korvex (*.tsv)";
   askVcdName = [this, start] {
-    QString name = QFileDialog::getSaveFileName(this, "Записывать VCD", start,
-                                                "Value Change Dump (*.vcd)");
+    QString name =
+        QFileDialog::getSaveFileName(this, "Записывать VCD", start, "Value Change Dump (*.vcd)");
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".vcd";
     return name;
   };
