@@ -149,8 +149,8 @@ TEST(RunLoop, TimeScaleZeroRunsABatchPerTurnAndShowsItOnce) {
     times.push_back(sim.SimTime);
     // One status per turn: the time of the last step made.
     EXPECT_EQ(display.statuses.size(), statusesBefore + (sim.Paused ? 0 : 1)) << turn;
-    if (!display.statuses.empty())
-      EXPECT_EQ(display.statuses.back(), "Время: " + std::to_string(sim.SimTime - 1));
+    ASSERT_FALSE(display.statuses.empty());
+    EXPECT_EQ(display.statuses.back(), "Время: " + std::to_string(sim.SimTime - 1));
     statusesBefore = display.statuses.size();
     if (turn == 2) sim.Paused = true;
     if (turn == 4) sim.Paused = false;
