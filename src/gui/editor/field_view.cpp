@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <utility>
@@ -262,9 +263,12 @@ void FieldView::wheelEvent(QWheelEvent* e) {
 }
 
 bool FieldView::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+  // The scroll area follows its panel's size through the same hook.
+  if (e->type() != QEvent::Wheel || !watched->isWidgetType()) {
+    return QScrollArea::eventFilter(watched, e);
+  }
   auto* w = static_cast<QWidget*>(watched);
-  if (w->window() != window() || window() == this) return false;
+  if (w->window() != window() || window() == this) return QScrollArea::eventFilter(watched, e);
   auto* wheel = static_cast<QWheelEvent*>(e);
   // Judged by what lies under the pointer, at whichever parent the event has reached.
   const QWidget* under =
@@ -274,6 +278,24 @@ bool FieldView::eventFilter(QObject* watched, QEvent* e) {
   if (keeper && !bandShown_) return false;
   // The window's wheel is the field's, and no other control acts on it.
   wheelEvent(wheel);
+  return true;
+}
+
+bool FieldView::event(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QScrollArea::event(e);
+  const QPoint global = static_cast<QHelpEvent*>(e)->globalPos();
+  const TConn under =
+      viewport()->rect().contains(viewport()->mapFromGlobal(global))
+          ? pinUnder(wb_.schematic, pointOf(panel_->mapFromGlobal(global)), wb_.GridStep)
+          : TConn{0, -1};
+  const std::string text =
+      describePin(wb_.schematic, under.Element, under.Pin, runIsOn && runIsOn());
+  if (text.empty()) {
+    QToolTip::hideText();
+    e->ignore();
+  } else {
+    QToolTip::showText(global, QString::fromStdString(text), this);
+  }
   return true;
 }
 
