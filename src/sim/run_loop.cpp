@@ -33,16 +33,21 @@ void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
           batch.skipQuiet = false;
           batch.showEveryStep = false;
           batch.budget = &budget;
-          sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
+          sim.runUnits(std::int64_t{kEndOfTime} - sim.SimTime, batch);
         }
       } else {
         pump.waitDispatching(scale);
-        if (!sim.Paused) sim.SimStep();
-        if (!sim.Paused) sim.SimStep();
-        if (!sim.Paused) sim.SimTime = nextTime(sim.SimTime);
+        const bool room = sim.SimTime < kEndOfTime;
+        if (room && !sim.Paused) sim.SimStep();
+        if (room && !sim.Paused) sim.SimStep();
+        if (room && !sim.Paused) sim.SimTime = nextTime(sim.SimTime);
       }
       if (sim.schematic().ScopeCount > 0 && hooks.scopesVisible()) hooks.plotScopes();
       pump.dispatchOnce();
+      if (sim.SimTime == kEndOfTime && !sim.StopRequested) {
+        sim.StopRequested = true;
+        hooks.clockAtEnd();
+      }
     } while (!sim.StopRequested);
   } catch (...) {
     running_ = false;

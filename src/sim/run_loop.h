@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "sim/simulation.h"
 
@@ -37,13 +38,18 @@ class RunHooks {
   // then shows the status, the indicators that changed and the oscilloscopes once and
   // dispatches events once. Without one every turn is one unit, whatever the time scale.
   virtual RunClock* runClock() { return nullptr; }
+  // The clock reached its last value, so the run ended by itself.
+  virtual void clockAtEnd() {}
 };
 
-// Runs the simulation turn by turn until StopRequested, inside the caller's event handler.
-// A SimError ends the run: the hooks see runEnded() and the error goes on to the caller.
+// Runs the simulation turn by turn until StopRequested, inside the caller's event handler, or
+// until SimTime reaches kEndOfTime (a 32-bit clock would wrap below zero after it, and
+// batches at time scale 0 get there within a minute). A SimError ends the run: the hooks see
+// runEnded() and the error goes on to the caller.
 class RunLoop {
  public:
   static constexpr std::int64_t kBatchMicroseconds = 10000;
+  static constexpr std::int32_t kEndOfTime = std::numeric_limits<std::int32_t>::max();
 
   void run(Simulation& sim, EventPump& pump, RunHooks& hooks);
   bool running() const { return running_; }

@@ -171,6 +171,41 @@ TEST(RunLoop, TimeScaleZeroRunsABatchPerTurnAndShowsItOnce) {
   EXPECT_EQ(display.indicators.back().second, s.element(ind).State);
 }
 
+// The clock stops at its last value instead of wrapping below zero, and the run ends there.
+TEST(RunLoop, RunEndsWhenTheClockReachesItsLastValue) {
+  for (const int scale : {0, 1}) {
+    SCOPED_TRACE(scale);
+    Schematic s;
+    Simulation sim{s};
+    const int gen = addGenerator(s, "Генератор1", 2, 3);
+    addScope(s, "Осциллограф1");
+    s.ScopeCount = 1;
+    addNet(s, {{gen, 0}, {s.ElementCount, 0}});
+    struct EndHooks : BatchHooks {
+      int atEnd = 0;
+      void clockAtEnd() override { ++atEnd; }
+    } hooks;
+    hooks.scale = scale;
+    TurnPump pump;
+    RunLoop loop;
+    std::vector<std::int32_t> times;
+    pump.onTurn = [&](int turn) {
+      times.push_back(sim.SimTime);
+      if (turn == 1) sim.SimTime = RunLoop::kEndOfTime - 3;
+      if (turn == 50) sim.StopRequested = true;  // only if the loop did not stop
+    };
+    loop.run(sim, pump, hooks);
+    EXPECT_EQ(sim.SimTime, RunLoop::kEndOfTime);
+    EXPECT_EQ(hooks.atEnd, 1);
+    EXPECT_LT(times.size(), 50U);
+    for (std::int32_t t : times) EXPECT_GE(t, 0);
+    const std::vector<std::int32_t>& trace = s.element(s.ElementCount).Trace;
+    ASSERT_FALSE(trace.empty());
+    EXPECT_LT(trace.back(), RunLoop::kEndOfTime);
+    EXPECT_GE(trace.back(), RunLoop::kEndOfTime - 3);
+  }
+}
+
 TEST(RunLoop, ScriptErrorInABatchEndsTheRunIdleShowingTheTimeItStopped) {
   Schematic s;
   Simulation sim{s};

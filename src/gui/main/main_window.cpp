@@ -609,6 +609,12 @@ void TForm1::runEnded() {
   finishVcd();
 }
 
+void TForm1::clockAtEnd() {
+  message("Внимание", "Время моделирования достигло предела (" +
+                          QString::number(RunLoop::kEndOfTime) +
+                          "): моделирование остановлено.");
+}
+
 void TForm1::finishVcd() {
   if (!vcd_) return;
   std::unique_ptr<VcdFile> vcd = std::move(vcd_);

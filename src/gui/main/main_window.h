@@ -117,6 +117,7 @@ class TForm1 : public QMainWindow,
   void runStarted() override;
   void runReset() override;
   void runEnded() override;
+  void clockAtEnd() override;
   RunClock* runClock() override { return &runClock_; }
   bool scopesVisible() override { return Form17->isVisible(); }
   void plotScopes() override { Form17->Button2Click(wb_->sim.SimTime); }
