@@ -123,10 +123,13 @@ TEST_F(UndoWindowTest, AWireDrawnWithTheMouseIsUndoneAndEscAbandonsOne) {
   QTest::mouseMove(source, target);
   QTest::mouseRelease(source, Qt::LeftButton, {}, target);
   ASSERT_EQ(schematic().NetList, (std::vector<TConns>{{{1, 0}, {2, 0}}}));
+  EXPECT_EQ(window->Label1->text(), "1");
   key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(schematic().NetList.empty());
+  EXPECT_EQ(window->Label1->text(), "0");
   key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(schematic().NetList.size(), 1U);
+  EXPECT_EQ(window->Label1->text(), "1");
   key(Qt::Key_Z, Qt::ControlModifier);
 
   const std::size_t steps = wb().history().undoCount();

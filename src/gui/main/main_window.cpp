@@ -747,6 +747,8 @@ void TForm1::redoClick() {
 
 void TForm1::afterHistoryMove(const std::vector<std::string>& notes) {
   TreeView1->expandAll();
+  // Once it counts nets, the count follows the nets undo and redo bring back.
+  if (Label1->text() != "Label1") Label1->setText(QString::number(wb_->schematic.NetList.size()));
   // The navigator shows as current the node that its commands act on.
   if (wb_->tree.selected) {
     TreeView1->setCurrentIndex(model_->indexOf(wb_->tree.selected));
