@@ -99,20 +99,27 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   message = [this](const QString& caption, const QString& text) {
     QMessageBox::warning(this, caption, text);
   };
-  const QString start = QString::fromStdString(folders_.documents.string());
   const QString filter = "Схема Electronic Korvex (*.tsv)";
+  // The dialogs start beside the open schematic, else in the documents folder.
+  const auto start = [this](const char* ending) {
+    const std::filesystem::path& file = wb_->fileName();
+    if (file.empty()) return QString::fromStdString(folders_.documents.string());
+    return path(std::filesystem::path(file).replace_extension(ending));
+  };
   askVcdName = [this, start] {
-    QString name =
-        QFileDialog::getSaveFileName(this, "Записывать VCD", start, "Value Change Dump (*.vcd)");
+    QString name = QFileDialog::getSaveFileName(this, "Записывать VCD", start(".vcd"),
+                                                "Value Change Dump (*.vcd)");
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".vcd";
     return name;
   };
   askSaveName = [this, start, filter] {
-    QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start, filter);
+    QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start(".tsv"), filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".tsv";
     return name;
   };
-  askOpenName = [this, start, filter] { return QFileDialog::getOpenFileName(this, "Открыть", start, filter); };
+  askOpenName = [this, start, filter] {
+    return QFileDialog::getOpenFileName(this, "Открыть", start(".tsv"), filter);
+  };
   askSaveChanges = [this] {
     QMessageBox box(QMessageBox::Question, "Внимание", "Сохранить изменения?",
                     QMessageBox::NoButton, this);
@@ -180,7 +187,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
-  Form5 = new TForm5(this, library_, prompts, start);  // with TForm6
+  const QString documents = QString::fromStdString(folders_.documents.string());
+  Form5 = new TForm5(this, library_, prompts, documents);  // with TForm6
   Form10 = new TForm10(this, library_, prompts);  // with TForm11 and TForm12
   startupErrors_ = library_.open(folders_.bases);
   connect(actChips, &QAction::triggered, this, [this] { Form10->exec(); });
@@ -196,7 +204,7 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->schematic);
-  exportDialog = new ExportDialog(this, start);
+  exportDialog = new ExportDialog(this, documents);
   Frame21->runIsOn = [this] { return runLoop_.running(); };
   wb_->schematic.addObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
