@@ -1,6 +1,6 @@
 #include "workbench/settings.h"
 
-#include "base/file_io.h"
+#include "base/file_set.h"
 #include "base/numbers.h"
 
 #include <fstream>
@@ -128,7 +128,7 @@ void Settings::SaveCfg(const std::filesystem::path& file) const {
   for (const auto& l : ini.lines) bytes += l + "\r\n";
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  writeFileReplacing(file, bytes);
+  replaceFileSet({{file, bytes, "файл настроек"}}, {});
 }
 
 }  // namespace korvex
