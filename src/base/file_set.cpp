@@ -171,7 +171,8 @@ bool parseJournal(const std::string& text, const fs::path& folder, bool& undo,
   undo = direction == "undo";
   entries.clear();
   while (at < text.size()) {
-    if (text.size() - at < 4 || (text[at] != '0' && text[at] != '1') || text[at + 1] != ' ') return false;
+    if (text.size() - at < 4 || (text[at] != '0' && text[at] != '1') || text[at + 1] != ' ')
+      return false;
     const bool hadOld = text[at] == '1';
     at += 2;
     std::size_t length = 0, digits = 0;
@@ -184,8 +185,8 @@ bool parseJournal(const std::string& text, const fs::path& folder, bool& undo,
     if (length == 0 || text.size() - at < length + 1 || text[at + length] != '\n') return false;
     const std::string name = text.substr(at, length);
     at += length + 1;
-    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos || name == "." ||
-        name == "..") {
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+        name == "." || name == "..") {
       return false;
     }
     entries.push_back(entryFor(folder / name, hadOld));
@@ -218,12 +219,15 @@ std::string undoSwitch(const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     if (present(e.temp)) {
       // Never switched: the target still holds the previous bytes.
-      if (const int err = removeFile(e.temp)) note("не удалён временный файл «" + e.temp.string() + "»: " + reason(err));
-      if (const int err = removeFile(e.backup)) note("не удалена копия «" + e.backup.string() + "»: " + reason(err));
+      if (const int err = removeFile(e.temp))
+        note("не удалён временный файл «" + e.temp.string() + "»: " + reason(err));
+      if (const int err = removeFile(e.backup))
+        note("не удалена копия «" + e.backup.string() + "»: " + reason(err));
     } else if (e.hadOld) {
       if (present(e.backup)) {
         if (const int err = renameFile(e.backup, e.target)) {
-          note("не восстановлен прежний файл " + named(e) + " из «" + e.backup.string() + "»: " + reason(err));
+          note("не восстановлен прежний файл " + named(e) + " из «" + e.backup.string() +
+               "»: " + reason(err));
         }
       }
     } else if (const int err = removeFile(e.target)) {
@@ -231,7 +235,8 @@ std::string undoSwitch(const std::vector<Entry>& entries) {
     }
   }
   if (const int err = syncFolder(folderOf(entries.front().target))) {
-    note("папка «" + folderOf(entries.front().target).string() + "» не записана на диск: " + reason(err));
+    note("папка «" + folderOf(entries.front().target).string() +
+         "» не записана на диск: " + reason(err));
   }
   return problem;
 }
@@ -247,12 +252,15 @@ std::string finishSwitch(const std::vector<Entry>& entries) {
       }
     }
   }
-  if (const int err = syncFolder(folder)) return "папка «" + folder.string() + "» не записана на диск: " + reason(err);
+  if (const int err = syncFolder(folder))
+    return "папка «" + folder.string() + "» не записана на диск: " + reason(err);
   for (const Entry& e : entries) {
     if (!present(e.temp)) continue;
-    if (const int err = renameFile(e.temp, e.target)) return "не записан файл " + named(e) + ": " + reason(err);
+    if (const int err = renameFile(e.temp, e.target))
+      return "не записан файл " + named(e) + ": " + reason(err);
   }
-  if (const int err = syncFolder(folder)) return "папка «" + folder.string() + "» не записана на диск: " + reason(err);
+  if (const int err = syncFolder(folder))
+    return "папка «" + folder.string() + "» не записана на диск: " + reason(err);
   for (const Entry& e : entries) removeFile(e.backup);
   return {};
 }
@@ -279,7 +287,9 @@ SetRecovery recoverFileSet(const fs::path& journal) {
   }
   int err = 0;
   const std::string text = readAll(journal, err);
-  if (err) throw FileError("Не удалось прочитать журнал сохранения «" + journal.string() + "»: " + reason(err));
+  if (err)
+    throw FileError("Не удалось прочитать журнал сохранения «" + journal.string() +
+                    "»: " + reason(err));
   bool undo = false;
   std::vector<Entry> entries;
   if (!parseJournal(text, folderOf(journal), undo, entries)) {
@@ -295,7 +305,8 @@ SetRecovery recoverFileSet(const fs::path& journal) {
   }
   const std::string problem = undoSwitch(entries);
   if (!problem.empty()) {
-    throw FileError("Не удалось отменить прерванное сохранение (журнал «" + journal.string() + "»): " + problem);
+    throw FileError("Не удалось отменить прерванное сохранение (журнал «" + journal.string() +
+                    "»): " + problem);
   }
   removeJournal(journal);
   return SetRecovery::Undone;
@@ -305,12 +316,14 @@ void replaceFileSet(const std::vector<FileContent>& files, const fs::path& journ
   if (files.empty()) return;
   const fs::path folder = folderOf(files.front().path);
   for (const FileContent& f : files) {
-    if (folderOf(f.path) != folder) throw std::invalid_argument("replaceFileSet: files in different folders");
+    if (folderOf(f.path) != folder)
+      throw std::invalid_argument("replaceFileSet: files in different folders");
   }
   recoverFileSet(journal);
 
   const auto fail = [&](std::size_t i, int err) {
-    return FileError("Не удалось записать " + files[i].what + " «" + files[i].path.string() + "»: " + reason(err));
+    return FileError("Не удалось записать " + files[i].what + " «" + files[i].path.string() +
+                     "»: " + reason(err));
   };
   const auto folderFailed = [&](int err) {
     return FileError("Не удалось записать на диск папку «" + folder.string() + "»: " + reason(err));
@@ -336,7 +349,8 @@ void replaceFileSet(const std::vector<FileContent>& files, const fs::path& journ
     for (std::size_t k = 0; k <= upTo && k < entries.size(); ++k) removeFile(entries[k].temp);
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (const int err = writeDurably(entries[i].temp, files[i].bytes, keepMode[i] ? &previous[i] : nullptr)) {
+    if (const int err =
+            writeDurably(entries[i].temp, files[i].bytes, keepMode[i] ? &previous[i] : nullptr)) {
       dropTemporaries(i);
       throw fail(i, err);
     }
@@ -358,8 +372,10 @@ void replaceFileSet(const std::vector<FileContent>& files, const fs::path& journ
   if (journal.empty()) throw std::invalid_argument("replaceFileSet: several files need a journal");
 
   if (const int err = writeJournal(journal, false, entries)) {
+    removeJournal(journal);
     dropTemporaries(files.size());
-    throw FileError("Не удалось записать журнал сохранения «" + journal.string() + "»: " + reason(err));
+    throw FileError("Не удалось записать журнал сохранения «" + journal.string() +
+                    "»: " + reason(err));
   }
   // From here on every failure goes back to the previous files, the journal first saying so.
   const auto rollBack = [&](FileError error) {

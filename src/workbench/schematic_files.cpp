@@ -22,7 +22,9 @@ constexpr std::size_t kNameBytes = 20;
 // Lists in messages show this many items and then a count of the rest.
 constexpr std::size_t kShown = 5;
 
-fs::path withEnding(const fs::path& base, const char* ending) { return fs::path(base.string() + ending); }
+fs::path withEnding(const fs::path& base, const char* ending) {
+  return fs::path(base.string() + ending);
+}
 
 std::string quoted(const fs::path& p) { return "«" + p.string() + "»"; }
 
@@ -52,8 +54,8 @@ std::vector<TreeLine> readTree(const std::string& bytes, const fs::path& file) {
     if (out.empty()) {
       depth = 0;  // the first line is a top-level node whatever its depth
     } else if (depth > previous + 1) {
-      throw FileError("Файл " + quoted(file) + ": уровень " + std::to_string(depth) + " у строки «" + text +
-                      "» больше предыдущего более чем на один");
+      throw FileError("Файл " + quoted(file) + ": уровень " + std::to_string(depth) +
+                      " у строки «" + text + "» больше предыдущего более чем на один");
     }
     previous = depth;
     out.push_back({depth, std::move(text)});
@@ -79,7 +81,8 @@ void buildTree(Workbench& wb, const std::vector<TreeLine>& lines) {
     while (i < n->Text.size() && n->Text[i] >= '0' && n->Text[i] <= '9' && number < INT32_MAX) {
       number = number * 10 + (n->Text[i++] - '0');
     }
-    if (i > 1 && (i == n->Text.size() || n->Text[i] == '.') && number > wb.ChipCounter && number <= INT32_MAX) {
+    if (i > 1 && (i == n->Text.size() || n->Text[i] == '.') && number > wb.ChipCounter &&
+        number <= INT32_MAX) {
       wb.ChipCounter = static_cast<std::int32_t>(number);
     }
   }
@@ -97,7 +100,8 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
   Schematic& s = wb.schematic;
   for (std::size_t k = 1; k <= records; ++k) {
     const std::size_t at = (k - 1) * kElementRecord;
-    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[at + 8]), kNameBytes);
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<unsigned char>(bytes[at + 8]), kNameBytes);
     const std::string name = fromCp1251(bytes.substr(at + 9, length));
     const auto found = byText.find(name);
     if (found == byText.end()) {
@@ -148,7 +152,8 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
 // Reads the nets. A member resolves through the element its record placed; members that do
 // not resolve are dropped, and so is a net left with fewer than two members.
 void readNets(Workbench& wb, const std::string& bytes, const std::vector<int>& placedBy,
-              const fs::path& elementFile, const fs::path& netFile, std::vector<std::string>& notes) {
+              const fs::path& elementFile, const fs::path& netFile,
+              std::vector<std::string>& notes) {
   Schematic& s = wb.schematic;
   const auto records = static_cast<std::int64_t>(placedBy.size()) - 1;
   std::size_t beyond = 0, unplaced = 0, droppedNets = 0;
@@ -186,29 +191,34 @@ void readNets(Workbench& wb, const std::string& bytes, const std::vector<int>& p
     }
   }
   if (beyond) {
-    notes.push_back("Файл " + quoted(elementFile) + " короче, чем нужно соединениям: в нём записей " +
-                    std::to_string(records) + ", а файл " + quoted(netFile) + " ссылается на элементы до " +
-                    std::to_string(highest) + "; отброшено участников соединений: " + std::to_string(beyond));
+    notes.push_back(
+        "Файл " + quoted(elementFile) + " короче, чем нужно соединениям: в нём записей " +
+        std::to_string(records) + ", а файл " + quoted(netFile) + " ссылается на элементы до " +
+        std::to_string(highest) + "; отброшено участников соединений: " + std::to_string(beyond));
   }
   if (unplaced) {
-    notes.push_back("Из файла " + quoted(netFile) +
-                    " отброшено участников соединений, чьи элементы не размещены: " + std::to_string(unplaced));
+    notes.push_back(
+        "Из файла " + quoted(netFile) +
+        " отброшено участников соединений, чьи элементы не размещены: " + std::to_string(unplaced));
   }
   if (!wrong.empty()) {
-    notes.push_back("Из файла " + quoted(netFile) + " отброшено участников соединений без такого элемента или вывода (" +
+    notes.push_back("Из файла " + quoted(netFile) +
+                    " отброшено участников соединений без такого элемента или вывода (" +
                     std::to_string(wrong.size()) + "): " + firstFew(wrong));
   }
   if (droppedNets) {
     notes.push_back("Из файла " + quoted(netFile) +
-                    " отброшено соединений, в которых осталось меньше двух участников: " + std::to_string(droppedNets));
+                    " отброшено соединений, в которых осталось меньше двух участников: " +
+                    std::to_string(droppedNets));
   }
 }
 
 void noteCutRecord(const std::string& bytes, std::size_t record, const fs::path& file,
                    std::vector<std::string>& notes) {
   if (const std::size_t tail = bytes.size() % record) {
-    notes.push_back("Файл " + quoted(file) + " обрывается посреди записи: последние " + std::to_string(tail) +
-                    " байт (неполная запись из " + std::to_string(record) + ") пропущены");
+    notes.push_back("Файл " + quoted(file) + " обрывается посреди записи: последние " +
+                    std::to_string(tail) + " байт (неполная запись из " + std::to_string(record) +
+                    ") пропущены");
   }
 }
 
@@ -273,7 +283,9 @@ fs::path Workbench::baseOf(const fs::path& chosen) {
   return chosen.parent_path() / kept;
 }
 
-fs::path Workbench::journalOf(const fs::path& base) { return fs::path(base.string() + "tsv.journal"); }
+fs::path Workbench::journalOf(const fs::path& base) {
+  return fs::path(base.string() + "tsv.journal");
+}
 
 void Workbench::New() {
   tree.clear();
@@ -334,7 +346,9 @@ void Workbench::saveAs(const fs::path& chosen) {
   rerouteAndRedraw();
 }
 
-std::vector<std::string> Workbench::open(const fs::path& chosen) { return loadSchematic(baseOf(chosen)); }
+std::vector<std::string> Workbench::open(const fs::path& chosen) {
+  return loadSchematic(baseOf(chosen));
+}
 
 std::vector<std::string> Workbench::loadSchematic(const fs::path& base) {
   std::vector<std::string> notes;
@@ -343,10 +357,12 @@ std::vector<std::string> Workbench::loadSchematic(const fs::path& base) {
     case SetRecovery::None:
       break;
     case SetRecovery::Finished:
-      notes.push_back("Сохранение схемы " + quoted(treeFile) + " было прервано; оно завершено, открыта новая версия");
+      notes.push_back("Сохранение схемы " + quoted(treeFile) +
+                      " было прервано; оно завершено, открыта новая версия");
       break;
     case SetRecovery::Undone:
-      notes.push_back("Сохранение схемы " + quoted(treeFile) + " было прервано; оно отменено, открыта прежняя версия");
+      notes.push_back("Сохранение схемы " + quoted(treeFile) +
+                      " было прервано; оно отменено, открыта прежняя версия");
       break;
   }
   try {
@@ -360,7 +376,8 @@ std::vector<std::string> Workbench::loadSchematic(const fs::path& base) {
   return notes;
 }
 
-std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& bytes, const fs::path& base) {
+std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& bytes,
+                                                       const fs::path& base) {
   const fs::path elementFile = withEnding(base, "esv"), netFile = withEnding(base, "csv");
   const std::vector<TreeLine> lines = readTree(bytes.tree, withEnding(base, "tsv"));
 
