@@ -134,7 +134,8 @@ class Workbench {
   // cut short, elements not placed, members and nets dropped.
   std::vector<std::string> loadSchematic(const std::filesystem::path& base);
   // The same from bytes already read; base names the files in messages.
-  std::vector<std::string> loadSchematicBytes(const SchematicBytes& bytes, const std::filesystem::path& base);
+  std::vector<std::string> loadSchematicBytes(const SchematicBytes& bytes,
+                                              const std::filesystem::path& base);
 
  private:
   void place(TreeNode* node);
