@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "support/workbench_fixture.h"
 
@@ -206,4 +206,4 @@ TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace korvex
+}  // namespace korvexconst Result r = run("simulate " + file + " --time 30 --switch Переключатель1=0 --vcd " + vcd + bases)
