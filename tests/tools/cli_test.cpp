@@ -106,8 +106,7 @@ TEST_F(CliTest, RoutePrintsBothGridsRowByRow) {
 
 TEST_F(CliTest, SimulatePrintsStateAndWritesAVcd) {
   const std::string vcd = (dir.path() / "run.vcd").string();
-  const Result r =
-      run("simulate " + file + " --time 30 --switch Переключатель1=0 --vcd " + vcd + bases);
+  const Result r = run("simulate " + file + " --time 30 --switch Переключатель1=0 --vcd " + vcd + bases);
   ASSERT_EQ(r.code, 0);
   const auto l = lines(r.out);
   ASSERT_EQ(l.size(), 1U + 4U + 2U);
@@ -206,4 +205,4 @@ TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace korvexconst Result r = run("simulate " + file + " --time 30 --switch Переключатель1=0 --vcd " + vcd + bases)
+}  // namespace korvex
