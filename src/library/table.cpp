@@ -40,6 +40,23 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The engine's message with what it means for the user in front.
+std::string explained(sqlite3* db) {
+  const std::string engine = db ? sqlite3_errmsg(db) : "нет памяти";
+  const char* meaning = nullptr;
+  switch (db ? sqlite3_errcode(db) & 0xFF : SQLITE_NOMEM) {
+    case SQLITE_NOTADB: meaning = "файл не является базой данных"; break;
+    case SQLITE_CORRUPT: meaning = "файл повреждён"; break;
+    case SQLITE_CANTOPEN: meaning = "файл не удаётся открыть"; break;
+    case SQLITE_IOERR: meaning = "ошибка чтения файла"; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: meaning = "файл занят другой программой"; break;
+    case SQLITE_NOMEM: meaning = "не хватает памяти"; break;
+    default: break;
+  }
+  return meaning ? std::string(meaning) + " (" + engine + ")" : engine;
+}
+
 int compareCells(const Cell& a, const Cell& b) {
   const bool ea = a.empty(), eb = b.empty();
   if (ea || eb) return ea == eb ? 0 : (ea ? -1 : 1);
@@ -126,36 +143,31 @@ void Table::open(const std::filesystem::path& folder) {
     throw DatabaseError("Таблица «" + path_.string() + "» не открыта: файл не найден");
   }
   sqlite3* db = nullptr;
+  const auto refuse = [&](const std::string& why) {
+    sqlite3_close_v2(db);  // closes once the statements still open are finalised
+    throw DatabaseError("Таблица «" + path_.string() + "» не открыта: " + why);
+  };
   if (sqlite3_open_v2(path_.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    const std::string msg = db ? sqlite3_errmsg(db) : "нет памяти";
-    sqlite3_close(db);
-    throw DatabaseError("Таблица «" + path_.string() + "» не открыта: " + msg);
+    refuse(explained(db));
   }
   // Check the fields before anything else reads the file.
   std::vector<std::string> columns;
   {
     Statement st(db, "SELECT name FROM pragma_table_info(?1)");
-    if (!st) {
-      const std::string msg = sqlite3_errmsg(db);
-      sqlite3_close(db);
-      throw DatabaseError("Таблица «" + path_.string() + "» не открыта: " + msg);
-    }
+    if (!st) refuse(explained(db));
     sqlite3_bind_text(st.get(), 1, def_.sqlName.c_str(), -1, SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-      columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+      columns.emplace_back(name ? name : "");
     }
-    if (rc != SQLITE_DONE) {
-      const std::string msg = sqlite3_errmsg(db);
-      sqlite3_close(db);
-      throw DatabaseError("Таблица «" + path_.string() + "» не открыта: " + msg);
-    }
+    if (rc != SQLITE_DONE) refuse(explained(db));
   }
+  if (columns.empty()) refuse("в файле нет таблицы «" + def_.sqlName + "»");
   for (const FieldDef& f : def_.fields) {
     if (std::none_of(columns.begin(), columns.end(),
                      [&](const std::string& c) { return equalsNoCase(c, f.name); })) {
-      sqlite3_close(db);
-      throw DatabaseError("Таблица «" + path_.string() + "» не открыта: нет поля " + f.name);
+      refuse("нет поля " + f.name);
     }
   }
   std::string sql = "SELECT rowid";
@@ -164,11 +176,7 @@ void Table::open(const std::filesystem::path& folder) {
   std::vector<Row> rows;
   {
     Statement st(db, sql);
-    if (!st) {
-      const std::string msg = sqlite3_errmsg(db);
-      sqlite3_close(db);
-      throw DatabaseError("Таблица «" + path_.string() + "» не открыта: " + msg);
-    }
+    if (!st) refuse(explained(db));
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
       Row row;
@@ -181,9 +189,8 @@ void Table::open(const std::filesystem::path& folder) {
         if (t == SQLITE_NULL) {
           c = {};
         } else if (type == FieldType::Number) {
-          c = t == SQLITE_TEXT && std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), col))).empty()
-                  ? Cell{}
-                  : Cell::ofNumber(sqlite3_column_double(st.get(), col));
+          const auto* text = t == SQLITE_TEXT ? sqlite3_column_text(st.get(), col) : nullptr;
+          c = t == SQLITE_TEXT && (!text || *text == 0) ? Cell{} : Cell::ofNumber(sqlite3_column_double(st.get(), col));
         } else if (type == FieldType::Graphic || t == SQLITE_BLOB) {
           const auto* p = static_cast<const char*>(sqlite3_column_blob(st.get(), col));
           const int n = sqlite3_column_bytes(st.get(), col);
@@ -196,11 +203,7 @@ void Table::open(const std::filesystem::path& folder) {
       }
       rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) {
-      const std::string msg = sqlite3_errmsg(db);
-      sqlite3_close(db);
-      throw DatabaseError("Таблица «" + path_.string() + "» не открыта: " + msg);
-    }
+    if (rc != SQLITE_DONE) refuse(explained(db));
   }
   db_ = db;
   rows_ = std::move(rows);
