@@ -12,9 +12,10 @@ enum class Edit { None, Cold, Drag };
 
 // Cold: every route computed. None: the schematic unchanged since the last run, as after a
 // click on an element. Drag: one element moved by one cell between runs.
-void runRouteAll(benchmark::State& state, testing::Layout layout, int elements, int nets, Edit edit) {
+template <typename Build>
+void runBuilt(benchmark::State& state, Build build, Edit edit) {
   auto s = std::make_unique<Schematic>();
-  if (elements > 0) testing::buildRandom(*s, 12345, layout, elements, nets);
+  build(*s);
   auto r = std::make_unique<Router>();
   r->RouteAll(*s);
   r->resetStats();
@@ -37,10 +38,23 @@ void runRouteAll(benchmark::State& state, testing::Layout layout, int elements, 
   state.counters["failed"] = static_cast<double>(st.failed) / runs;
   state.counters["rejected"] = static_cast<double>(st.rejected) / runs;
   const std::uint64_t computed = st.routes - st.replayed;
-  state.counters["pops_per_route"] = computed ? static_cast<double>(st.pops) / static_cast<double>(computed) : 0.0;
+  state.counters["pops_per_route"] =
+      computed ? static_cast<double>(st.pops) / static_cast<double>(computed) : 0.0;
 }
 
-void BM_RouteAll_Empty(benchmark::State& state) { runRouteAll(state, testing::Layout::Typical, 0, 0, Edit::Cold); }
+void runRouteAll(benchmark::State& state, testing::Layout layout, int elements, int nets,
+                 Edit edit) {
+  runBuilt(
+      state,
+      [&](Schematic& s) {
+        if (elements > 0) testing::buildRandom(s, 12345, layout, elements, nets);
+      },
+      edit);
+}
+
+void BM_RouteAll_Empty(benchmark::State& state) {
+  runRouteAll(state, testing::Layout::Typical, 0, 0, Edit::Cold);
+}
 void BM_RouteAll_Typical(benchmark::State& state) {
   runRouteAll(state, testing::Layout::Typical, 40, 60, Edit::Cold);
 }
@@ -62,6 +76,12 @@ void BM_RouteAll_LongNets(benchmark::State& state) {
 void BM_RouteAll_LongNets_Drag(benchmark::State& state) {
   runRouteAll(state, testing::Layout::LongNets, 40, 30, Edit::Drag);
 }
+void BM_RouteAll_Adder(benchmark::State& state) {
+  runBuilt(state, testing::buildAdder, Edit::Cold);
+}
+void BM_RouteAll_Adder_Drag(benchmark::State& state) {
+  runBuilt(state, testing::buildAdder, Edit::Drag);
+}
 
 BENCHMARK(BM_RouteAll_Empty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteAll_Typical)->Unit(benchmark::kMicrosecond);
@@ -71,6 +91,8 @@ BENCHMARK(BM_RouteAll_Crowded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteAll_Crowded_Drag)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteAll_LongNets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteAll_LongNets_Drag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteAll_Adder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteAll_Adder_Drag)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvex

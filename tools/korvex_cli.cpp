@@ -1,9 +1,11 @@
-// korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it.
+// korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it; or
+// lists the component library.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/text.h"
 #include "library/library.h"
-#include "workbench/workbench.h"
+#include "sim/logic.h"
 #include "sim/run_loop.h"
+#include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
 using namespace korvex;
@@ -23,7 +27,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvex-cli route FILE.tsv [--bases DIR]\n"
     "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases DIR]\n"
-    "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n";
+    "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
+    "       korvex-cli library [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -40,12 +45,32 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
-  if (argc < 3) throw UsageError("a command and a file are needed");
   Options o;
-  o.command = argv[1];
-  if (o.command != "route" && o.command != "simulate" && o.command != "save") {
-    throw UsageError("unknown command " + o.command);
+  // --bases belongs to every command and may stand anywhere; the values of the other options
+  // are passed over so that a switch or a file may be called "--bases".
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i > 0 && a == "--bases") {
+      if (i + 1 >= argc) throw UsageError(a + " needs a value");
+      o.bases = argv[++i];
+      continue;
+    }
+    args.push_back(argv[i]);
+    if ((a == "--time" || a == "--switch" || a == "--vcd") && i + 1 < argc)
+      args.push_back(argv[++i]);
   }
+  argc = static_cast<int>(args.size());
+  argv = args.data();
+  if (argc < 2) throw UsageError("a command is needed");
+  o.command = argv[1];
+  if (o.command == "library") {
+    if (argc > 2) throw UsageError(std::string("library takes no other argument: ") + argv[2]);
+    return o;
+  }
+  if (o.command != "route" && o.command != "simulate" && o.command != "save")
+    throw UsageError("unknown command " + o.command);
+  if (argc < 3) throw UsageError(o.command + " needs a file");
   o.file = argv[2];
   int first = 3;
   if (o.command == "save") {
@@ -58,9 +83,7 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) throw UsageError(a + " needs a value");
       return argv[++i];
     };
-    if (a == "--bases") {
-      o.bases = value();
-    } else if (a == "--time" && o.command == "simulate") {
+    if (a == "--time" && o.command == "simulate") {
       const std::string v = value();
       const auto t = parseDecimal(v);
       if (!t || *t < 0 || *t > 100000000) throw UsageError("bad --time " + v);
@@ -190,9 +213,53 @@ class VcdWriter {
   long long stamp_ = -1;
 };
 
-int run(const Options& o, const char* argv0) {
+// A header and one line per chip in the chips table's order: the chip's fields and its
+// element's, separated by tabs.
+int listLibrary(const fs::path& bases) {
   ComponentLibrary library;
+  // A listing without the chips or their elements would be wrong, not partial: no warnings here.
+  library.elements.open(bases);
+  library.microchips.open(bases);
+  std::string out;
+  const auto line = [&out](std::initializer_list<std::string> fields) {
+    bool first = true;
+    for (std::string v : fields) {
+      for (char& c : v) {
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+      }
+      out += (first ? "" : "\t") + v;
+      first = false;
+    }
+    out += '\n';
+  };
+  line({"Mark", "Type", "Elem_Count", "Elem_name", "Int_Define", "Ext_Define", "Function",
+        "React_Time_LH", "React_Time_HL"});
+  Table& chips = library.microchips;
+  Table& elements = library.elements;
+  for (int row = 0; row < chips.RecordCount(); ++row) {
+    chips.moveTo(row);  // the lookup chain finds the chip's element
+    const std::string mark = chips.asString("Mark"), element = chips.asString("Elem_name");
+    std::string inputs, outputs, function;
+    if (library.elementFound()) {
+      inputs = elements.asString("Int_Define");
+      outputs = elements.asString("Ext_Define");
+      const std::vector<std::string> script = splitLines(elements.asString("Script"));
+      if (!script.empty()) function = functionString(script.front());
+    } else {
+      std::fprintf(stderr, "warning: элемента «%s» микросхемы %s нет в базе элементов\n",
+                   element.c_str(), mark.c_str());
+    }
+    line({mark, chips.asString("Type"), chips.asString("Elem_Count"), element, inputs, outputs,
+          function, chips.asString("React_Time_LH"), chips.asString("React_Time_HL")});
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int run(const Options& o, const char* argv0) {
   const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
+  if (o.command == "library") return listLibrary(bases);
+  ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
@@ -286,11 +353,15 @@ int saveCommand(const Options& o, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Options o;
   try {
     o = parse(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "korvex-cli: %s\n%s", e.what(), kUsage);
+    std::fprintf(stderr, "korvex-cli: %s (korvex-cli --help shows the usage)\n", e.what());
     return 2;
   }
   if (o.command == "save") return saveCommand(o, argv[0]);

@@ -25,6 +25,9 @@ std::string charSubstr(std::string_view utf8, std::size_t from,
 // Lines ending at CR LF, CR or LF; a last line without an ending counts when not empty.
 std::vector<std::string> splitLines(std::string_view text);
 
+// Equal but for the case of the letters A to Z.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Characters Windows-1251 cannot represent become '?'.
 std::string toCp1251(std::string_view utf8);
 std::string fromCp1251(std::string_view bytes);

@@ -21,6 +21,18 @@ void line(Bitmap& b, int x0, int y0, int x1, int y1) {
 // 5 x 7 glyphs, one row per entry, bit 4 leftmost.
 constexpr std::array<std::uint8_t, 7> kAmpersand = {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D};
 constexpr std::array<std::uint8_t, 7> kOne = {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E};
+constexpr std::array<std::uint8_t, 7> kEquals = {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00};
+
+const std::array<std::uint8_t, 7>& glyphOf(char c) {
+  switch (c) {
+    case '&':
+      return kAmpersand;
+    case '=':
+      return kEquals;
+    default:
+      return kOne;
+  }
+}
 
 void glyph(Bitmap& b, const std::array<std::uint8_t, 7>& g, int left, int top, int scale) {
   for (int r = 0; r < 7; ++r) {
@@ -46,7 +58,7 @@ struct ImageRow {
   int width, height;
   const char* inputs;
   const char* outputs;
-  char symbol;
+  const char* label;
   bool inverted;
 };
 
@@ -65,38 +77,56 @@ constexpr ElementRow kElements[] = {
     {"2ИЛИ", "101", "010", "2ИЛИ", "Y=1+2"},
     {"4И", "11011", "00100", "4И", "Y=1&2&3&4"},
     {"8И-НЕ", "111101111", "000010000", "8И-НЕ", "Y=~1+~2+~3+~4+~5+~6+~7+~8"},
+    {"4И-НЕ", "11011", "00100", "4И-НЕ", "Y=~1+~2+~3+~4"},
+    {"3И-НЕ", "111", "010", "3И-НЕ", "Y=~1+~2+~3"},
+    {"3ИЛИ-НЕ", "111", "010", "3ИЛИ-НЕ", "Y=~1&~2&~3"},
+    {"3И", "111", "010", "3И", "Y=1&2&3"},
+    {"2ИСКЛ-ИЛИ", "101", "010", "2ИСКЛ-ИЛИ", "Y=1^2"},
 };
 
 constexpr ImageRow kImages[] = {
-    {"Инвертор", 61, 41, "010", "010", '1', true},
-    {"2И-НЕ", 61, 41, "101", "010", '&', true},
-    {"2ИЛИ-НЕ", 61, 41, "101", "010", '1', true},
-    {"2И", 61, 41, "101", "010", '&', false},
-    {"2ИЛИ", 61, 41, "101", "010", '1', false},
-    {"4И", 61, 61, "11011", "00100", '&', false},
-    {"8И-НЕ", 61, 101, "111101111", "000010000", '&', true},
+    {"Инвертор", 61, 41, "010", "010", "1", true},
+    {"2И-НЕ", 61, 41, "101", "010", "&", true},
+    {"2ИЛИ-НЕ", 61, 41, "101", "010", "1", true},
+    {"2И", 61, 41, "101", "010", "&", false},
+    {"2ИЛИ", 61, 41, "101", "010", "1", false},
+    {"4И", 61, 61, "11011", "00100", "&", false},
+    {"8И-НЕ", 61, 101, "111101111", "000010000", "&", true},
+    {"4И-НЕ", 61, 61, "11011", "00100", "&", true},
+    {"3И-НЕ", 61, 41, "111", "010", "&", true},
+    {"3ИЛИ-НЕ", 61, 41, "111", "010", "1", true},
+    {"3И", 61, 41, "111", "010", "&", false},
+    {"2ИСКЛ-ИЛИ", 61, 41, "101", "010", "=1", false},
 };
 
 constexpr ChipRow kChips[] = {
-    {"К155ЛА3", 4, "2И-НЕ", 11, 7},  {"К155ЛЕ1", 4, "2ИЛИ-НЕ", 12, 8},
-    {"К155ЛН1", 6, "НЕ", 12, 8},     {"К155ЛИ1", 4, "2И", 18, 12},
-    {"К155ЛЛ1", 4, "2ИЛИ", 14, 14},  {"К155ЛИ6", 2, "4И", 18, 12},
-    {"К155ЛА2", 1, "8И-НЕ", 13, 8},
+    {"К155ЛА3", 4, "2И-НЕ", 11, 7}, {"К155ЛЕ1", 4, "2ИЛИ-НЕ", 12, 8},
+    {"К155ЛН1", 6, "НЕ", 12, 8},    {"К155ЛИ1", 4, "2И", 18, 12},
+    {"К155ЛЛ1", 4, "2ИЛИ", 14, 14}, {"К155ЛИ6", 2, "4И", 18, 12},
+    {"К155ЛА2", 1, "8И-НЕ", 13, 8}, {"К155ЛА1", 2, "4И-НЕ", 12, 8},
+    {"К155ЛА4", 3, "3И-НЕ", 11, 7}, {"К155ЛЕ4", 3, "3ИЛИ-НЕ", 10, 7},
+    {"К155ЛИ3", 3, "3И", 18, 12},   {"К155ЛП5", 4, "2ИСКЛ-ИЛИ", 15, 11},
 };
 
 }  // namespace
 
 Bitmap drawGate(int width, int height, const std::string& inputs, const std::string& outputs,
-                char symbol, bool inverted) {
+                std::string_view label, bool inverted) {
   Bitmap b(width, height, 0xFFFFFF);
   const int left = 10, right = width - 11, top = 2, bottom = height - 3;
   line(b, left, top, right, top);
   line(b, left, bottom, right, bottom);
   line(b, left, top, left, bottom);
   line(b, right, top, right, bottom);
-  glyph(b, symbol == '&' ? kAmpersand : kOne, (left + right) / 2 - 5, top + 4, 2);
+  // Glyphs of 10 pixels with 2 between them, centred over the body.
+  const int labelWidth = static_cast<int>(label.size()) * 12 - 2;
+  for (std::size_t k = 0; k < label.size(); ++k) {
+    glyph(b, glyphOf(label[k]), (left + right) / 2 - labelWidth / 2 + static_cast<int>(k) * 12,
+          top + 4, 2);
+  }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i] == '1') line(b, 0, static_cast<int>(i + 1) * 10, left, static_cast<int>(i + 1) * 10);
+    const int y = static_cast<int>(i + 1) * 10;
+    if (inputs[i] == '1') line(b, 0, y, left, y);
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i] != '1') continue;
@@ -143,7 +173,7 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
   fill(imagesDef(), [](Table& t) {
     for (const ImageRow& r : kImages) {
       t.AppendRecord(r.name);
-      const Bitmap pic = drawGate(r.width, r.height, r.inputs, r.outputs, r.symbol, r.inverted);
+      const Bitmap pic = drawGate(r.width, r.height, r.inputs, r.outputs, r.label, r.inverted);
       t.setField("Image", Cell::ofBytes(encodePictureField(encodeBmp24(pic))));
       t.Post();
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/bitmap.h"
 
@@ -11,9 +12,9 @@ namespace korvex {
 // that already exist are left alone; returns whether anything was written.
 bool createDefaultLibrary(const std::filesystem::path& folder);
 
-// A gate symbol on the 10-pixel grid: body, "&" or "1", an inversion circle when inverting,
-// legs on the left and right borders at the rows of the leg patterns.
+// A gate symbol on the 10-pixel grid: body, its label ("&", "1", "=1"), an inversion circle
+// when inverting, legs on the left and right borders at the rows of the leg patterns.
 Bitmap drawGate(int width, int height, const std::string& inputs, const std::string& outputs,
-                char symbol, bool inverted);
+                std::string_view label, bool inverted);
 
 }  // namespace korvex

@@ -3,48 +3,27 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
-
-struct sqlite3;
+#include "library/table_file.h"
 
 namespace korvex {
 
-enum class FieldType { Text, Number, Memo, Graphic };
+// One record read by value, apart from any cursor.
+class Record {
+ public:
+  Record(const TableDef& def, std::vector<Cell> cells) : def_(&def), cells_(std::move(cells)) {}
+  std::string asString(std::string_view field) const;
+  const Cell& cell(std::string_view field) const;
 
-struct FieldDef {
-  std::string name;
-  FieldType type = FieldType::Text;
-  int size = 0;  // characters, for text fields
-};
-
-struct TableDef {
-  std::string fileName;  // "microchips.db"
-  std::string sqlName;   // the one table inside the file
-  std::vector<FieldDef> fields;
-  std::vector<std::string> key;  // primary and unique
-  // Secondary orders by name ("Mark", "Type"): the fields to sort by.
-  std::vector<std::pair<std::string, std::vector<std::string>>> orders;
-  // Extra index statements to create with a new file.
-  std::vector<std::string> indexSql;
-};
-
-// One field's value: empty (distinct from 0), text, a number or bytes.
-struct Cell {
-  enum class Kind { Empty, Text, Number, Bytes };
-  Kind kind = Kind::Empty;
-  std::string text;  // text or bytes
-  double number = 0;
-
-  static Cell ofText(std::string s) { return {Kind::Text, std::move(s), 0}; }
-  static Cell ofNumber(double v) { return {Kind::Number, {}, v}; }
-  static Cell ofBytes(std::string b) { return {Kind::Bytes, std::move(b), 0}; }
-  bool empty() const { return kind == Kind::Empty || (kind != Kind::Number && text.empty()); }
-  bool operator==(const Cell&) const = default;
+ private:
+  const TableDef* def_;
+  std::vector<Cell> cells_;
 };
 
 // A table with one current record shared by everyone who uses it, held in memory and
@@ -62,9 +41,11 @@ class Table {
   // closed. A table that holds records raises the after-move event once.
   void open(const std::filesystem::path& folder);
   // Creates a new file with the table's definition (for building a library).
-  static void create(const TableDef& def, const std::filesystem::path& folder);
+  static void create(const TableDef& def, const std::filesystem::path& folder) {
+    TableFile::create(def, folder / def.fileName);
+  }
   void close();
-  bool active() const { return db_ != nullptr; }
+  bool active() const { return file_.isOpen(); }
   const std::filesystem::path& path() const { return path_; }
 
   void First();
@@ -101,16 +82,16 @@ class Table {
   // record, as a scan would leave it, and false is returned.
   bool locate(const std::function<bool(const Table&)>& match);
 
+  // The first stored record, in the current order, whose field reads as value. The cursor
+  // does not move, no event is raised and an edit in progress is left alone.
+  std::optional<Record> findRecord(std::string_view field, const std::string& value) const;
+
   // Listeners of the after-move event.
   int addAfterScroll(std::function<void()> f);
   void removeAfterScroll(int id);
 
  private:
   enum class State { Browse, Edit, Insert };
-  struct Row {
-    std::int64_t rowid = 0;
-    std::vector<Cell> cells;
-  };
 
   void requireOpen(const char* what) const;
   int fieldIndex(std::string_view name) const;
@@ -118,14 +99,13 @@ class Table {
   void checkBrowseMode();
   void sortRows(std::int64_t keepRowid);
   void afterScroll();
-  void exec(const std::string& sql, const std::vector<Cell>& params, std::int64_t rowid = -1);
   Cell normalised(int field, Cell value) const;
   [[noreturn]] void fail(const std::string& what) const;
 
   TableDef def_;
   std::filesystem::path path_;
-  sqlite3* db_ = nullptr;
-  std::vector<Row> rows_;  // in the current order
+  TableFile file_;
+  std::vector<TableRow> rows_;  // in the current order
   int pos_ = -1;
   bool eof_ = false;
   std::string order_;

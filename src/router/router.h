@@ -45,13 +45,13 @@ class NodeGrid {
 };
 
 struct RouterStats {
-  std::uint64_t routes = 0;      // routes attempted
-  std::uint64_t failed = 0;      // routes that laid nothing
-  std::uint64_t rejected = 0;    // of those, proven unreachable before or during the wave
-  std::uint64_t pops = 0;        // wave queue pops
-  std::uint64_t checks = 0;      // reachability searches run
-  std::uint64_t traceFailed = 0; // waves that found the goal but whose trace could not return
-  std::uint64_t replayed = 0;    // routes taken over from the previous run unchanged
+  std::uint64_t routes = 0;     // routes attempted
+  std::uint64_t failed = 0;     // routes that laid nothing
+  std::uint64_t rejected = 0;   // of those, proven unreachable before or during the wave
+  std::uint64_t pops = 0;       // wave queue pops
+  std::uint64_t checks = 0;     // reachability searches run
+  std::uint64_t rollbacks = 0;  // waves that found the goal but whose trace could not return
+  std::uint64_t replayed = 0;   // routes taken over from the previous run unchanged
 };
 
 // The wave router. RouteAll is a pure function of the element bodies and NetPoints onto
@@ -84,13 +84,19 @@ class Router {
     std::int32_t wire;  // with flags
     std::int32_t net;
   };
+  struct Box {
+    int col0, col1, row0, row1;  // padded coordinates, inclusive
+    bool operator==(const Box&) const = default;
+  };
   struct RouteRecord {
     std::int32_t net;
     int target;
     int start;
     int col0, col1, row0, row1;  // padded coordinates, inclusive
+    Box goals;                   // what the wave's bound was measured from
+    bool bounded;                // whether a wave ran, so that the goals' box matters
     bool laid;
-    std::vector<Write> writes;
+    std::size_t firstWrite, writeCount;  // in the run's pool of writes
   };
 
   void markDirty(int index);
@@ -100,7 +106,7 @@ class Router {
   // between the two runs.
   void updateDirty(const RouteRecord* old);
   bool dirtyIn(const RouteRecord& r) const;
-  void replay(const RouteRecord& r);
+  void replay(RouteRecord& r);
 
   struct Undo {
     int index;  // padded index
@@ -109,7 +115,16 @@ class Router {
   };
 
   bool route(std::int32_t net, int target, int start);
-  bool reachable(int start, int startDir, int target, std::int32_t netId);
+  std::int32_t routeNetId(int target, int start) const;
+  // What the wave's distance at the nearest goal would be on an open field.
+  std::uint32_t guessDistance(int target, int start, int startDir) const;
+  // The box around the route's goals; marks them when asked.
+  Box goalBox(int target, std::int32_t netId, bool mark);
+  // One wave bounded by distance plus distance to the goals' box: the goal it ends on, or -1
+  // with cut the least sum it left out (0 when it left out nothing).
+  int wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cut);
+  // Whether the goals lie in a small pocket of the grid that the start is not in.
+  bool enclosed(int start);
   bool trace(std::int32_t net, std::int32_t netId, int goal, int goalDir, int expanded,
              int expandedDir, int target, int start);
   void setWire(int index, std::int32_t value);
@@ -117,30 +132,36 @@ class Router {
   void codeNode(int index, int prevDir, int dir, bool last);
   void exportGrids();
 
-  // Growable ring: the wave queue never drops a pending node.
-  void push(int index);
-  bool pop(int& index);
-
   // Working grids on a padded 203 x 203 layout, so that no neighbour of a grid node falls
-  // outside the arrays. Each word of wire_ and wave_ carries flags above the node's value.
-  std::vector<std::int32_t> wire_;  // WireGrid as routed so far, with flags
-  std::vector<std::int32_t> net_;   // NetGrid as routed so far
-  std::vector<std::int32_t> wave_;  // wire_ plus this route's labels and goal marks
+  // outside the arrays. Each word of wire_ carries flags above the node's value.
+  std::vector<std::int32_t> blank_;  // wire_ before any body is marked
+  std::vector<std::int32_t> wire_;   // WireGrid as routed so far, with flags
+  std::vector<std::int32_t> net_;    // NetGrid as routed so far
+  // The wave's labels, tagged with the route's generation so that no route has to clear them.
+  std::vector<std::uint32_t> label_;
+  std::uint32_t labelGen_ = 0;
   std::vector<std::vector<int>> netNodes_;  // nodes once given to each net (may be stale)
   std::vector<int> goals_;
   std::vector<Undo> journal_;
-  std::vector<std::uint16_t> ring_;
-  std::size_t head_ = 0;
-  std::size_t tail_ = 0;
-  std::vector<std::uint8_t> seenDirs_;
+  std::vector<std::uint16_t> queue_;  // the wave's buckets, by distance modulo 8
   std::vector<std::uint32_t> seenStamp_;
   std::uint32_t searchGeneration_ = 0;
   // The box of the route being computed.
   int boxCol0_ = 0, boxCol1_ = 0, boxRow0_ = 0, boxRow1_ = 0;
+  int waveLo_ = 0, waveHi_ = 0, waveRowLo_ = 0, waveRowHi_ = 0;  // of the nodes expanded
+  Box goalBox_{};
+  bool bounded_ = false;
+  // The wave's h, the distance to the goals' box: by column, then by row from 203 on.
+  std::array<int, 2 * (NodeGrid::kSide + 2)> towards_{};
   // What is kept of the previous run, and the nodes whose state differs from it so far.
   bool historyValid_ = false;
-  std::vector<std::int32_t> prevBodies_;
-  std::vector<RouteRecord> history_;
+  struct Rect {
+    int col0, col1, row0, row1;  // grid coordinates, inclusive; empty when col1 < col0
+    bool operator==(const Rect&) const = default;
+  };
+  std::vector<Rect> bodies_;  // by element slot, as marked in the last run
+  std::vector<RouteRecord> history_, nextHistory_;
+  std::vector<Write> writes_, prevWrites_;
   std::vector<std::uint64_t> dirty_;  // four words of row bits per padded column
   int dirtyCol0_ = 0, dirtyCol1_ = -1;
   std::vector<std::uint32_t> oldStamp_, newStamp_;

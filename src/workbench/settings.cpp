@@ -1,14 +1,15 @@
 #include "workbench/settings.h"
 
-#include "base/file_set.h"
-#include "base/numbers.h"
-
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/file_io.h"
+#include "base/numbers.h"
 
 namespace korvex {
 namespace {
@@ -64,14 +65,29 @@ struct Ini {
   }
 
   std::optional<std::int64_t> integer(const std::string& section, const std::string& key) const {
+    const auto t = text(section, key);
+    if (!t) return std::nullopt;
+    return parseIniInteger(*t);
+  }
+
+  std::optional<std::string> text(const std::string& section, const std::string& key) const {
     const int i = find(section, key);
     if (i < 0) return std::nullopt;
     const std::string& l = lines[static_cast<std::size_t>(i)];
-    return parseIniInteger(l.substr(l.find('=') + 1));
+    return l.substr(l.find('=') + 1);
+  }
+
+  void erase(const std::string& section, const std::string& key) {
+    const int i = find(section, key);
+    if (i >= 0) lines.erase(lines.begin() + i);
   }
 
   void set(const std::string& section, const std::string& key, std::int64_t value) {
-    const std::string line = key + "=" + std::to_string(value);
+    setText(section, key, std::to_string(value));
+  }
+
+  void setText(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string line = key + "=" + value;
     int end = -1;
     const int i = find(section, key, &end);
     if (i >= 0) {
@@ -86,9 +102,43 @@ struct Ini {
   }
 };
 
+constexpr const char* kRecentSection = "Recent";
+
+std::string recentKey(std::size_t n) { return "File" + std::to_string(n); }
+
+std::vector<std::string> readRecent(const Ini& ini) {
+  std::vector<std::string> files;
+  for (std::size_t n = 1; n <= Settings::kRecentFiles; ++n) {
+    const auto t = ini.text(kRecentSection, recentKey(n));
+    if (t && !t->empty()) files.push_back(*t);
+  }
+  return files;
+}
+
+void writeLines(const Ini& ini, const std::filesystem::path& file) {
+  std::string bytes;
+  for (const auto& l : ini.lines) bytes += l + "\r\n";
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  writeFileReplacing(file, bytes, "файл настроек");
+}
+
+// Writes the list into the section, removing keys past its end.
+void writeRecent(const std::vector<std::string>& files, const std::filesystem::path& file) {
+  Ini ini = Ini::read(file);
+  for (std::size_t n = 1; n <= Settings::kRecentFiles; ++n) {
+    if (n <= files.size()) {
+      ini.setText(kRecentSection, recentKey(n), files[n - 1]);
+    } else {
+      ini.erase(kRecentSection, recentKey(n));
+    }
+  }
+  writeLines(ini, file);
+}
+
 }  // namespace
 
-const std::array<Settings::Entry, 7> Settings::kEntries{{
+const std::array<Settings::Entry, 8> Settings::kEntries{{
     {"Colors", "Desktop", &Settings::Desktop, nullptr, 16777215, true},
     {"Colors", "Grid", &Settings::Grid, nullptr, 0, true},
     {"Selection", "Full", nullptr, &Settings::Full, 0, true},
@@ -96,6 +146,7 @@ const std::array<Settings::Entry, 7> Settings::kEntries{{
     {"Selection", "Draw_conn", nullptr, &Settings::DrawConn, 0, true},
     {"Selection", "Sel_conn", nullptr, &Settings::SelConn, 1, true},
     {"Main", "LockBases", nullptr, &Settings::LockBases, 1, false},
+    {"Recovery", "Interval", &Settings::RecoveryInterval, nullptr, 120, false},
 }};
 
 Settings::Settings() {
@@ -117,6 +168,23 @@ void Settings::InitCfg(const std::filesystem::path& file) {
     const auto v = ini.integer(e.section, e.key);
     e.set(*this, v ? *v : e.byDefault);
   }
+  RecentFiles = readRecent(ini);
+}
+
+void Settings::rememberRecent(const std::filesystem::path& file, const std::string& schematic) {
+  std::vector<std::string> files = readRecent(Ini::read(file));
+  files.erase(std::remove(files.begin(), files.end(), schematic), files.end());
+  files.insert(files.begin(), schematic);
+  if (files.size() > kRecentFiles) files.resize(kRecentFiles);
+  writeRecent(files, file);
+  RecentFiles = std::move(files);
+}
+
+void Settings::forgetRecent(const std::filesystem::path& file, const std::string& schematic) {
+  std::vector<std::string> files = readRecent(Ini::read(file));
+  files.erase(std::remove(files.begin(), files.end(), schematic), files.end());
+  writeRecent(files, file);
+  RecentFiles = std::move(files);
 }
 
 void Settings::SaveCfg(const std::filesystem::path& file) const {
@@ -124,11 +192,7 @@ void Settings::SaveCfg(const std::filesystem::path& file) const {
   for (const Entry& e : kEntries) {
     if (e.saved) ini.set(e.section, e.key, e.get(*this));
   }
-  std::string bytes;
-  for (const auto& l : ini.lines) bytes += l + "\r\n";
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  replaceFileSet({{file, bytes, "файл настроек"}}, {});
+  writeLines(ini, file);
 }
 
 }  // namespace korvex

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace korvex {
 
-// The seven settings of config/main.ini. Each is a member here and one entry of kEntries,
-// which gives its section, key and default and which InitCfg and SaveCfg go through.
+// The settings of config/main.ini. Each number is a member here and one entry of kEntries,
+// which gives its section, key and default and which InitCfg and SaveCfg go through; the list
+// of recent schematics has a section of its own.
 struct Settings {
   std::int32_t Desktop;    // [Colors] Desktop, 0x00BBGGRR
   std::int32_t Grid;       // [Colors] Grid
@@ -16,6 +19,7 @@ struct Settings {
   bool DrawConn;           // [Selection] Draw_conn
   bool SelConn;            // [Selection] Sel_conn
   bool LockBases;          // [Main] LockBases, never written
+  std::int32_t RecoveryInterval;  // [Recovery] Interval, seconds between copies; never written
 
   struct Entry {
     const char* section;
@@ -28,7 +32,11 @@ struct Settings {
     std::int64_t get(const Settings& s) const;
   };
   // In the order SaveCfg adds missing keys.
-  static const std::array<Entry, 7> kEntries;
+  static const std::array<Entry, 8> kEntries;
+
+  // [Recent] File1 to File8: the schematics last opened or saved, newest first.
+  static constexpr std::size_t kRecentFiles = 8;
+  std::vector<std::string> RecentFiles;
 
   Settings();  // the defaults
 
@@ -37,6 +45,10 @@ struct Settings {
   // Writes the six editable settings, creating the folder when needed; keeps every other
   // line of the file. Throws FileError naming the file when it cannot be written.
   void SaveCfg(const std::filesystem::path& file) const;
+  // Puts the schematic first in the list that the file holds now (another run may have
+  // changed it) and writes that section alone, keeping every other line. Throws FileError.
+  void rememberRecent(const std::filesystem::path& file, const std::string& schematic);
+  void forgetRecent(const std::filesystem::path& file, const std::string& schematic);
 };
 
 }  // namespace korvex

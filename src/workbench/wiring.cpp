@@ -1,7 +1,7 @@
 // Changes of the nets made with the mouse.
 #include <algorithm>
 
-#include "workbench/workbench.h"
+#include "workbench/edit_step.h"
 
 namespace korvex {
 namespace {
@@ -17,6 +17,7 @@ int netOf(const std::vector<TConns>& nets, TConn m) {
 
 void Workbench::ConnectPins(int a, int b, int c, int d) {
   auto& nets = schematic.NetList;
+  const EditStep step(*this, EditStep::ResetsSimulation);
   const TConn source{a, b}, target{c, d};
   const int none = static_cast<int>(nets.size());
   const int i = netOf(nets, source), j = netOf(nets, target);
@@ -44,6 +45,7 @@ bool Workbench::IsPinConnected(int e, int p) const {
 }
 
 void Workbench::disconnectPin(int e, int p) {
+  const EditStep step(*this, EditStep::ResetsSimulation);
   auto& nets = schematic.NetList;
   for (auto& net : nets) net.erase(std::remove(net.begin(), net.end(), TConn{e, p}), net.end());
   nets.erase(std::remove_if(nets.begin(), nets.end(), [](const TConns& n) { return n.size() < 2; }), nets.end());
@@ -55,6 +57,7 @@ void Workbench::disconnectPin(int e, int p) {
 void Workbench::deleteNet(int n) {
   auto& nets = schematic.NetList;
   if (n < 0 || n >= static_cast<int>(nets.size())) return;
+  const EditStep step(*this, EditStep::ResetsSimulation);
   nets.erase(nets.begin() + n);
   schematic.changed();
   rerouteAndRedraw();

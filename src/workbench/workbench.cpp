@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "library/library.h"
 #include "base/text.h"
+#include "workbench/edit_step.h"
 
 namespace korvex {
 namespace {
@@ -55,6 +56,7 @@ void Workbench::rerouteAndRedraw() {
 
 void Workbench::placeSelectedNode() {
   if (tree.empty() || !tree.selected || tree.selected->ImageIndex < kIconNotPlaced) return;
+  const EditStep step(*this, EditStep::ResetsSimulation);
   place(tree.selected);
 }
 
@@ -71,6 +73,7 @@ void Workbench::place(TreeNode* node) {
   std::string inputs, outputs;
   std::int32_t timeLH = 0, timeHL = 0;
   bool state = false;
+  std::vector<std::string> script;
   switch (kind) {
     case ElementKind::Chip: {
       const TreeNode* group = tree.parentOf(node);
@@ -78,34 +81,43 @@ void Workbench::place(TreeNode* node) {
       if (!library_ || !library_->microchips.active()) {
         throw Refusal("Элемент " + text + " не размещён: база микросхем не открыта");
       }
-      if (!library_->findChip(mark)) {
+      // Looked up by value: the shared cursors, and the grids bound to them, stay where they are.
+      const auto chip = library_->microchips.findRecord("Mark", mark);
+      if (!chip) {
         throw Refusal("Элемент " + text + " не размещён: микросхемы «" + mark + "» нет в базе");
       }
-      const std::string elementName = library_->microchips.asString("Elem_name");
-      if (!library_->elementFound()) {
+      const std::string elementName = chip->asString("Elem_name");
+      const auto element = library_->elements.active()
+                               ? library_->elements.findRecord("Name", elementName)
+                               : std::nullopt;
+      if (!element) {
         throw Refusal("Элемент " + text + " не размещён: элемента «" + elementName +
                       "» микросхемы " + mark + " нет в базе элементов");
       }
-      const std::string pictureName = library_->elements.asString("Image_Name");
-      if (!library_->pictureFound()) {
+      const std::string pictureName = element->asString("Image_Name");
+      const auto picture = library_->images.active()
+                               ? library_->images.findRecord("Name", pictureName)
+                               : std::nullopt;
+      if (!picture) {
         throw Refusal("Элемент " + text + " не размещён: изображения «" + pictureName +
                       "» нет в базе изображений");
       }
       try {
-        bitmap = decodeBmp(decodePictureField(library_->images.cell("Image").text));
+        bitmap = decodeBmp(decodePictureField(picture->cell("Image").text));
       } catch (const PictureError& e) {
         throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName + "»: " + e.what());
       }
       for (const auto& [field, target] : {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
-        const std::string value = library_->microchips.asString(field);
+        const std::string value = chip->asString(field);
         if (!wholeNumber(value, *target)) {
           throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " + mark +
                         " («" + value + "») не является целым числом");
         }
       }
+      script = splitLines(element->asString("Script"));
       bitmap = pictures_->chip(bitmap, text);
-      inputs = library_->elements.asString("Int_Define");
-      outputs = library_->elements.asString("Ext_Define");
+      inputs = element->asString("Int_Define");
+      outputs = element->asString("Ext_Define");
       break;
     }
     case ElementKind::Indicator:
@@ -128,8 +140,9 @@ void Workbench::place(TreeNode* node) {
     case ElementKind::None:
       break;
   }
-  std::vector<std::string> script;
-  if (library_ && library_->elements.active() && library_->elements.RecordCount() > 0) {
+  // A special element's script is never used; it gets the current element's, as it always has.
+  if (kind != ElementKind::Chip && library_ && library_->elements.active() &&
+      library_->elements.RecordCount() > 0) {
     script = splitLines(library_->elements.asString("Script"));
   }
 
@@ -184,6 +197,7 @@ void Workbench::selectNodeElements() {
 }
 
 TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
+  const EditStep step(*this, EditStep::KeepsSimulation);
   static const std::string kGroup = "Спец. элементы";
   const std::string word = specialWord(kind);
   const std::size_t length = charCount(word);
@@ -227,6 +241,7 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
 }
 
 void Workbench::deleteSelectedElements() {
+  const EditStep step(*this, EditStep::KeepsSimulation);
   schematic.RemoveSelected();
   AssociateTree();
   rerouteAndRedraw();
@@ -234,6 +249,7 @@ void Workbench::deleteSelectedElements() {
 
 void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::string& low) {
   if (!schematic.validElement(e)) return;
+  const EditStep step(*this, EditStep::KeepsSimulation);
   TElement& gen = schematic.element(e);
   const auto h = parseInt32(high);
   if (!h) return;
@@ -243,6 +259,7 @@ void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::s
 
 void Workbench::deleteSelectedNode() {
   if (tree.empty() || !tree.selected) return;
+  const EditStep step(*this, EditStep::KeepsSimulation);
   TreeNode* n = tree.selected;
   if (tree.isTopLevel(n)) {
     schematic.DeselectAll();
@@ -283,6 +300,7 @@ void Workbench::AssociateTree() {
 
 void Workbench::addCurrentChip() {
   if (!library_) throw Refusal("База микросхем не открыта");
+  const EditStep step(*this, EditStep::KeepsSimulation);
   Table& chips = library_->microchips;
   const std::string mark = chips.RecordCount() > 0 ? chips.asString("Mark") : std::string();
   const std::int64_t count = chips.RecordCount() > 0 ? chips.asInteger("Elem_Count") : 0;

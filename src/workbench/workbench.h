@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/navigator.h"
@@ -9,6 +11,7 @@
 #include "workbench/settings.h"
 #include "router/router.h"
 #include "sim/simulation.h"
+#include "workbench/undo_stack.h"
 
 namespace korvex {
 
@@ -46,6 +49,8 @@ class WorkbenchView {
   virtual void tickScopeChannel(int /*n*/) {}  // tick channel n and lay out the strips
   virtual void RefreshScopeList() {}
   virtual void hideScopes() {}
+  // A step was recorded, undone or redone, or the schematic was opened, saved or emptied.
+  virtual void historyChanged() {}
 };
 
 // The special elements' kinds as the add commands name them.
@@ -137,8 +142,60 @@ class Workbench {
   std::vector<std::string> loadSchematicBytes(const SchematicBytes& bytes,
                                               const std::filesystem::path& base);
 
+  // Undo and redo of the editing commands (undo.cpp). Nothing is recorded until enableUndo.
+  void enableUndo(std::size_t steps = UndoStack::kDefaultLimit);
+  const UndoStack& history() const { return undo_.stack; }
+  bool canUndo() const { return undo_.stack.canUndo(); }
+  bool canRedo() const { return undo_.stack.canRedo(); }
+  // Each brings back the state before (after) the step and returns messages about elements
+  // that could not be placed again.
+  std::vector<std::string> undo();
+  std::vector<std::string> redo();
+  // What changes between the two is one step (a drag with the mouse).
+  void beginGesture();
+  void endGesture();
+  SchematicState captureState();
+  // Makes the schematic, the navigator and the chip numbering what the state remembers,
+  // keeping the elements that are in both and placing the others again from their nodes.
+  std::vector<std::string> restoreState(const SchematicState& state, bool resetSimulation);
+
+  // The schematic as a document with a file name (document.cpp). New and Open forget the
+  // steps; "modified" means saving would give other files than the last open or save.
+  const std::filesystem::path& fileName() const { return fileName_; }
+  bool modified();
+  void newSchematic();
+  std::vector<std::string> openSchematic(const std::filesystem::path& file);
+  void saveSchematic(const std::filesystem::path& file);
+  // A recovery copy, opened as unsaved changes to `origin` (empty for one never saved).
+  std::vector<std::string> openRecovered(const std::filesystem::path& copy,
+                                         const std::filesystem::path& origin);
+  // Writes the three files without touching the name, the saved state or the drawn wires.
+  void saveCopy(const std::filesystem::path& file);
+
  private:
+  friend class EditStep;
   void place(TreeNode* node);
+  void historyChanged() {
+    if (view_) view_->historyChanged();
+  }
+  // The state of an open gesture is brought up to date, recording what it changed so far.
+  void flushGesture();
+  std::uint64_t serialOf(const TElement& e);
+  void restoreTree(const SchematicState& state);
+  void moveElement(int from, int to);
+
+  struct UndoRecorder {
+    UndoStack stack{0};
+    std::unordered_map<std::uint64_t, std::uint64_t> serials;  // picture id -> serial
+    std::uint64_t nextSerial = 1;
+    int depth = 0;
+    int suspended = 0;
+    bool resets = false;
+    std::optional<SchematicState> before;   // of the command being recorded
+    std::optional<SchematicState> gesture;  // of the gesture going on
+  } undo_;
+  std::filesystem::path fileName_;
+  std::optional<SchematicState> saved_{SchematicState{}};
 
   ComponentLibrary* library_;
   PictureProvider* pictures_;

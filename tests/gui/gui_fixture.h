@@ -27,6 +27,12 @@ class GuiTest : public ::testing::Test {
     window->message = [this](const QString& caption, const QString& text) {
       messages.push_back((caption + ": " + text).toStdString());
     };
+    // No modal question may wait for an answer offscreen.
+    window->askSaveChanges = [this] {
+      ++saveQuestions;
+      return saveAnswer;
+    };
+    window->askRecover = [](const RecoveryCopy&) { return false; };
     window->show();
     QCoreApplication::processEvents();
   }
@@ -47,6 +53,8 @@ class GuiTest : public ::testing::Test {
   testing::TempDir dir;
   std::unique_ptr<TForm1> window;
   std::vector<std::string> messages;
+  int saveQuestions = 0;
+  QMessageBox::StandardButton saveAnswer = QMessageBox::No;
 };
 
 // The editor's mouse handling, driven through its handlers as the widgets would.

@@ -1,4 +1,6 @@
+#include "base/text.h"
 #include "gui/gui_fixture.h"
+#include "support/file_util.h"
 
 namespace korvex {
 namespace {
@@ -129,6 +131,269 @@ TEST(GuiWithoutLibrary, StartsAndItsCommandsFailWithMessages) {
   w.workbench().tree.selected = w.workbench().tree.top()[0]->Children[0].get();
   w.TreeView1DblClick();  // placement is refused with a message
   EXPECT_EQ(w.workbench().schematic.ElementCount, 0);
+}
+
+// The window active, so that its shortcuts take keys; the file dialogs answered from lists.
+class DocumentTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    window->askSaveName = [this] {
+      ++saveDialogs;
+      return saveName;
+    };
+    window->askOpenName = [this] {
+      ++openDialogs;
+      return openName;
+    };
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->field()->setFocus();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window->field(), k, m);
+  }
+  QString file(const char* name) { return QString::fromStdString((dir.path() / name).string()); }
+  std::string title() { return window->windowTitle().toStdString(); }
+  void edit() {
+    window->addSpecial(SpecialKind::Switch);
+    window->TreeView1->expandAll();
+  }
+
+  QString saveName, openName;
+  int saveDialogs = 0, openDialogs = 0;
+};
+
+TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
+  EXPECT_EQ(title(), "Electronic Korvex v0.99");
+  EXPECT_FALSE(window->actSave->isEnabled());
+  edit();
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 *");
+  key(Qt::Key_S, Qt::ControlModifier);  // no file name yet: "Сохранить" is off
+  EXPECT_EQ(saveDialogs, 0);
+  saveName = file("s.tsv");
+  key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
+  EXPECT_TRUE(window->actSave->isEnabled());
+  edit();
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv *");
+  key(Qt::Key_S, Qt::ControlModifier);  // saves where it was saved, without asking
+  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
+  EXPECT_NE(testing::slurp(dir.path() / "s.tsv").find(toCp1251("Переключатель2")),
+            std::string::npos);
+  key(Qt::Key_Z, Qt::ControlModifier);  // back to before that save: unsaved again
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv *");
+  key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
+}
+
+TEST_F(DocumentTest, NoQuestionWithoutUnsavedChanges) {
+  key(Qt::Key_N, Qt::ControlModifier);
+  openName = file("none.tsv");
+  key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(openDialogs, 1);
+  EXPECT_EQ(saveQuestions, 0);
+  EXPECT_EQ(messages.size(), 1U);  // the missing file
+}
+
+enum class Command { New, Open, Close };
+
+struct PromptCase {
+  const char* name;
+  Command command;
+  bool named;  // saved once before the last change
+  QMessageBox::StandardButton answer;
+  bool saveAsGivesName;  // when asked for a name
+  bool goesOn;
+  const char* savedTo;  // the file that gets the change, or null
+};
+
+class PromptTest : public DocumentTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptTest, SaveChangesAsAnswered) {
+  const PromptCase& c = GetParam();
+  saveAnswer = c.answer;
+  for (const char* ending : {"tsv", "esv", "csv"})
+    testing::spit(dir.path() / (std::string("other.") + ending), "");
+  if (c.named) {
+    saveName = file("named.tsv");
+    window->Button6Click();
+  }
+  edit();
+  saveName = c.saveAsGivesName ? file("asked.tsv") : QString();
+  openName = file("other.tsv");
+  switch (c.command) {
+    case Command::New:
+      key(Qt::Key_N, Qt::ControlModifier);
+      break;
+    case Command::Open:
+      key(Qt::Key_O, Qt::ControlModifier);
+      break;
+    case Command::Close:
+      window->close();
+      break;
+  }
+  EXPECT_EQ(saveQuestions, 1);
+  const bool emptied = window->workbench().tree.empty();
+  switch (c.command) {
+    case Command::New:
+      EXPECT_EQ(emptied, c.goesOn);
+      break;
+    case Command::Open:
+      EXPECT_EQ(emptied, c.goesOn);
+      EXPECT_EQ(openDialogs, c.goesOn ? 1 : 0);
+      break;
+    case Command::Close:
+      EXPECT_EQ(window->isVisible(), !c.goesOn);
+      break;
+  }
+  for (const char* f : {"named.tsv", "asked.tsv"}) {
+    const bool hasChange =
+        std::filesystem::exists(dir.path() / f) &&
+        testing::slurp(dir.path() / f).find(toCp1251("Переключатель1")) != std::string::npos;
+    EXPECT_EQ(hasChange, c.savedTo && std::string(c.savedTo) == f) << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptTest,
+    ::testing::Values(
+        PromptCase{"NewCancelled", Command::New, true, QMessageBox::Cancel, true, false, nullptr},
+        PromptCase{"NewWithoutSaving", Command::New, true, QMessageBox::No, true, true, nullptr},
+        PromptCase{"NewSavingToItsFile", Command::New, true, QMessageBox::Yes, false, true,
+                   "named.tsv"},
+        PromptCase{"NewSavingUnderANewName", Command::New, false, QMessageBox::Yes, true, true,
+                   "asked.tsv"},
+        PromptCase{"NewWhenTheNameIsNotGiven", Command::New, false, QMessageBox::Yes, false, false,
+                   nullptr},
+        PromptCase{"OpenCancelled", Command::Open, true, QMessageBox::Cancel, true, false, nullptr},
+        PromptCase{"OpenWithoutSaving", Command::Open, false, QMessageBox::No, true, true, nullptr},
+        PromptCase{"OpenSavingToItsFile", Command::Open, true, QMessageBox::Yes, false, true,
+                   "named.tsv"},
+        PromptCase{"CloseCancelled", Command::Close, false, QMessageBox::Cancel, true, false,
+                   nullptr},
+        PromptCase{"CloseWithoutSaving", Command::Close, true, QMessageBox::No, true, true,
+                   nullptr},
+        PromptCase{"CloseSavingUnderANewName", Command::Close, false, QMessageBox::Yes, true, true,
+                   "asked.tsv"}),
+    [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentTest, RecentFilesListTheLastEightAndOpenThem) {
+  for (int i = 1; i <= 9; ++i) {
+    edit();
+    window->saveTo(file(("r" + std::to_string(i) + ".tsv").c_str()));
+  }
+  QList<QAction*> entries = window->recentMenu->actions();
+  ASSERT_EQ(entries.size(), 8);
+  EXPECT_TRUE(entries.front()->text().endsWith("r9.tsv"));
+  EXPECT_TRUE(entries.back()->text().endsWith("r2.tsv"));
+  const std::string ini = testing::slurp(dir.path() / "config" / "main.ini");
+  EXPECT_NE(ini.find("[Recent]\r\nFile1=" + (dir.path() / "r9.tsv").string() + "\r\n"),
+            std::string::npos);
+
+  TForm1 next(dir.path());  // the next start reads them
+  next.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(next.recentMenu->actions().size(), 8);
+
+  key(Qt::Key_N, Qt::ControlModifier);
+  entries[3]->trigger();  // r6
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — r6.tsv");
+  EXPECT_EQ(window->workbench().tree.nodes().size(), 7U);  // the group and six switches
+  EXPECT_TRUE(window->recentMenu->actions().front()->text().endsWith("r6.tsv"));
+
+  std::filesystem::remove(dir.path() / "r5.tsv");
+  window->recentMenu->actions()[4]->trigger();  // r5, gone
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find("r5.tsv"), std::string::npos);
+  EXPECT_EQ(window->recentMenu->actions().size(), 7);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — r6.tsv");
+}
+
+// A copy left as a killed program leaves it: written, never finished.
+void leaveCopy(const std::filesystem::path& folder, ComponentLibrary& library,
+               const std::filesystem::path& origin) {
+  PlainPictures pictures;
+  Workbench wb(&library, &pictures);
+  wb.addSpecialNode(SpecialKind::Generator);
+  wb.tree.selected = wb.tree.nodes().back();
+  wb.placeSelectedNode();
+  if (!origin.empty()) wb.saveSchematic(origin);
+  wb.schematic.element(1).X = 17;
+  RecoveryFolder run(folder / "config" / "recovery");
+  run.start();
+  run.keep(wb);
+}
+
+TEST_F(GuiTest, AtStartACopyLeftByARunThatDidNotEndIsOfferedAndOpened) {
+  const auto origin = dir.path() / "gen.tsv";
+  leaveCopy(dir.path(), window->library(), origin);
+  testing::spit(dir.path() / "config" / "main.ini", "[Recovery]\r\nInterval=3\r\n");
+  TForm1 next(dir.path());
+  std::vector<RecoveryCopy> offered;
+  next.askRecover = [&](const RecoveryCopy& c) {
+    offered.push_back(c);
+    return true;
+  };
+  next.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(offered.size(), 1U);  // not the copy of the run still going on (the fixture's)
+  EXPECT_EQ(offered[0].origin, origin);
+  ASSERT_EQ(next.workbench().schematic.ElementCount, 1);
+  EXPECT_EQ(next.workbench().schematic.element(1).X, 17);
+  EXPECT_EQ(next.windowTitle().toStdString(), "Electronic Korvex v0.99 — gen.tsv *");
+  EXPECT_TRUE(next.recovery()->hasCopy());  // its own copy, before the old one went
+  EXPECT_TRUE(next.recoveryTimer()->isActive());
+  EXPECT_EQ(next.recoveryTimer()->interval(), 3000);
+  int files = 0;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path() / "config" / "recovery")) {
+    files += f.path().filename().string().rfind(offered[0].session, 0) == 0;
+  }
+  EXPECT_EQ(files, 0);
+}
+
+TEST_F(GuiTest, ACopyTurnedDownIsRemoved) {
+  leaveCopy(dir.path(), window->library(), {});
+  {
+    TForm1 next(dir.path());
+    int asked = 0;
+    next.askRecover = [&](const RecoveryCopy& c) {
+      ++asked;
+      EXPECT_TRUE(c.origin.empty());
+      return false;
+    };
+    next.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(next.workbench().schematic.ElementCount, 0);
+  }
+  TForm1 again(dir.path());
+  again.askRecover = [](const RecoveryCopy&) -> bool {
+    ADD_FAILURE() << "offered twice";
+    return false;
+  };
+  again.show();
+  QCoreApplication::processEvents();
+}
+
+TEST_F(GuiTest, TheWindowKeepsACopyOnlyOfUnsavedChangesAndANormalEndRemovesIt) {
+  RecoveryFolder* recovery = window->recovery();
+  ASSERT_NE(recovery, nullptr);
+  window->writeRecoveryCopy();
+  EXPECT_FALSE(recovery->hasCopy());
+  window->addSpecial(SpecialKind::Indicator);
+  window->writeRecoveryCopy();
+  EXPECT_TRUE(recovery->hasCopy());
+  window->saveTo(QString::fromStdString((dir.path() / "i.tsv").string()));
+  window->writeRecoveryCopy();
+  EXPECT_FALSE(recovery->hasCopy());
+  window->addSpecial(SpecialKind::Indicator);
+  window->writeRecoveryCopy();
+  const std::string session = recovery->session();
+  window.reset();  // the program ends
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "config" / "recovery")) << session;
 }
 
 }  // namespace

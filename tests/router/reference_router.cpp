@@ -1,7 +1,9 @@
 #include "router/reference_router.h"
 
-#include <deque>
+#include <functional>
 #include <memory>
+#include <queue>
+#include <tuple>
 
 namespace korvex::testing {
 namespace {
@@ -9,7 +11,7 @@ namespace {
 struct Ref {
   std::int32_t Wire[201][201];
   std::int32_t Net[201][201];
-  std::int32_t Wave[201][201];
+  std::int32_t Label[201][201];  // 0: not labelled by this wave
   std::uint64_t pops = 0;
 
   // Offsets per direction in table order: ahead, then d - 1, then d + 1.
@@ -56,83 +58,65 @@ struct Ref {
 
   void route(int k, int tx, int ty, int sx, int sy) {
     for (int x = 0; x <= 200; ++x)
-      for (int y = 0; y <= 200; ++y) Wave[x][y] = Wire[x][y];
-    int distance = 1;
+      for (int y = 0; y <= 200; ++y) Label[x][y] = 0;
     int N = Net[sx][sy];
     if (Net[tx][ty] != -1) N = Net[tx][ty];
-    std::deque<std::pair<int, int>> q;
+    auto isGoal = [&](int x, int y) { return (x == tx && y == ty) || (N != -1 && Net[x][y] == N); };
     int D = 2;
     auto ok = [&](int x, int y) {
       if (x < 0 || x > 200 || y < 0 || y > 200) return false;
-      const int v = Wave[x][y];
+      const int v = Wire[x][y];
       return v == 0 || v == 10000 || v == 10001;
     };
     if (ok(sx + 1, sy)) D = 2;
     if (ok(sx - 1, sy)) D = 4;
     if (ok(sx, sy + 1)) D = 3;
     if (ok(sx, sy - 1)) D = 1;
-    Wave[sx][sy] = D * 100000 + 1;
-    q.push_back({sx, sy});
 
-    auto visit = [&](int x, int y) {
-      if (x < 1 || x > 199 || y < 1 || y > 199) return false;
-      if (x == tx && y == ty) {
-        Wave[x][y] = D * 100000 + distance + 1;
-        return true;
+    // Entries (distance, sequence, x, y): the smallest distance first, the oldest among equals.
+    using Entry = std::tuple<int, std::uint64_t, int, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> q;
+    std::uint64_t seq = 0;
+    Label[sx][sy] = D * 100000 + 1;
+    q.push({1, seq++, sx, sy});
+
+    auto visit = [&](int x, int y, int dir, int nd) {
+      if (x < 1 || x > 199 || y < 1 || y > 199) return;
+      if (!isGoal(x, y)) {
+        const int c = Wire[x][y];
+        if (c == 9999999) return;
+        if (c >= 10002 && c <= 10010) return;
+        if (c == 10000 && dir % 2 == 0) return;
+        if (c == 10001 && dir % 2 == 1) return;
       }
-      if (N != -1 && Net[x][y] == N) {
-        Wave[x][y] = D * 100000 + distance + 1;
-        return true;
-      }
-      const int c = Wave[x][y];
-      if (c == 9999999) return false;
-      if (c >= 10002 && c <= 10010) return false;
-      if (c == 10000 && D % 2 == 0) return false;
-      if (c == 10001 && D % 2 == 1) return false;
-      if (c != 0 && c % 100000 < distance) return false;
-      Wave[x][y] = D * 100000 + distance + 1;
-      q.push_back({x, y});
-      return false;
+      if (nd >= 100000) return;
+      if (Label[x][y] != 0 && Label[x][y] % 100000 <= nd) return;
+      Label[x][y] = dir * 100000 + nd;
+      q.push({nd, seq++, x, y});
     };
 
     bool found = false;
-    int gx = 0, gy = 0, ci = 0, cj = 0, d = 0;
+    int gx = 0, gy = 0;
     while (!q.empty()) {
-      auto [i, j] = q.front();
-      q.pop_front();
+      const auto [distance, order, i, j] = q.top();
+      q.pop();
       ++pops;
-      const int v = Wave[i][j];
-      distance = v % 100000;
-      d = v / 100000;
-      if (d < 1 || d > 4) continue;
-      D = d;
-      ci = i;
-      cj = j;
-      gx = i + kOff[d][0][0];
-      gy = j + kOff[d][0][1];
-      if (visit(gx, gy)) {
+      if (Label[i][j] % 100000 < distance) continue;
+      if (isGoal(i, j) && !(i == sx && j == sy)) {
         found = true;
+        gx = i;
+        gy = j;
         break;
       }
+      const int d = Label[i][j] / 100000;
+      visit(i + kOff[d][0][0], j + kOff[d][0][1], d, distance + 1);
       if (Net[i][j] != -1) continue;
-      distance += 5;
-      D = minus1(d);
-      gx = i + kOff[d][1][0];
-      gy = j + kOff[d][1][1];
-      if (visit(gx, gy)) {
-        found = true;
-        break;
-      }
-      D = plus1(d);
-      gx = i + kOff[d][2][0];
-      gy = j + kOff[d][2][1];
-      if (visit(gx, gy)) {
-        found = true;
-        break;
-      }
-      distance -= 5;
+      visit(i + kOff[d][1][0], j + kOff[d][1][1], minus1(d), distance + 6);
+      visit(i + kOff[d][2][0], j + kOff[d][2][1], plus1(d), distance + 6);
     }
     if (!found) return;
+    D = Label[gx][gy] / 100000;
+    const int ci = gx - kOff[D][0][0], cj = gy - kOff[D][0][1];
 
     saved.clear();
     int cx, cy;
@@ -148,7 +132,7 @@ struct Ref {
       save(gx, gy);
       Wire[gx][gy] = 10010;
       if (cx == sx && cy == sy) {
-        Pdir = d;
+        Pdir = Label[sx][sy] / 100000;
         finish(cx, cy);
         return;
       }
@@ -159,7 +143,7 @@ struct Ref {
       Net[gx][gy] = W;
     }
     for (;;) {
-      const int c = Wave[cx][cy];
+      const int c = Label[cx][cy];
       int best = c % 100000;
       D = rev(c / 100000);
       if (D < 1 || D > 4) break;
@@ -167,7 +151,7 @@ struct Ref {
       for (int o = 0; o < 3; ++o) {
         const int nx = cx + kOff[D][o][0], ny = cy + kOff[D][o][1];
         if (nx < 0 || nx > 200 || ny < 0 || ny > 200) continue;
-        const int v = Wave[nx][ny];
+        const int v = Label[nx][ny];
         if (v != 0 && v % 100000 < best) {
           choice = o;
           best = v % 100000;
@@ -188,6 +172,7 @@ struct Ref {
         return;
       }
     }
+    ++rollbacks;
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
       Wire[it->x][it->y] = it->wire;
       Net[it->x][it->y] = it->net;
@@ -198,6 +183,8 @@ struct Ref {
     Wire[cx][cy] = (Pdir % 2 == 0) ? 10000 : 10001;
     Net[cx][cy] = W;
   }
+
+  std::uint64_t rollbacks = 0;
 };
 
 }  // namespace
@@ -238,6 +225,7 @@ ReferenceGrids referenceRouteAll(const Schematic& s) {
       out.net[x * 201 + y] = ref->Net[x][y];
     }
   out.pops = ref->pops;
+  out.rollbacks = ref->rollbacks;
   return out;
 }
 

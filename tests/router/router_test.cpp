@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 
 #include "router/reference_router.h"
 #include "support/schematic_builder.h"
@@ -202,21 +204,22 @@ TEST_F(RouterTest, ClearWiresKeepsNetGrid) {
   EXPECT_EQ(countCode(r->NetGrid, 0), 18);
 }
 
-struct RandomCase {
-  testing::Layout layout;
-  int elements;
-  int nets;
+struct ReferenceCase {
+  const char* name;
+  void (*build)(Schematic& s, std::uint32_t seed);
   std::uint32_t seeds;
   bool provesFailures;  // the layout boxes pins in, so some routes must be rejected early
 };
 
-class RouterMatchesReference : public ::testing::TestWithParam<RandomCase> {};
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
+class RouterMatchesReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(RouterMatchesReference, NodeForNode) {
-  const RandomCase& c = GetParam();
+  const ReferenceCase& c = GetParam();
   for (std::uint32_t seed = 1; seed <= c.seeds; ++seed) {
     auto s = std::make_unique<Schematic>();
-    testing::buildRandom(*s, seed, c.layout, c.elements, c.nets);
+    c.build(*s, seed);
     Router r;
     r.RouteAll(*s);
     const testing::ReferenceGrids ref = testing::referenceRouteAll(*s);
@@ -228,16 +231,37 @@ TEST_P(RouterMatchesReference, NodeForNode) {
     EXPECT_EQ(wireDiff, 0) << "seed " << seed;
     EXPECT_EQ(netDiff, 0) << "seed " << seed;
     EXPECT_GT(countWires(r.WireGrid), 0) << "seed " << seed;
+    // Labels are path costs, so every trace gets back to its start.
+    EXPECT_EQ(ref.rollbacks, 0U) << "seed " << seed;
+    EXPECT_EQ(r.stats().rollbacks, 0U) << "seed " << seed;
     if (c.provesFailures) {
       EXPECT_GT(r.stats().rejected, 0U) << "seed " << seed;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, RouterMatchesReference,
-                         ::testing::Values(RandomCase{testing::Layout::Typical, 40, 60, 20, false},
-                                           RandomCase{testing::Layout::Crowded, 150, 150, 1, true},
-                                           RandomCase{testing::Layout::LongNets, 40, 20, 3, false}));
+template <testing::Layout layout, int elements, int nets>
+void buildRandom(Schematic& s, std::uint32_t seed) {
+  testing::buildRandom(s, seed, layout, elements, nets);
+}
+
+// The adder, and then the same adder with its nets drawn in other orders, which changes which
+// routes see which wires.
+void buildAdder(Schematic& s, std::uint32_t seed) {
+  testing::buildAdder(s);
+  std::mt19937 rng(seed);
+  if (seed > 1) std::shuffle(s.NetList.begin(), s.NetList.end(), rng);
+  s.RebuildNetPoints();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RouterMatchesReference,
+    ::testing::Values(
+        ReferenceCase{"Typical", buildRandom<testing::Layout::Typical, 40, 60>, 20, false},
+        ReferenceCase{"Crowded", buildRandom<testing::Layout::Crowded, 150, 150>, 2, true},
+        ReferenceCase{"LongNets", buildRandom<testing::Layout::LongNets, 40, 20>, 3, false},
+        ReferenceCase{"Adder", buildAdder, 3, false}),
+    [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
 
 TEST(RouterMatchesReferenceOnTheBorder, PointsAnywhereIncludingEdges) {
   std::mt19937 rng(7);
@@ -254,7 +278,7 @@ TEST(RouterMatchesReferenceOnTheBorder, PointsAnywhereIncludingEdges) {
         if (edge(rng)) x = edge(rng) ? 0 : 200;
         net.push_back({x, y});
       }
-      if (k % 5 == 0) net.push_back(net[0]);  // a member on the target's own node
+      if (k % 5 == 0) net.push_back(net[0]);                    // a member on the target's own node
       if (k % 7 == 0) net.push_back({net[1].X + 1, net[1].Y});  // a neighbour of another member
       s->NetPoints.push_back(net);
     }
@@ -277,7 +301,8 @@ TEST(RouterAfterEdits, MatchesAFreshRouterEveryTime) {
     testing::Layout layout;
     int elements, nets;
   };
-  for (const Case& c : {Case{testing::Layout::Typical, 40, 60}, Case{testing::Layout::Crowded, 120, 120}}) {
+  for (const Case& c :
+       {Case{testing::Layout::Typical, 40, 60}, Case{testing::Layout::Crowded, 120, 120}}) {
     auto s = std::make_unique<Schematic>();
     testing::buildRandom(*s, 77, c.layout, c.elements, c.nets);
     auto kept = std::make_unique<Router>();
@@ -296,15 +321,18 @@ TEST(RouterAfterEdits, MatchesAFreshRouterEveryTime) {
         case 2:  // nothing moved, as after a click
           break;
         case 3:  // a net goes
-          if (!s->NetList.empty()) s->NetList.erase(s->NetList.begin() + uni(0, static_cast<int>(s->NetList.size()) - 1));
+          if (!s->NetList.empty())
+            s->NetList.erase(s->NetList.begin() + uni(0, static_cast<int>(s->NetList.size()) - 1));
           break;
         case 4: {  // a new connection
-          s->NetList.push_back({{uni(1, s->ElementCount), 2}, {uni(1, s->ElementCount), uni(0, 1)}});
+          s->NetList.push_back(
+              {{uni(1, s->ElementCount), 2}, {uni(1, s->ElementCount), uni(0, 1)}});
           break;
         }
         default:  // members in another order
           if (!s->NetList.empty()) {
-            auto& net = s->NetList[static_cast<std::size_t>(uni(0, static_cast<int>(s->NetList.size()) - 1))];
+            auto& net = s->NetList[static_cast<std::size_t>(
+                uni(0, static_cast<int>(s->NetList.size()) - 1))];
             std::reverse(net.begin(), net.end());
           }
       }
@@ -319,6 +347,21 @@ TEST(RouterAfterEdits, MatchesAFreshRouterEveryTime) {
     replayed = kept->stats().replayed;
     EXPECT_GT(replayed, 0U);  // the test did exercise the reuse
   }
+}
+
+// The last member first meets its net's wiring in the south. Once another member has moved
+// north-east, wiring lies nearer to it, though away from every node its first wave expanded.
+TEST(RouterAfterEdits, NoticesItsNetsWiringMoveOutsideWhatItRead) {
+  Schematic s;
+  s.NetPoints = {{{51, 179}, {107, 130}, {128, 124}, {45, 5}}};
+  auto kept = std::make_unique<Router>();
+  kept->RouteAll(s);
+  s.NetPoints[0][2] = {140, 49};
+  kept->RouteAll(s);
+  auto fresh = std::make_unique<Router>();
+  fresh->RouteAll(s);
+  EXPECT_EQ(kept->WireGrid, fresh->WireGrid);
+  EXPECT_EQ(kept->NetGrid, fresh->NetGrid);
 }
 
 }  // namespace

@@ -101,4 +101,42 @@ void buildRandom(Schematic& s, std::uint32_t seed, Layout layout, int elements, 
   s.RebuildNetPoints();
 }
 
+void buildAdder(Schematic& s) {
+  constexpr int kBits = 16;
+  // Pins of a gate: inputs 0 and 1, output 2.
+  constexpr int kIn0 = 0, kIn1 = 1, kOut = 2;
+  std::vector<int> generators;
+  for (int g = 0; g <= kBits; ++g) {
+    generators.push_back(
+        addElement(s, "Г" + std::to_string(g + 1), 2, 3 + 11 * g, 7, 8, "", "010001"));
+  }
+  // Gates of one block by (column, row); columns follow the logic depth.
+  enum Gate { N1, N2, N3, N4, N5, N6, N7, Carry, Sum, kGates };
+  static constexpr int kPlace[kGates][2] = {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {3, 1},
+                                            {4, 0}, {4, 1}, {4, 2}, {5, 1}};
+  int names = 0;
+  TConn carry{generators[0], 0};
+  for (int bit = 0; bit < kBits; ++bit) {
+    const int ox = 22 + 59 * (bit % 3), oy = 4 + 32 * (bit / 3);
+    int g[kGates];
+    for (int i = 0; i < kGates; ++i) {
+      g[i] = addElement(s, "D" + std::to_string(++names), ox + 10 * kPlace[i][0],
+                        oy + 8 * kPlace[i][1], 6, 4, "101", "010");
+    }
+    const int gen = generators[static_cast<std::size_t>(bit + 1)];
+    addNet(s, {{gen, 0}, {g[N1], kIn0}, {g[N2], kIn0}});  // A
+    addNet(s, {{gen, 1}, {g[N1], kIn1}, {g[N3], kIn1}});  // B
+    addNet(s, {{g[N1], kOut}, {g[N2], kIn1}, {g[N3], kIn0}, {g[Carry], kIn0}});
+    addNet(s, {{g[N2], kOut}, {g[N4], kIn0}});
+    addNet(s, {{g[N3], kOut}, {g[N4], kIn1}});
+    addNet(s, {{g[N4], kOut}, {g[N5], kIn0}, {g[N6], kIn0}});  // A xor B
+    addNet(s, {carry, {g[N5], kIn1}, {g[N7], kIn1}});          // carry in
+    addNet(s, {{g[N5], kOut}, {g[N6], kIn1}, {g[N7], kIn0}, {g[Carry], kIn1}});
+    addNet(s, {{g[N6], kOut}, {g[Sum], kIn0}});
+    addNet(s, {{g[N7], kOut}, {g[Sum], kIn1}});
+    carry = {g[Carry], kOut};
+  }
+  s.RebuildNetPoints();
+}
+
 }  // namespace korvex::testing

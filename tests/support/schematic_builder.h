@@ -21,4 +21,10 @@ enum class Layout { Typical, Crowded, LongNets };
 // gates right against each other so that their pins are boxed in.
 void buildRandom(Schematic& s, std::uint32_t seed, Layout layout, int elements, int nets);
 
+// A 16-bit ripple-carry adder of NAND full adders as a user would draw it: 17 generators in a
+// column on the left (the carry in, then A and B of each bit), and 16 blocks of nine 2-input
+// gates placed by logic depth, three blocks to a row, the carry running from block to block.
+// 161 elements, 160 nets, 288 routes.
+void buildAdder(Schematic& s);
+
 }  // namespace korvex::testing

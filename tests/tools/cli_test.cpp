@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -202,6 +203,133 @@ TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
   EXPECT_EQ(slurp(dir.path() / "o.esv"), elements);
 
   EXPECT_EQ(run("save " + file).code, 2);  // no OUT
+}
+
+struct Output {
+  int code;
+  std::string out, err;
+};
+
+// Runs korvex-cli with args, FILE and BASES replaced by the fixture's schematic and library.
+Output runIn(const std::filesystem::path& dir, std::string args, const std::string& file,
+             const std::string& bases) {
+  for (const auto& [word, value] : {std::pair{"FILE", file}, std::pair{"BASES", bases}}) {
+    for (std::size_t at = 0; (at = args.find(word, at)) != std::string::npos; at += value.size()) {
+      args.replace(at, std::string_view(word).size(), value);
+    }
+  }
+  const auto err = dir / "stderr.txt";
+  // run() sends stderr to /dev/null after the arguments; the shell comment drops that.
+  const Result r = run(args + " 2>" + err.string() + " #");
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  return {r.code, r.out, text.str()};
+}
+
+class CliLibraryTest : public CliTest {
+ protected:
+  Output cli(const std::string& args) {
+    return runIn(dir.path(), args, file, (dir.path() / "bases").string());
+  }
+};
+
+TEST_F(CliLibraryTest, ListsEveryChipWithItsElementFunctionAndDelays) {
+  // A chip of the user's: spaces, a fractional count, no delays, an element that is missing.
+  library.microchips.AppendRecord("Моя серия");
+  library.microchips.setText("Type", "КМОП\tбыстрая");
+  library.microchips.setField("Elem_Count", Cell::ofNumber(2.5));
+  library.microchips.setText("Elem_name", "Нет такого");
+  library.microchips.Post();
+  // Only line 0 of a script is the function.
+  ASSERT_TRUE(library.findChip("К155ЛИ1"));
+  library.elements.Edit();
+  library.elements.setText("Script", "Y=1&2\r\nвторая строка");
+  library.elements.Post();
+
+  const Output r = cli("library --bases BASES");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 1U + 13U);
+  EXPECT_EQ(l[0],
+            "Mark\tType\tElem_Count\tElem_name\tInt_Define\tExt_Define\tFunction\tReact_Time_"
+            "LH\tReact_Time_HL");
+  EXPECT_EQ(l[1], "К155ЛА1\tТТЛ\t2\t4И-НЕ\t11011\t00100\t~1+~2+~3+~4\t12\t8");
+  EXPECT_EQ(l[3], "К155ЛА3\tТТЛ\t4\t2И-НЕ\t101\t010\t~1+~2\t11\t7");
+  EXPECT_EQ(l[7], "К155ЛИ1\tТТЛ\t4\t2И\t101\t010\t1&2\t18\t12");
+  EXPECT_EQ(l[12], "К155ЛП5\tТТЛ\t4\t2ИСКЛ-ИЛИ\t101\t010\t1^2\t15\t11");
+  EXPECT_EQ(l[13], "Моя серия\tКМОП быстрая\t2.5\tНет такого\t\t\t\t\t");
+  for (std::size_t i = 1; i < l.size(); ++i) {
+    EXPECT_EQ(std::count(l[i].begin(), l[i].end(), '\t'), 8) << l[i];
+    if (i > 1) {
+      EXPECT_LT(l[i - 1], l[i]);  // by marking
+    }
+  }
+  EXPECT_EQ(r.err, "warning: элемента «Нет такого» микросхемы Моя серия нет в базе элементов\n");
+}
+
+struct BasesCase {
+  const char* name;
+  const char* args;
+  const char* canonical;  // the same command with --bases last
+  const char* shows;      // a line only the test's library gives
+};
+
+void PrintTo(const BasesCase& c, std::ostream* os) { *os << c.name; }
+
+class CliBasesTest : public CliLibraryTest, public ::testing::WithParamInterface<BasesCase> {};
+
+// The test's library differs from the one beside the program: its two-input NAND is an AND.
+TEST_P(CliBasesTest, EveryCommandTakesTheLibraryFolderAnywhere) {
+  ASSERT_TRUE(library.findChip("К155ЛА3"));
+  library.elements.Edit();
+  library.elements.setText("Script", "Y=1&2");
+  library.elements.Post();
+  const Output r = cli(GetParam().args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, cli(GetParam().canonical).out);
+  const auto l = lines(r.out);
+  EXPECT_NE(std::find(l.begin(), l.end(), GetParam().shows), l.end()) << r.out.substr(0, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, CliBasesTest,
+    ::testing::Values(
+        BasesCase{"LibraryLast", "library --bases BASES", "library --bases BASES",
+                  "К155ЛА3\tТТЛ\t4\t2И-НЕ\t101\t010\t1&2\t11\t7"},
+        BasesCase{"LibraryFirst", "--bases BASES library", "library --bases BASES",
+                  "К155ЛА3\tТТЛ\t4\t2И-НЕ\t101\t010\t1&2\t11\t7"},
+        BasesCase{"SimulateFirst", "--bases BASES simulate FILE --time 30",
+                  "simulate FILE --time 30 --bases BASES", "4 Осциллограф1 state=0 pins=0 trace=-"},
+        BasesCase{"SimulateBetweenOptions",
+                  "simulate FILE --time 30 --bases BASES --switch Переключатель1=0",
+                  "simulate FILE --time 30 --switch Переключатель1=0 --bases BASES",
+                  "4 Осциллограф1 state=0 pins=0 trace=-"},
+        BasesCase{"RouteFirst", "--bases BASES route FILE", "route FILE --bases BASES", "WireGrid"},
+        BasesCase{"RouteBeforeTheFile", "route --bases BASES FILE", "route FILE --bases BASES",
+                  "WireGrid"}),
+    [](const ::testing::TestParamInfo<BasesCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CliLibraryTest, ErrorsAreOneLineWithTheExitCode) {
+  struct Case {
+    const char* args;
+    int code;
+  };
+  for (const Case& c :
+       {Case{"", 2}, Case{"library extra --bases BASES", 2}, Case{"library --bases", 2},
+        Case{"--bases BASES", 2}, Case{"frobnicate FILE --bases BASES", 2},
+        Case{"library --bases /nonexistent", 1}, Case{"route /nonexistent.tsv --bases BASES", 1}}) {
+    const Output r = cli(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("korvex-cli: ", 0), 0U) << c.args << ": " << r.err;
+  }
+  std::filesystem::remove(dir.path() / "bases" / "microchips.db");
+  const Output r = cli("library --bases BASES");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("microchips.db"), std::string::npos) << r.err;
+  EXPECT_EQ(cli("--help").code, 0);
 }
 
 }  // namespace

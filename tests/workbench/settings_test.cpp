@@ -26,6 +26,8 @@ TEST(Settings, MissingFileGivesTheDefaults) {
   EXPECT_FALSE(s.DrawConn);
   EXPECT_TRUE(s.SelConn);
   EXPECT_TRUE(s.LockBases);
+  EXPECT_EQ(s.RecoveryInterval, 120);
+  EXPECT_TRUE(s.RecentFiles.empty());
 }
 
 TEST(Settings, ValuesThatAreNoIntegersReadAsTheDefault) {
@@ -70,6 +72,60 @@ TEST(Settings, SaveWritesTheSixAndKeepsTheLock) {
   const auto fresh = dir.path() / "new" / "config" / "main.ini";
   s.SaveCfg(fresh);  // creates the missing folder
   EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+TEST(Settings, RecentFilesHaveASectionOfTheirOwnAndEveryOtherByteStays) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "main.ini";
+  const std::string original =
+      "[Colors]\r\nDesktop=255\r\n; a comment\r\n\r\n[Main]\r\nLockBases=0\r\n";
+  testing::spit(file, original);
+  Settings s;
+  s.InitCfg(file);
+  for (int i = 1; i <= 10; ++i) s.rememberRecent(file, "/w/s" + std::to_string(i) + ".tsv");
+  std::string expected = original + "\r\n[Recent]\r\n";
+  for (int i = 10, n = 1; i >= 3; --i, ++n) {
+    expected += "File" + std::to_string(n) + "=/w/s" + std::to_string(i) + ".tsv\r\n";
+  }
+  EXPECT_EQ(slurp(file), expected);
+  ASSERT_EQ(s.RecentFiles.size(), Settings::kRecentFiles);
+  EXPECT_EQ(s.RecentFiles.front(), "/w/s10.tsv");
+
+  s.rememberRecent(file, "/w/s5.tsv");  // to the top, once
+  EXPECT_EQ(s.RecentFiles,
+            (std::vector<std::string>{"/w/s5.tsv", "/w/s10.tsv", "/w/s9.tsv", "/w/s8.tsv",
+                                      "/w/s7.tsv", "/w/s6.tsv", "/w/s4.tsv", "/w/s3.tsv"}));
+  Settings other;  // another run opens a file meanwhile
+  other.InitCfg(file);
+  other.rememberRecent(file, "/o.tsv");
+  s.rememberRecent(file, "/w/s9.tsv");
+  EXPECT_EQ(s.RecentFiles[1], "/o.tsv");
+
+  s.forgetRecent(file, "/o.tsv");
+  EXPECT_EQ(s.RecentFiles.size(), 7U);
+  const std::string text = slurp(file);
+  EXPECT_EQ(text.find("File8="), std::string::npos);
+  EXPECT_EQ(text.rfind(original, 0), 0U);
+
+  s.SaveCfg(file);  // the settings dialog and the exit keep the list
+  Settings back;
+  back.InitCfg(file);
+  EXPECT_EQ(back.RecentFiles, s.RecentFiles);
+}
+
+TEST(Settings, RecoveryIntervalIsReadButNeverWritten) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "main.ini";
+  testing::spit(file, "[Recovery]\r\nInterval=3\r\n");
+  Settings s;
+  s.InitCfg(file);
+  EXPECT_EQ(s.RecoveryInterval, 3);
+  s.RecoveryInterval = 60;
+  s.SaveCfg(file);
+  EXPECT_NE(slurp(file).find("[Recovery]\r\nInterval=3\r\n"), std::string::npos);
+  std::filesystem::remove(file);
+  s.SaveCfg(file);
+  EXPECT_EQ(slurp(file).find("Interval"), std::string::npos);
 }
 
 TEST(Settings, UnwritableFileIsAnErrorNamingIt) {

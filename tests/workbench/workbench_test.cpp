@@ -229,5 +229,19 @@ TEST_F(WorkbenchTest, DeletingSelectedElementsMarksTheirNodesUnplaced) {
   EXPECT_EQ(node("Индикатор1")->Element, 1);
 }
 
+TEST_F(WorkbenchTest, PlacementLeavesTheSharedCursorsWhereTheyAre) {
+  addChip("К155ЛА3");
+  ASSERT_TRUE(library.findChip("К155ЛИ1"));
+  const int chip = library.microchips.position(), element = library.elements.position();
+  int moves = 0;
+  library.microchips.addAfterScroll([&] { ++moves; });
+  const int e = place("D1.1");
+  ASSERT_EQ(e, 1);
+  EXPECT_EQ(bench->schematic.element(e).Pins.size(), 3U);  // К155ЛА3's 2И-НЕ, not К155ЛИ1's
+  EXPECT_EQ(library.microchips.position(), chip);
+  EXPECT_EQ(library.elements.position(), element);
+  EXPECT_EQ(moves, 0);
+}
+
 }  // namespace
 }  // namespace korvex

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <utility>
 
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_painter.h"
@@ -257,6 +258,10 @@ void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
   if (in.button != Qt::LeftButton && in.button != Qt::RightButton) return;
   const int e = pic->image()->Tag;
   if (wiring_ || !wb_.schematic.validElement(e)) return;
+  if (in.button == Qt::LeftButton) {
+    releaseAbandoned_ = false;
+    wb_.beginGesture();  // a drag is one step
+  }
   const int hit = pinZoneHit(wb_.schematic.element(e), in.pos.x(), in.pos.y(), wb_.GridStep);
   if (in.button == Qt::RightButton) {
     if (hit >= 0 && wb_.IsPinConnected(e, hit)) {
@@ -331,6 +336,11 @@ void FieldView::dragStep(ElementPicture* pressed, QPoint at) {
 
 void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
   if (in.button != Qt::LeftButton) return;
+  if (std::exchange(releaseAbandoned_, false)) return;
+  struct GestureEnd {
+    Workbench& wb;
+    ~GestureEnd() { wb.endGesture(); }
+  } gestureEnd{wb_};
   dragArmed_ = false;
   const int e = pic->image()->Tag;
   if (!wb_.schematic.validElement(e)) return;
@@ -392,6 +402,7 @@ void FieldView::Image1DblClick(ElementPicture* pic) {
 }
 
 void FieldView::Frame21Image1MouseDown(const MouseInput& in) {
+  if (in.button == Qt::LeftButton) releaseAbandoned_ = false;
   if (in.button == Qt::RightButton) {
     if (HoverNet != -1) netMenu_->popup(field_->mapToGlobal(in.pos));
   } else if (in.button == Qt::LeftButton) {
@@ -419,6 +430,7 @@ void FieldView::Frame21Image1MouseMove(const MouseInput& in) {
 
 void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   if (in.button != Qt::LeftButton) return;
+  if (std::exchange(releaseAbandoned_, false)) return;
   Schematic& s = wb_.schematic;
   const QPoint end = in.pos;
   // A release inside the field image makes a click, which comes first.
@@ -445,6 +457,36 @@ void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   }
   bandAnchor_ = QPoint(0, 0);
   syncPictures();
+}
+
+void FieldView::abandonGesture() {
+  if (wiring_) {
+    wiring_ = false;
+    hidePinMark(targetMark_);
+    if (targetNode_.code != 0) {
+      toggleTargetNode();
+      targetNode_.code = 0;
+    }
+    if (wb_.schematic.validElement(wireSource_.Element)) {
+      if (const ElementImage* img = wb_.schematic.element(wireSource_.Element).Image.get()) {
+        if (ElementPicture* pic = pictureOf(img->Id)) pic->unsetCursor();
+      }
+    }
+    releaseAbandoned_ = true;
+  }
+  if (bandShown_) {
+    bandShown_ = false;
+    DrawSelectionRectangle(field_->image, bandAnchor_, bandCorner_);
+    field_->update();
+    bandAnchor_ = QPoint(0, 0);
+    releaseAbandoned_ = true;
+  }
+  if (dragArmed_) {
+    dragArmed_ = false;
+    releaseAbandoned_ = true;
+    rerouteAndRedraw();  // the wires follow the elements to where the drag left them
+  }
+  wb_.endGesture();
 }
 
 }  // namespace korvex

@@ -74,6 +74,9 @@ class FieldView : public QScrollArea, public SchematicObserver {
   void FormMouseWheel(bool shift, int delta);
   // Brings every picture control in line with the model (bitmap, geometry).
   void syncPictures();
+  // Ends what the mouse is doing: a wire being drawn or a band goes without a trace, a drag
+  // stops where it is; the release that follows does nothing.
+  void abandonGesture();
 
   QImage& fieldImage() { return field_->image; }
   QWidget* panel() const { return panel_; }
@@ -136,6 +139,7 @@ class FieldView : public QScrollArea, public SchematicObserver {
   } targetNode_;
   bool bandShown_ = false;
   QPoint bandAnchor_, bandCorner_;
+  bool releaseAbandoned_ = false;
 };
 
 }  // namespace korvex

@@ -1,15 +1,19 @@
 #include "gui/library_windows/elements_window.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/common/qt_pictures.h"
 #include "gui/library_windows/window_helpers.h"
@@ -37,6 +41,10 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   ll->addWidget(DBEdit4, 1, 1);
   connect(DBEdit3, &QLineEdit::textChanged, this, [this] { DrawLegs(); });
   connect(DBEdit4, &QLineEdit::textChanged, this, [this] { DrawLegs(); });
+  // A length limit of the edits would cut a longer stored pattern, and the next keystroke
+  // would store the cut text: the limit is applied to typing only.
+  DBEdit3->installEventFilter(this);
+  DBEdit4->installEventFilter(this);
   auto* picture = new QGroupBox("Картинка", look);
   auto* pl = new QGridLayout(picture);
   DBEdit1 = new BoundEdit(picture, elements, "Image_Name", &prompts_);
@@ -74,7 +82,12 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   auto* add = new QPushButton("Добавить...", this);
   auto* del = new QPushButton("Удалить", this);
   auto* ok = new QPushButton("OK", this);
-  ok->setAutoDefault(false);
+  // No default button: otherwise the dialog makes the first button of its focus chain the
+  // default, and Enter in an edit or the grid opens the picture picker.
+  for (QPushButton* b : {choose, save, add, del, ok}) {
+    b->setAutoDefault(false);
+    b->installEventFilter(this);
+  }
   auto* top = new QHBoxLayout;
   top->addWidget(DBGrid1);
   top->addWidget(tabs, 1);
@@ -87,8 +100,9 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
     Table& t = library_.elements;
     try {
       t.AppendRecord(name.toStdString());
-      const std::string picture =
-          library_.images.active() && library_.images.RecordCount() > 0 ? library_.images.asString("Name") : "";
+      const std::string picture = library_.images.active() && library_.images.RecordCount() > 0
+                                      ? library_.images.asString("Name")
+                                      : "";
       t.Edit();
       t.setText("Image_Name", picture);
       t.Post();
@@ -99,7 +113,9 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
     return true;
   };
   Form8 = new PickerDialog(this, "TForm8", library_.images);
-  Form8->onOk = [this] { setFromCurrent(library_.elements, "Image_Name", library_.images, prompts_); };
+  Form8->onOk = [this] {
+    setFromCurrent(library_.elements, "Image_Name", library_.images, prompts_);
+  };
   Form8->onCancel = [this] { FindPicture(); };
   Form8->onClose = [this] { FindPicture(); };
 
@@ -148,16 +164,33 @@ void TForm7::DrawLegs() {
 void TForm7::imageMoved() {
   DrawLegs();
   const int limit = preview.height() / 10 - 1;
-  for (QLineEdit* e : {static_cast<QLineEdit*>(DBEdit3), static_cast<QLineEdit*>(DBEdit4)}) {
-    e->setMaxLength(limit >= 1 ? limit : 32767);
+  legLimit_ = limit >= 1 ? limit : 0;
+}
+
+bool TForm7::fitsLegLimit(const QLineEdit* edit, qsizetype inserted) const {
+  if (legLimit_ < 1 || inserted == 0) return true;
+  const qsizetype now = edit->text().size();
+  return now - edit->selectedText().size() + inserted <= std::max<qsizetype>(legLimit_, now);
+}
+
+void TForm7::pasteLimited(QLineEdit* edit) {
+  if (edit->isReadOnly()) return;
+  QString clip = QGuiApplication::clipboard()->text();
+  if (legLimit_ >= 1) {
+    const qsizetype now = edit->text().size();
+    const qsizetype room =
+        std::max<qsizetype>(legLimit_, now) - (now - edit->selectedText().size());
+    clip.truncate(std::max<qsizetype>(room, 0));
   }
+  if (!clip.isEmpty() || edit->hasSelectedText()) edit->insert(clip);
 }
 
 void TForm7::refresh() {
   DBGrid1->reload();
   for (BoundEdit* e : {DBEdit1, DBEdit3, DBEdit4}) e->refresh();
   loadingMemo_ = true;
-  DBMemo1->setPlainText(QString::fromStdString(library_.elements.active() ? library_.elements.asString("Script") : ""));
+  DBMemo1->setPlainText(QString::fromStdString(
+      library_.elements.active() ? library_.elements.asString("Script") : ""));
   loadingMemo_ = false;
   DrawLegs();
 }
@@ -179,7 +212,8 @@ void TForm7::Button6Click() {
 }
 
 void TForm7::Button7Click() {
-  deleteCurrent(library_.elements, prompts_, "Внимание", "Вы действительно хотите удалить текущий элемент");
+  deleteCurrent(library_.elements, prompts_, "Внимание",
+                "Вы действительно хотите удалить текущий элемент");
   refresh();
 }
 
@@ -199,6 +233,30 @@ bool TForm7::eventFilter(QObject* watched, QEvent* event) {
   if (watched == DBGrid1 && event->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) FindPicture();
+  }
+  if (watched == DBEdit3 || watched == DBEdit4) {
+    auto* edit = static_cast<QLineEdit*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->matches(QKeySequence::Paste)) {
+        pasteLimited(edit);
+        return true;
+      }
+      const QString text = key->text();
+      if (!text.isEmpty() && text.at(0).isPrint() && !fitsLegLimit(edit, text.size())) return true;
+    } else if (event->type() == QEvent::InputMethod) {
+      const auto* input = static_cast<QInputMethodEvent*>(event);
+      if (!fitsLegLimit(edit, input->commitString().size())) return true;
+    }
+  }
+  // As everywhere on the desktop, Enter presses the button that has the focus.
+  if (event->type() == QEvent::KeyPress) {
+    auto* button = qobject_cast<QPushButton*>(watched);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      button->click();
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

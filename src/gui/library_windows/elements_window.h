@@ -30,6 +30,9 @@ class TForm7 : public QDialog {
   // The preview from the current picture, with red markers at the legs of the edits' texts.
   void DrawLegs();
   void imageMoved();  // the images cursor moved: preview, legs and the length limit
+  // Leg positions the current picture has room for: the most a leg pattern may be typed up to;
+  // 0 for no limit. Longer stored patterns are shown and kept whole.
+  int legLimit() const { return legLimit_; }
   void refresh();
   void Button4Click();  // "Выбрать из базы..."
   void Button6Click();  // "Добавить..."
@@ -40,13 +43,19 @@ class TForm7 : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void reject() override;
-  // Up and Down released in the grid look the picture up, as a click does.
+  // Up and Down released in the grid look the picture up, as a click does; typing into the leg
+  // patterns stops at the limit; Enter presses only a button that has the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ComponentLibrary& library_;
   Prompts& prompts_;
+  // Whether putting inserted characters in place of the selection keeps within the limit.
+  bool fitsLegLimit(const QLineEdit* edit, qsizetype inserted) const;
+  void pasteLimited(QLineEdit* edit);
+
   int listener_ = 0;
+  int legLimit_ = 0;
   bool loadingMemo_ = false;
 };
 

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Korvex");
   const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   korvex::TForm1 window(folder);
+  window.watchTerminationSignals();
   for (const std::string& e : window.startupErrors()) {
     QMessageBox::critical(nullptr, "Korvex", QString::fromStdString(e));
   }

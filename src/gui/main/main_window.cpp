@@ -1,7 +1,11 @@
 #include "gui/main/main_window.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -15,10 +19,14 @@
 #include <QStatusBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 
 namespace korvex {
 namespace {
@@ -61,6 +69,16 @@ class ClickPanel : public QLabel {
 
 constexpr int kNavigatorWide = 150;
 constexpr int kNavigatorNarrow = 15;
+const QString kTitle = "Electronic Korvex v0.99";
+
+int signalSocket[2] = {-1, -1};
+
+void onTerminationSignal(int sig) {
+  const unsigned char b = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const auto n = ::write(signalSocket[1], &b, 1);
+}
+
+QString path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 }  // namespace
 
@@ -80,9 +98,39 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
     return name;
   };
   askOpenName = [this, start, filter] { return QFileDialog::getOpenFileName(this, "Открыть", start, filter); };
+  askSaveChanges = [this] {
+    QMessageBox box(QMessageBox::Question, "Внимание", "Сохранить изменения?",
+                    QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton("Да", QMessageBox::YesRole);
+    QPushButton* no = box.addButton("Нет", QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton("Отмена", QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes) return QMessageBox::Yes;
+    return box.clickedButton() == no ? QMessageBox::No : QMessageBox::Cancel;
+  };
+  askRecover = [this](const RecoveryCopy& copy) {
+    const auto when = std::chrono::file_clock::to_sys(copy.written);
+    const QString time =
+        QDateTime::fromSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count())
+            .toString("dd.MM.yyyy hh:mm");
+    QMessageBox box(QMessageBox::Question, "Внимание", "Восстановить несохранённую схему?",
+                    QMessageBox::NoButton, this);
+    box.setInformativeText(copy.origin.empty()
+                               ? "Новая схема, не сохранённая в файл; копия от " + time
+                               : "Схема «" + path(copy.origin) + "»; копия от " + time);
+    QPushButton* yes = box.addButton("Да", QMessageBox::YesRole);
+    box.addButton("Нет", QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+  };
 
   // FormCreate: the model starts empty and is routed once.
   wb_ = std::make_unique<Workbench>(&library_, &pictures_);
+  wb_->enableUndo();
   wb_->setView(this);
   wb_->sim.setDisplay(this);
 
@@ -135,9 +183,14 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
     Form17->RefreshScopeList();
     Form17->show();
   });
+  recoveryTimer_ = new QTimer(this);
+  connect(recoveryTimer_, &QTimer::timeout, this, &TForm1::writeRecoveryCopy);
+  updateDocumentState();
 }
 
 TForm1::~TForm1() {
+  // A normal end: the recovery copy is of no use any more.
+  if (recovery_) recovery_->finish();
   wb_->schematic.removeObserver(this);
   wb_->setView(nullptr);
   wb_->sim.setDisplay(nullptr);
@@ -151,18 +204,38 @@ TForm1::~TForm1() {
 }
 
 template <typename F>
-void TForm1::guarded(F&& f) {
+bool TForm1::guarded(F&& f) {
+  // A command from the keyboard ends what the mouse was doing.
+  Frame21->abandonGesture();
+  bool done = false;
   try {
     f();
+    done = true;
   } catch (const Refusal& r) {
     message("Внимание", QString::fromStdString(r.what()));
   } catch (const std::exception& e) {
     message("Ошибка", QString::fromStdString(e.what()));
   }
   afterModelChange();
+  return done;
 }
 
-void TForm1::afterModelChange() { Frame21->syncPictures(); }
+void TForm1::afterModelChange() {
+  Frame21->syncPictures();
+  updateDocumentState();
+}
+
+void TForm1::updateDocumentState() {
+  if (!actUndo) return;  // still being built
+  const std::filesystem::path& file = wb_->fileName();
+  QString title = kTitle;
+  if (!file.empty()) title += " — " + path(file.filename());
+  if (wb_->modified()) title += " *";
+  setWindowTitle(title);
+  actSave->setEnabled(!file.empty());
+  actUndo->setEnabled(wb_->canUndo());
+  actRedo->setEnabled(wb_->canRedo());
+}
 
 void TForm1::buildNavigator(QWidget* parent) {
   navigatorPanel = new QWidget(parent);
@@ -247,10 +320,16 @@ void TForm1::buildNavigator(QWidget* parent) {
 void TForm1::buildMenus() {
   QMenu* file = menuBar()->addMenu("Файл");
   actNew = file->addAction("Новый", this, &TForm1::Button8Click);
+  actNew->setShortcut(QKeySequence("Ctrl+N"));
   actOpen = file->addAction("Открыть...", this, &TForm1::Button7Click);
-  actSave = file->addAction("Сохранить");
+  actOpen->setShortcut(QKeySequence("Ctrl+O"));
+  recentMenu = file->addMenu("Последние файлы");
+  recentMenu->setObjectName("RecentMenu");
+  actSave = file->addAction("Сохранить", this, &TForm1::saveClick);
+  actSave->setShortcut(QKeySequence("Ctrl+S"));
   actSave->setEnabled(false);
   actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
+  actSaveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
   file->addSeparator();
   actSettings = file->addAction("Настройки...", this, [this] { Form4->exec(); });
   file->addSeparator();
@@ -258,7 +337,14 @@ void TForm1::buildMenus() {
   actExit->setShortcut(QKeySequence("Alt+F4"));
 
   QMenu* edit = menuBar()->addMenu("Правка");
-  edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
+  actUndo = edit->addAction("Отменить", this, &TForm1::undoClick);
+  actUndo->setShortcut(QKeySequence("Ctrl+Z"));
+  actRedo = edit->addAction("Повторить", this, &TForm1::redoClick);
+  actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+  edit->addSeparator();
+  actSelectAll = edit->addAction("Выделить все", this,
+                                 [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
+  actSelectAll->setShortcut(QKeySequence("Ctrl+A"));
   edit->addAction("Снять выделение", this, [this] { guarded([this] { wb_->schematic.DeselectAll(); }); });
   edit->addAction("Инвертировать выделение", this,
                   [this] { guarded([this] { wb_->schematic.InvertSelection(); }); });
@@ -268,7 +354,8 @@ void TForm1::buildMenus() {
   QMenu* special = scheme->addMenu("Добавить специальный элемент");
   special->addAction("Индикатор", this, [this] { addSpecial(SpecialKind::Indicator); });
   special->addAction("Переключатель", this, [this] { addSpecial(SpecialKind::Switch); });
-  scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
+  actDeleteSelected = scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
+  actDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   scheme->addSeparator();
   actScopes = scheme->addAction("Осцилографы", this, &TForm1::N15Click);
   scheme->addAction("Управление схемой...")->setEnabled(false);
@@ -279,6 +366,50 @@ void TForm1::buildMenus() {
   actChipImages = bases->addAction("Изображения микросхем...");
   actChips = bases->addAction("Микросхемы...");
   for (QAction* a : {actImages, actElements, actChipImages, actChips}) a->setEnabled(false);
+
+  // Esc belongs to no menu: it ends a wire being drawn or a band.
+  actEscape = new QAction(this);
+  actEscape->setObjectName("actEscape");
+  actEscape->setShortcut(QKeySequence(Qt::Key_Escape));
+  addAction(actEscape);
+  connect(actEscape, &QAction::triggered, this, [this] { Frame21->abandonGesture(); });
+  rebuildRecentMenu();
+}
+
+void TForm1::rebuildRecentMenu() {
+  recentMenu->clear();
+  const auto& files = wb_->settings.RecentFiles;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const QString file = QString::fromStdString(files[i]);
+    QAction* a = recentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(file));
+    connect(a, &QAction::triggered, this, [this, file] { openRecent(file); });
+  }
+  recentMenu->setEnabled(!files.empty());
+}
+
+void TForm1::rememberRecent(const QString& file) {
+  const std::string absolute =
+      std::filesystem::absolute(file.toStdString()).lexically_normal().string();
+  try {
+    wb_->settings.rememberRecent(configFile(), absolute);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written is reported when the settings are saved.
+  }
+  rebuildRecentMenu();
+}
+
+void TForm1::openRecent(const QString& file) {
+  if (!maybeSave()) return;
+  if (!std::filesystem::exists(file.toStdString())) {
+    message("Внимание", "Файл «" + file + "» не найден");
+    try {
+      wb_->settings.forgetRecent(configFile(), file.toStdString());
+    } catch (const std::exception&) {
+    }
+    rebuildRecentMenu();
+    return;
+  }
+  openFrom(file);
 }
 
 void TForm1::buildToolBar() {
@@ -323,15 +454,86 @@ void TForm1::showEvent(QShowEvent* e) {
   // were reported damaged or read-only at start.
   const bool editable = !wb_->settings.LockBases && startupErrors_.empty();
   for (QAction* a : {actImages, actElements, actChips}) a->setEnabled(editable);
+  rebuildRecentMenu();
   DesktopSetup();
   Button4Click();
   QTimer::singleShot(0, this, [this] {
     Frame21->horizontalScrollBar()->setValue(0);
     Frame21->verticalScrollBar()->setValue(0);
   });
+  startRecovery();
+}
+
+void TForm1::startRecovery() {
+  recovery_ = std::make_unique<RecoveryFolder>(configFile().parent_path() / "recovery");
+  try {
+    recovery_->start();
+  } catch (const std::exception&) {
+    recovery_.reset();  // no recovery copies where none can be written
+    return;
+  }
+  recoveryTimer_->start(std::max(1, wb_->settings.RecoveryInterval) * 1000);
+  QTimer::singleShot(0, this, &TForm1::offerRecovery);
+}
+
+void TForm1::offerRecovery() {
+  if (!recovery_) return;
+  const std::vector<RecoveryCopy> copies = recovery_->leftovers();
+  if (copies.empty()) return;
+  // The newest only; older ones are offered at the next start.
+  const RecoveryCopy& copy = copies.front();
+  if (askRecover(copy)) {
+    const bool opened = guarded([&] {
+      const auto notes = wb_->openRecovered(copy.file, copy.origin);
+      TreeView1->expandAll();
+      if (!notes.empty()) {
+        QString text;
+        for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
+        message("Внимание", text.trimmed());
+      }
+    });
+    if (!opened) return;  // kept for another try
+    writeRecoveryCopy();  // this run's own copy, before the old one goes
+  }
+  recovery_->discard(copy.session);
+}
+
+void TForm1::writeRecoveryCopy() {
+  if (!recovery_) return;
+  try {
+    recovery_->keep(*wb_);
+  } catch (const std::exception&) {
+    // Tried again at the next tick; nothing to tell the user between two edits.
+  }
+}
+
+void TForm1::watchTerminationSignals() {
+  if (signalSocket[0] >= 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0)
+    return;
+  auto* notifier = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    unsigned char sig = 0;
+    if (::read(signalSocket[0], &sig, 1) != 1) return;
+    // Not a normal end: the marker stays, with the copy of what is unsaved.
+    writeRecoveryCopy();
+    recovery_.reset();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+  Frame21->abandonGesture();
+  if (!maybeSave()) {
+    e->ignore();
+    return;
+  }
   try {
     wb_->settings.SaveCfg(configFile());
   } catch (const std::exception& ex) {
@@ -413,6 +615,7 @@ void TForm1::generatorDialog(int e) {
   s.Deselect(gen);
   wb_->sim.Paused = false;
   Frame21->syncPictures();
+  updateDocumentState();
 }
 
 void TForm1::Button6Click() {
@@ -420,18 +623,71 @@ void TForm1::Button6Click() {
   if (!name.isEmpty()) saveTo(name);
 }
 
-void TForm1::saveTo(const QString& file) {
-  guarded([&] { wb_->saveAs(file.toStdString()); });
+bool TForm1::saveTo(const QString& file) {
+  const bool saved = guarded([&] { wb_->saveSchematic(file.toStdString()); });
+  if (saved) rememberRecent(file);
+  return saved;
+}
+
+void TForm1::saveClick() {
+  if (wb_->fileName().empty()) {
+    Button6Click();
+  } else {
+    saveTo(path(wb_->fileName()));
+  }
+}
+
+bool TForm1::maybeSave() {
+  if (!wb_->modified()) return true;
+  switch (askSaveChanges()) {
+    case QMessageBox::Yes: {
+      if (!wb_->fileName().empty()) return saveTo(path(wb_->fileName()));
+      const QString name = askSaveName();
+      return !name.isEmpty() && saveTo(name);
+    }
+    case QMessageBox::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TForm1::undoClick() {
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->undo(); });
+  afterHistoryMove(notes);
+}
+
+void TForm1::redoClick() {
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->redo(); });
+  afterHistoryMove(notes);
+}
+
+void TForm1::afterHistoryMove(const std::vector<std::string>& notes) {
+  TreeView1->expandAll();
+  // The navigator shows as current the node that its commands act on.
+  if (wb_->tree.selected) {
+    TreeView1->setCurrentIndex(model_->indexOf(wb_->tree.selected));
+  } else {
+    TreeView1->setCurrentIndex(QModelIndex());
+  }
+  if (!notes.empty()) {
+    QString text;
+    for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
+    message("Внимание", text.trimmed());
+  }
 }
 
 void TForm1::Button7Click() {
+  if (!maybeSave()) return;
   const QString name = askOpenName();
   if (!name.isEmpty()) openFrom(name);
 }
 
-void TForm1::openFrom(const QString& file) {
-  guarded([&] {
-    const auto notes = wb_->open(file.toStdString());
+bool TForm1::openFrom(const QString& file) {
+  const bool opened = guarded([&] {
+    const auto notes = wb_->openSchematic(file.toStdString());
     TreeView1->expandAll();
     if (!notes.empty()) {
       QString text;
@@ -439,10 +695,13 @@ void TForm1::openFrom(const QString& file) {
       message("Внимание", text.trimmed());
     }
   });
+  if (opened) rememberRecent(file);
+  return opened;
 }
 
 void TForm1::Button8Click() {
-  guarded([&] { wb_->New(); });
+  if (!maybeSave()) return;
+  guarded([&] { wb_->newSchematic(); });
 }
 
 void TForm1::TreeView1Click() {

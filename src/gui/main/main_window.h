@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
+#include "workbench/recovery.h"
 #include "workbench/workbench.h"
 #include "sim/run_loop.h"
 
@@ -50,13 +53,30 @@ class TForm1 : public QMainWindow,
   // The dialogs' answers; tests replace them. An empty name means cancelled.
   std::function<QString()> askSaveName;
   std::function<QString()> askOpenName;
+  // "Сохранить изменения?": Yes, No or Cancel.
+  std::function<QMessageBox::StandardButton()> askSaveChanges;
+  // "Восстановить несохранённую схему?"
+  std::function<bool(const RecoveryCopy&)> askRecover;
 
   // Commands, as the menus and buttons run them.
   void Button6Click();
   void Button7Click();
   void Button8Click();
-  void saveTo(const QString& file);
-  void openFrom(const QString& file);
+  // Both return whether the command succeeded.
+  bool saveTo(const QString& file);
+  bool openFrom(const QString& file);
+  void saveClick();  // "Сохранить": to the schematic's own file
+  void undoClick();
+  void redoClick();
+  void openRecent(const QString& file);
+  // Unsaved changes are saved, dropped or kept as the user answers; false means "Отмена".
+  bool maybeSave();
+  // Writes the recovery copy while there are unsaved changes, removes it otherwise.
+  void writeRecoveryCopy();
+  RecoveryFolder* recovery() const { return recovery_.get(); }
+  QTimer* recoveryTimer() const { return recoveryTimer_; }
+  // SIGTERM, SIGINT and SIGHUP write the recovery copy before the program ends by them.
+  void watchTerminationSignals();
   void TreeView1Click();
   void TreeView1DblClick();
   void Button3Click();
@@ -81,6 +101,7 @@ class TForm1 : public QMainWindow,
   void tickScopeChannel(int n) override { Form17->tickChannel(n); }
   void RefreshScopeList() override { Form17->RefreshScopeList(); }
   void hideScopes() override { Form17->hide(); }
+  void historyChanged() override { updateDocumentState(); }
   // RunHooks
   int timeScale() override { return Form15->TrackBar1->value(); }
   void runStarted() override;
@@ -99,7 +120,11 @@ class TForm1 : public QMainWindow,
   QWidget* Panel4;  // ">"
   FieldView* Frame21;
   QLabel* statusTime;
-  QAction *actNew, *actOpen, *actSave, *actSaveAs, *actSettings, *actExit;
+  QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
+          *actSettings = nullptr, *actExit = nullptr;
+  QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
+          *actDeleteSelected = nullptr, *actEscape = nullptr;
+  QMenu* recentMenu = nullptr;
   QAction *actRun, *actStop, *actPause, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
   QMenu* addMenu;
@@ -123,8 +148,14 @@ class TForm1 : public QMainWindow,
  private:
   // Runs a command; a failure ends it with a message naming what failed.
   template <typename F>
-  void guarded(F&& f);
+  bool guarded(F&& f);
   void afterModelChange();
+  void updateDocumentState();
+  void rememberRecent(const QString& file);
+  void rebuildRecentMenu();
+  void afterHistoryMove(const std::vector<std::string>& notes);
+  void startRecovery();
+  void offerRecovery();
   void buildMenus();
   void buildToolBar();
   void buildNavigator(QWidget* parent);
@@ -138,6 +169,8 @@ class TForm1 : public QMainWindow,
   RunLoop runLoop_;
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
+  std::unique_ptr<RecoveryFolder> recovery_;
+  QTimer* recoveryTimer_ = nullptr;
 };
 
 }  // namespace korvex
