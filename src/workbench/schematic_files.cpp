@@ -137,7 +137,8 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
     }
   }
   if (unmatched.size() == 1) {
-    notes.push_back("Элемент " + unmatched[0] + " из файла не найден в дереве и не размещён");
+    notes.push_back("Элемент " + unmatched[0] + " из файла " + quoted(file) +
+                    " не найден в дереве и не размещён");
   } else if (!unmatched.empty()) {
     notes.push_back("Элементы из файла " + quoted(file) + " не найдены в дереве и не размещены (" +
                     std::to_string(unmatched.size()) + "): " + firstFew(unmatched));

@@ -355,7 +355,8 @@ TEST_F(FilesTest, ARecordThatPlacesNothingShiftsNoNet) {
   // The chip's output to the indicator stays; the generator's net loses its member and goes.
   EXPECT_EQ(s.NetList, (std::vector<TConns>{{{1, 2}, {2, 0}}}));
   ASSERT_EQ(notes.size(), 3U);
-  EXPECT_EQ(notes[0], "Элемент «Нет» из файла не найден в дереве и не размещён");
+  EXPECT_EQ(notes[0], "Элемент «Нет» из файла «" + file("g.esv").string() +
+                          "» не найден в дереве и не размещён");
   EXPECT_NE(notes[1].find("чьи элементы не размещены: 1"), std::string::npos) << notes[1];
   EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
 }
