@@ -25,7 +25,8 @@ class Scratch {
  public:
   Scratch() {
     std::error_code ec;
-    fs::path root = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path root =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (root / "korvex-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
@@ -100,10 +101,13 @@ std::string schematicFiles(std::string_view input) {
   try {
     wb.loadSchematicBytes(bytes, "/fuzz/schematic.");
   } catch (const FileError&) {
-    return wb.schematic.ElementCount == 0 && wb.tree.empty() ? "" : "a failed load changed the schematic";
+    return wb.schematic.ElementCount == 0 && wb.tree.empty()
+               ? ""
+               : "a failed load changed the schematic";
   }
   const Schematic& s = wb.schematic;
-  if (s.ElementCount < 0 || s.ElementCount > Schematic::kMaxElements) return "element count out of range";
+  if (s.ElementCount < 0 || s.ElementCount > Schematic::kMaxElements)
+    return "element count out of range";
   for (const TConns& net : s.NetList) {
     if (net.size() < 2) return "a net of fewer than two members was kept";
     for (const TConn& m : net) {
@@ -118,7 +122,8 @@ std::string schematicFiles(std::string_view input) {
   }
   // What was loaded can be saved, and what is saved loads again.
   const Workbench::SchematicBytes saved = wb.schematicBytes();
-  if (saved.elements.size() != 40 * static_cast<std::size_t>(s.ElementCount)) return "element file of the wrong size";
+  if (saved.elements.size() != 40 * static_cast<std::size_t>(s.ElementCount))
+    return "element file of the wrong size";
   again.New();
   again.ChipCounter = 0;
   try {
@@ -160,7 +165,8 @@ std::string bitmapFile(std::string_view input) {
   } catch (const PictureError&) {
     return {};
   }
-  if (b.width <= 0 || b.height <= 0 || b.pixels.size() != static_cast<std::size_t>(b.width) * b.height) {
+  if (b.width <= 0 || b.height <= 0 ||
+      b.pixels.size() != static_cast<std::size_t>(b.width) * b.height) {
     return "a bitmap of impossible size";
   }
   for (std::uint32_t p : b.pixels) {
@@ -176,10 +182,12 @@ std::string bitmapFile(std::string_view input) {
 
 std::string pictureField(std::string_view input) {
   const std::string field(input);
-  if (decodePictureField(encodePictureField(field)) != field) return "the header does not give back the bitmap";
+  if (decodePictureField(encodePictureField(field)) != field)
+    return "the header does not give back the bitmap";
   try {
     const Bitmap b = decodeBmp(decodePictureField(field));
-    if (b.pixels.size() != static_cast<std::size_t>(b.width) * b.height) return "a bitmap of impossible size";
+    if (b.pixels.size() != static_cast<std::size_t>(b.width) * b.height)
+      return "a bitmap of impossible size";
   } catch (const PictureError&) {
   }
   return {};

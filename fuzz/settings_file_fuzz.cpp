@@ -6,7 +6,8 @@
 #include "fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string problem = korvex::fuzz::settingsFile({reinterpret_cast<const char*>(data), size});
+  const std::string problem =
+      korvex::fuzz::settingsFile({reinterpret_cast<const char*>(data), size});
   if (!problem.empty()) {
     std::fprintf(stderr, "settingsFile: %s\n", problem.c_str());
     std::abort();

@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs,
                                            Target{"settings_file", fuzz::settingsFile},
                                            Target{"bitmap_file", fuzz::bitmapFile},
                                            Target{"picture_field", fuzz::pictureField}),
-                         [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Target>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // The packing the schematic target reads its three files from.
 TEST(FuzzInputs, SchematicInputsSplitIntoTheThreeFiles) {
