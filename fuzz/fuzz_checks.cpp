@@ -56,7 +56,7 @@ ComponentLibrary& library() {
   return *lib;
 }
 
-// Routing is not reading: the router is left out, everything else is as in the program.
+// The loader's own re-routing is left out: it is done once, after the checks of what was read.
 class NoRouting : public WorkbenchView {
  public:
   void rerouteAndRedraw() override {}
@@ -119,6 +119,12 @@ std::string schematicFiles(std::string_view input) {
     if (!s.validElement(n->Element) || s.element(n->Element).Name != n->Text) {
       return "a placed node does not point at its element";
     }
+  }
+  // Open routes what it loaded; positions from a damaged file reach the router.
+  wb.reroute();
+  for (int i = 0; i < NodeGrid::kNodes; ++i) {
+    const std::int32_t net = wb.router.NetGrid[i];
+    if (net < -1 || net >= static_cast<std::int32_t>(s.NetList.size())) return "a node of no net";
   }
   // What was loaded can be saved, and what is saved loads again.
   const Workbench::SchematicBytes saved = wb.schematicBytes();

@@ -9,9 +9,10 @@
 // errors and undefined behaviour are left to the sanitizers.
 namespace korvex::fuzz {
 
-// The three schematic readers together, as Open runs them over the default library. The
-// input is the tree file's length and the element file's length (two bytes each,
-// little-endian), the tree file, the element file, and the net file as the rest.
+// The three schematic readers together, as Open runs them over the default library, and the
+// routing of what they read. The input is the tree file's length and the element file's
+// length (two bytes each, little-endian), the tree file, the element file, and the net file
+// as the rest.
 std::string schematicFiles(std::string_view input);
 std::string packSchematic(std::string_view tree, std::string_view elements, std::string_view nets);
 
