@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <limits>
 #include <memory>
 
 #include "sim/run_loop.h"
 #include "sim/scope_plot.h"
 #include "sim/sim_fixture.h"
+#include "sim_circuits.h"
 
 namespace korvex {
 namespace {
@@ -17,12 +20,15 @@ void buildCircuit(Schematic& s) {
   int gates = 0;
   const auto gate = [&](bool nand) {
     ++gates;
-    return nand ? addChip(s, std::string("D").append(std::to_string(gates)), "0101", "001", "Y=~1+~2", 3, 2)
-                : addChip(s, std::string("D").append(std::to_string(gates)), "01", "01", "Y=~1", 2, 3);
+    return nand ? addChip(s, std::string("D").append(std::to_string(gates)), "0101", "001",
+                          "Y=~1+~2", 3, 2)
+                : addChip(s, std::string("D").append(std::to_string(gates)), "01", "01", "Y=~1", 2,
+                          3);
   };
   int scopes = 0;
   for (int chain = 0; chain < 8; ++chain) {
-    const int gen = addGenerator(s, std::string("Генератор").append(std::to_string(chain + 1)), 20 + chain, 30 + chain);
+    const int gen = addGenerator(s, std::string("Генератор").append(std::to_string(chain + 1)),
+                                 20 + chain, 30 + chain);
     TConn prev{gen, 0};
     for (int k = 0; k < 95; ++k) {
       const bool nand = k % 3 == 2;
@@ -61,6 +67,103 @@ void BM_SimTimeUnits(benchmark::State& state) {
 }
 BENCHMARK(BM_SimTimeUnits)->Unit(benchmark::kMicrosecond);
 
+// The same units as runUnits makes them headless.
+void BM_SimRunUnits(benchmark::State& state) {
+  auto s = std::make_unique<Schematic>();
+  buildCircuit(*s);
+  Simulation sim{*s};
+  sim.SimReset();
+  constexpr int kChunk = 1000;
+  for (auto _ : state) sim.runUnits(kChunk);
+  state.SetItemsProcessed(state.iterations() * kChunk);
+}
+BENCHMARK(BM_SimRunUnits)->Unit(benchmark::kMillisecond);
+
+std::int64_t chunkFor(const std::string& name) {
+  return name == "rings" || name == "xor" ? 1 << 14 : 1 << 22;
+}
+
+class ChangeCounter : public StepObserver {
+ public:
+  std::int64_t changes = 0;
+  void stepMade(std::int32_t, int, const std::vector<std::uint32_t>& nets,
+                const std::vector<std::int32_t>&) override {
+    changes += static_cast<std::int64_t>(nets.size());
+  }
+};
+
+// The circuits compared with Icarus Verilog: units per second after the start-up, headless.
+void BM_Circuit(benchmark::State& state, const std::string& name) {
+  auto s = std::make_unique<Schematic>();
+  const bench::Circuit c = bench::buildByName(*s, name);
+  Simulation sim{*s};
+  sim.SimReset();
+  sim.runUnits(c.warmUp);
+  const std::int64_t chunk = chunkFor(name);
+  // The activity, counted once before the timing.
+  ChangeCounter counter;
+  sim.setObserver(&counter);
+  sim.runUnits(chunk);
+  sim.setObserver(nullptr);
+  for (auto _ : state) {
+    sim.runUnits(chunk);
+    benchmark::DoNotOptimize(sim.NetLevels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * chunk);
+  state.counters["elements"] = s->ElementCount;
+  state.counters["net_changes_per_unit"] =
+      static_cast<double>(counter.changes) / static_cast<double>(chunk);
+}
+
+class NoDisplay : public SimDisplay {
+ public:
+  void showStatus(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
+  void showIndicator(TElement&, bool) override {}
+};
+
+class SteadyClock : public RunClock {
+ public:
+  std::int64_t microseconds() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+// A turn of the desktop's run loop at time scale 0: a 10 ms batch of units, every one run,
+// the status shown once.
+void BM_CircuitBatch(benchmark::State& state, const std::string& name) {
+  auto s = std::make_unique<Schematic>();
+  const bench::Circuit c = bench::buildByName(*s, name);
+  Simulation sim{*s};
+  NoDisplay display;
+  sim.setDisplay(&display);
+  sim.SimReset();
+  sim.runUnits(c.warmUp);
+  SteadyClock clock;
+  std::int64_t units = 0;
+  for (auto _ : state) {
+    DeadlineBudget budget(clock, RunLoop::kBatchMicroseconds);
+    RunOptions batch;
+    batch.skipQuiet = false;
+    batch.showEveryStep = false;
+    batch.budget = &budget;
+    units += sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
+  }
+  state.SetItemsProcessed(units);
+}
+
+const bool kRegistered = [] {
+  for (const char* name : bench::kCircuitNames) {
+    benchmark::RegisterBenchmark((std::string("BM_Circuit/") + name).c_str(), BM_Circuit,
+                                 std::string(name))
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_CircuitBatch/rings", BM_CircuitBatch, std::string("rings"))
+      ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
 void BM_ScopePlot(benchmark::State& state) {
   std::vector<std::int32_t> trace;
   for (int i = 0; i < 10000; ++i) trace.push_back(i * 100 + 7);
@@ -70,6 +173,53 @@ void BM_ScopePlot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScopePlot)->Unit(benchmark::kMicrosecond);
+
+// What one evaluation costs: the function string parsed on each call, as Evaluate does, and
+// the truth table the step compiles once.
+const char* const kFunctions[] = {"~1+~2", "1^2", "~(1&2^3)+4&~5", "~1+~2+~3+~4+~5+~6+~7+~8"};
+
+TElement elementWithInputs(unsigned levels) {
+  TElement e;
+  for (int n = 1; n <= 8; ++n) {
+    TPin p;
+    p.IsInput = true;
+    p.Number = n;
+    p.Value = (levels >> (n - 1)) & 1;
+    e.Pins.push_back(p);
+  }
+  return e;
+}
+
+void BM_Evaluate(benchmark::State& state) {
+  const std::string fs = kFunctions[state.range(0)];
+  TElement e = elementWithInputs(0xB7);
+  unsigned k = 0;
+  for (auto _ : state) {
+    e.Pins[k & 7].Value = !e.Pins[k & 7].Value;
+    ++k;
+    benchmark::DoNotOptimize(Evaluate(fs, e));
+  }
+  state.SetLabel(fs);
+}
+BENCHMARK(BM_Evaluate)->DenseRange(0, 3);
+
+void BM_TruthTableLookup(benchmark::State& state) {
+  const TruthTable t = compileFunction(kFunctions[state.range(0)]);
+  unsigned inputs = 0xB7;
+  for (auto _ : state) {
+    inputs = (inputs * 5 + 1) & 0xFF;
+    benchmark::DoNotOptimize(t.at(inputs));
+  }
+  state.SetLabel(kFunctions[state.range(0)]);
+}
+BENCHMARK(BM_TruthTableLookup)->DenseRange(0, 3);
+
+void BM_CompileFunction(benchmark::State& state) {
+  const std::string fs = kFunctions[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(compileFunction(fs));
+  state.SetLabel(fs);
+}
+BENCHMARK(BM_CompileFunction)->DenseRange(0, 3);
 
 }  // namespace
 }  // namespace korvex

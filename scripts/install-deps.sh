@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils
   # The fuzz targets: clang, its libFuzzer and sanitizer runtimes, and the symbolizer that
   # puts file and line into their reports.
   clang libclang-rt-14-dev llvm

@@ -1,6 +1,7 @@
 // korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it; or
 // lists the component library.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -8,7 +9,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "library/library.h"
 #include "sim/logic.h"
 #include "sim/run_loop.h"
+#include "sim/vcd_writer.h"
+#include "workbench/app_folders.h"
 #include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
@@ -125,94 +128,6 @@ void printGrid(const char* title, const NodeGrid& g) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-std::string pinLabel(const TElement& e, int pin) {
-  const TPin& p = e.Pins[static_cast<std::size_t>(pin)];
-  std::string name = e.Name;
-  for (char& c : name) {
-    if (c == ' ') c = '_';
-  }
-  return name + (p.DX == 0 ? "_in" : "_out") + std::to_string(p.Number);
-}
-
-// Value Change Dump of the nets, oscilloscopes and indicators: one simulation time unit is
-// one nanosecond, the second step of a unit lands half a unit after the first.
-class VcdWriter {
- public:
-  explicit VcdWriter(Workbench& wb) : wb_(wb) {
-    const Schematic& s = wb.schematic;
-    for (std::size_t n = 0; n < s.NetList.size(); ++n) {
-      const TConn& m = s.NetList[n].front();
-      vars_.push_back({pinLabel(s.element(m.Element), m.Pin), code(vars_.size()), static_cast<int>(n), 0, -1});
-    }
-    for (int i = 1; i <= s.ElementCount; ++i) {
-      const ElementKind k = s.element(i).kind();
-      if (k == ElementKind::Oscilloscope || k == ElementKind::Indicator) {
-        std::string name = s.element(i).Name;
-        for (char& c : name) {
-          if (c == ' ') c = '_';
-        }
-        vars_.push_back({name, code(vars_.size()), -1, i, -1});
-      }
-    }
-    out_ << "$date korvex-cli $end\n$version Korvex 0.99 $end\n"
-         << "$comment one simulation time unit is 1 ns $end\n$timescale 100 ps $end\n"
-         << "$scope module schematic $end\n";
-    for (const Var& v : vars_) out_ << "$var wire 1 " << v.code << " " << v.name << " $end\n";
-    out_ << "$upscope $end\n$enddefinitions $end\n";
-  }
-
-  void sample(long long stamp, bool initial) {
-    std::string changes;
-    for (Var& v : vars_) {
-      const int value = current(v);
-      if (value == v.last) continue;
-      v.last = value;
-      changes += std::to_string(value) + v.code + "\n";
-    }
-    if (initial) {
-      out_ << "#" << stamp << "\n$dumpvars\n" << changes << "$end\n";
-      stamp_ = stamp;
-    } else if (!changes.empty()) {
-      if (stamp != stamp_) out_ << "#" << stamp << "\n";
-      out_ << changes;
-      stamp_ = stamp;
-    }
-  }
-
-  std::string text() const { return out_.str(); }
-
- private:
-  struct Var {
-    std::string name;
-    std::string code;
-    int net;
-    int element;
-    int last;
-  };
-
-  static std::string code(std::size_t i) {
-    std::string c;
-    do {
-      c.push_back(static_cast<char>(33 + i % 94));
-      i /= 94;
-    } while (i);
-    return c;
-  }
-
-  int current(const Var& v) const {
-    if (v.net >= 0) {
-      const auto& levels = wb_.sim.NetLevels;
-      return static_cast<std::size_t>(v.net) < levels.size() && levels[static_cast<std::size_t>(v.net)] ? 1 : 0;
-    }
-    return wb_.schematic.element(v.element).State ? 1 : 0;
-  }
-
-  Workbench& wb_;
-  std::vector<Var> vars_;
-  std::ostringstream out_;
-  long long stamp_ = -1;
-};
-
 // A header and one line per chip in the chips table's order: the chip's fields and its
 // element's, separated by tabs.
 int listLibrary(const fs::path& bases) {
@@ -257,7 +172,14 @@ int listLibrary(const fs::path& bases) {
 }
 
 int run(const Options& o, const char* argv0) {
-  const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
+  // Without --bases: the library the desktop program uses (beside it, or the user's own).
+  const fs::path exe = executableFolder(argv0);
+  const fs::path bases =
+      o.bases.empty()
+          ? readableLibrary(chooseAppFolders(
+                exe, folderWritable(exe),
+                userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}))
+          : o.bases;
   if (o.command == "library") return listLibrary(bases);
   ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
@@ -283,16 +205,10 @@ int run(const Options& o, const char* argv0) {
     if (!found) throw std::runtime_error("no switch named " + name);
     s.element(found).State = on;
   }
-  VcdWriter vcd(wb);
-  const bool dump = !o.vcd.empty();
-  if (dump) vcd.sample(0, true);
-  for (long t = 0; t < o.time; ++t) {
-    wb.sim.SimStep();
-    if (dump) vcd.sample(10LL * wb.sim.SimTime, false);
-    wb.sim.SimStep();
-    if (dump) vcd.sample(10LL * wb.sim.SimTime + 5, false);
-    ++wb.sim.SimTime;
-  }
+  // The dump goes to the file as the run makes it, under a temporary name until it is whole.
+  std::unique_ptr<VcdFile> vcd;
+  if (!o.vcd.empty()) vcd = std::make_unique<VcdFile>(wb.sim, o.vcd);
+  wb.sim.runUnits(o.time);
 
   std::string out = "SimTime " + std::to_string(wb.sim.SimTime) + "\n";
   for (int i = 1; i <= s.ElementCount; ++i) {
@@ -309,17 +225,7 @@ int run(const Options& o, const char* argv0) {
     const bool level = n < wb.sim.NetLevels.size() && wb.sim.NetLevels[n];
     out += "net " + std::to_string(n) + " level=" + (level ? "1" : "0") + "\n";
   }
-  if (dump) {
-    const fs::path temp = o.vcd.string() + ".part";
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f << vcd.text();
-    f.close();
-    std::error_code ec;
-    if (!f || (fs::rename(temp, o.vcd, ec), ec)) {
-      fs::remove(temp, ec);
-      throw FileError("Не удалось записать файл «" + o.vcd.string() + "»");
-    }
-  }
+  if (vcd) vcd->finish();
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

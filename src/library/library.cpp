@@ -8,6 +8,7 @@
 
 #include "base/binary.h"
 #include "base/bmp.h"
+#include "base/text.h"
 
 namespace korvex {
 
@@ -154,14 +155,40 @@ bool ComponentLibrary::findChip(const std::string& mark) {
 }
 
 bool ComponentLibrary::searchChip(const std::string& pattern) {
-  if (!pattern.empty() &&
-      microchips.locate([&](const Table& t) {
-        return t.asString("Mark").find(pattern) != std::string::npos;
-      })) {
-    return true;
+  if (!pattern.empty()) {
+    if (microchips.locate([&](const Table& t) {
+          return t.asString("Mark").find(pattern) != std::string::npos;
+        })) {
+      return true;
+    }
+    const std::u32string folded = searchFold(pattern);
+    if (microchips.locate([&](const Table& t) {
+          return searchFold(t.asString("Mark")).find(folded) != std::u32string::npos;
+        })) {
+      return true;
+    }
   }
   microchips.First();
   return false;
+}
+
+std::u32string searchFold(std::string_view text) {
+  // Latin capitals A to Z, each as the Cyrillic capital it looks like, or as itself.
+  static constexpr char32_t kLatin[26] = {U'А', U'В', U'С', U'D', U'Е', U'F', U'G', U'Н', U'I',
+                                          U'J', U'К', U'L', U'М', U'N', U'О', U'Р', U'Q', U'R',
+                                          U'S', U'Т', U'U', U'V', U'W', U'Х', U'Y', U'Z'};
+  std::u32string out = toUtf32(text);
+  for (char32_t& c : out) {
+    if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+    if (c >= U'A' && c <= U'Z') {
+      c = kLatin[c - U'A'];
+    } else if (c >= U'а' && c <= U'я') {
+      c = c - U'а' + U'А';
+    } else if (c >= 0x450 && c <= 0x45F) {  // ё and the other Cyrillic letters above я
+      c -= 0x50;
+    }
+  }
+  return out;
 }
 
 std::string encodePictureField(const std::string& bmpFile) {

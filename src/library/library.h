@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/table.h"
@@ -42,8 +43,9 @@ class ComponentLibrary {
   // Picture of the current element; does nothing when the images cursor already stands on it.
   bool FindPicture();
 
-  // First chip whose marking contains pattern (exact, case-sensitive); without one the
-  // cursor goes back to the first chip. An empty pattern never matches.
+  // First chip whose marking contains pattern as typed; when none does, the first whose
+  // marking contains it with both folded by searchFold. Without either the cursor goes back to
+  // the first chip. An empty pattern never matches.
   bool searchChip(const std::string& pattern);
 
   // Called after the chain has moved the elements cursor (the elements window redraws its
@@ -58,6 +60,10 @@ class ComponentLibrary {
   bool elementFound_ = false;
   bool pictureFound_ = false;
 };
+
+// A text for the lenient marking search: letters in upper case, and the Latin letters that
+// look like Cyrillic ones (A B C E H K M O P T X, either case) as those Cyrillic letters.
+std::u32string searchFold(std::string_view text);
 
 // The picture field: an 8-byte header (count 1, type 0x0100, length) before the bitmap
 // file image. Reading also takes a bare bitmap.

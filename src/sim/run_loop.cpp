@@ -1,6 +1,18 @@
 #include "sim/run_loop.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace korvex {
+
+std::int64_t DeadlineBudget::moreUnits(std::int64_t done) {
+  const std::int64_t elapsed = clock_.microseconds() - start_;
+  if (elapsed >= limit_) return 0;
+  if (done == 0) return 1;
+  if (elapsed <= 0) return done;  // the clock has not moved yet: twice as many
+  // Half of what the rate so far says would fill the rest, so as not to overshoot.
+  return std::max<std::int64_t>(1, (limit_ - elapsed) * done / elapsed / 2);
+}
 
 void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
   if (running_) return;
@@ -10,11 +22,25 @@ void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
   hooks.runStarted();
   try {
     sim.SimReset();
+    hooks.runReset();
     do {
-      pump.waitDispatching(hooks.timeScale());
-      if (!sim.Paused) sim.SimStep();
-      if (!sim.Paused) sim.SimStep();
-      if (!sim.Paused) ++sim.SimTime;
+      const int scale = hooks.timeScale();
+      RunClock* clock = scale <= 0 ? hooks.runClock() : nullptr;
+      if (clock) {
+        if (!sim.Paused) {
+          DeadlineBudget budget(*clock, kBatchMicroseconds);
+          RunOptions batch;
+          batch.skipQuiet = false;
+          batch.showEveryStep = false;
+          batch.budget = &budget;
+          sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
+        }
+      } else {
+        pump.waitDispatching(scale);
+        if (!sim.Paused) sim.SimStep();
+        if (!sim.Paused) sim.SimStep();
+        if (!sim.Paused) sim.SimTime = nextTime(sim.SimTime);
+      }
       if (sim.schematic().ScopeCount > 0 && hooks.scopesVisible()) hooks.plotScopes();
       pump.dispatchOnce();
     } while (!sim.StopRequested);
@@ -27,8 +53,6 @@ void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
   hooks.runEnded();
 }
 
-void runUnits(Simulation& sim, int units) {
-  for (int i = 0; i < units; ++i) sim.advance();
-}
+void runUnits(Simulation& sim, int units) { sim.runUnits(units); }
 
 }  // namespace korvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "sim/simulation.h"
 
 namespace korvex {
@@ -14,26 +16,54 @@ class EventPump {
   virtual void dispatchOnce() = 0;
 };
 
+// A monotonic clock; only differences of its readings are used.
+class RunClock {
+ public:
+  virtual ~RunClock() = default;
+  virtual std::int64_t microseconds() = 0;
+};
+
 // What a run needs of the windows around it.
 class RunHooks {
  public:
   virtual ~RunHooks() = default;
-  virtual int timeScale() { return 0; }       // milliseconds per time unit, read every turn
-  virtual void runStarted() {}                // run button off, stop and pause on
-  virtual void runEnded() {}                  // and back
+  virtual int timeScale() { return 0; }  // milliseconds per time unit, read every turn
+  virtual void runStarted() {}           // run button off, stop and pause on
+  virtual void runReset() {}             // after the reset that starts the run
+  virtual void runEnded() {}             // and back
   virtual bool scopesVisible() { return false; }
   virtual void plotScopes() {}
+  // With a clock, a turn at time scale 0 runs as many units as fit in kBatchMicroseconds,
+  // then shows the status, the indicators that changed and the oscilloscopes once and
+  // dispatches events once. Without one every turn is one unit, whatever the time scale.
+  virtual RunClock* runClock() { return nullptr; }
 };
 
 // Runs the simulation turn by turn until StopRequested, inside the caller's event handler.
 // A SimError ends the run: the hooks see runEnded() and the error goes on to the caller.
 class RunLoop {
  public:
+  static constexpr std::int64_t kBatchMicroseconds = 10000;
+
   void run(Simulation& sim, EventPump& pump, RunHooks& hooks);
   bool running() const { return running_; }
 
  private:
   bool running_ = false;
+};
+
+// Units run until `limit` microseconds have passed on the clock since it was made, asking
+// the clock a few times per batch rather than once per unit.
+class DeadlineBudget : public UnitBudget {
+ public:
+  DeadlineBudget(RunClock& clock, std::int64_t limit)
+      : clock_(clock), start_(clock.microseconds()), limit_(limit) {}
+  std::int64_t moreUnits(std::int64_t done) override;
+
+ private:
+  RunClock& clock_;
+  std::int64_t start_;
+  std::int64_t limit_;
 };
 
 // Headless: n time units as the run loop makes them, with no waiting.

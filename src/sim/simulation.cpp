@@ -1,7 +1,8 @@
 #include "sim/simulation.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
+#include <map>
 
 namespace korvex {
 namespace {
@@ -11,9 +12,20 @@ std::int32_t addTime(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+// Units from t until the clock next reads `at`, 0 when it reads it now.
+std::int64_t unitsUntil(std::int32_t at, std::int32_t t) {
+  return static_cast<std::int64_t>(static_cast<std::uint32_t>(at) - static_cast<std::uint32_t>(t));
+}
+
+std::int32_t low32(std::int64_t t) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(t));
+}
+
 }  // namespace
 
-std::string timeText(std::int32_t simTime) { return std::string("Время: ").append(std::to_string(simTime)); }
+std::string timeText(std::int32_t simTime) {
+  return std::string("Время: ").append(std::to_string(simTime));
+}
 
 void Simulation::SimReset() {
   SimTime = 0;
@@ -30,6 +42,7 @@ void Simulation::SimReset() {
     }
   }
   planValid_ = false;
+  stepSeen_ = false;
 }
 
 void Simulation::ensurePlan() {
@@ -40,275 +53,775 @@ void Simulation::ensurePlan() {
 }
 
 void Simulation::compile() {
-  shadow_.clear();
-  pinRef_.clear();
-  toInputs_.clear();
-  fromOutputs_.clear();
-  outputs_.clear();
+  const Schematic& s = schematic_;
+  const auto elements = static_cast<std::size_t>(s.ElementCount);
+  const std::size_t nets = s.NetList.size();
+  if (NetLevels.size() < nets) NetLevels.resize(nets, 0);
 
-  std::vector<std::uint32_t> firstPin(static_cast<std::size_t>(schematic_.ElementCount) + 1, 0);
-  for (int i = 1; i <= schematic_.ElementCount; ++i) {
-    firstPin[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(shadow_.size());
-    for (TPin& p : schematic_.element(i).Pins) {
-      shadow_.push_back({p.Value, p.NextValue, p.ChangeTime});
+  chg_.clear();
+  pinRef_.clear();
+  std::vector<std::uint32_t> firstPin(elements + 2, 0);
+  for (std::size_t i = 1; i <= elements; ++i) {
+    firstPin[i] = static_cast<std::uint32_t>(pinRef_.size());
+    for (TPin& p : schematic_.element(static_cast<int>(i)).Pins) {
+      chg_.push_back(p.ChangeTime);
       pinRef_.push_back(&p);
     }
   }
+  firstPin[elements + 1] = static_cast<std::uint32_t>(pinRef_.size());
+  const std::size_t pins = pinRef_.size();
+  val_.assign(pins, false);
+  nxt_.assign(pins, false);
+  for (std::size_t p = 0; p < pins; ++p) {
+    val_[p] = pinRef_[p]->Value;
+    nxt_[p] = pinRef_[p]->NextValue;
+  }
+  touched_.assign(pins, false);
+  touchedPins_.clear();
 
-  const auto& nets = schematic_.NetList;
-  for (std::size_t n = 0; n < nets.size(); ++n) {
-    for (const TConn& m : nets[n]) {
-      if (!schematic_.validElement(m.Element)) continue;
-      const TElement& e = schematic_.element(m.Element);
+  // An input takes the level of the last net that lists it; a net takes the level of its
+  // last output.
+  std::vector<std::int32_t> lastNet(pins, -1);
+  netDriver_.assign(nets, -1);
+  for (std::size_t n = 0; n < nets; ++n) {
+    for (const TConn& m : s.NetList[n]) {
+      if (!s.validElement(m.Element)) continue;
+      const TElement& e = s.element(m.Element);
       if (m.Pin < 0 || static_cast<std::size_t>(m.Pin) >= e.Pins.size()) continue;
-      const NetPin np{static_cast<std::uint32_t>(n),
-                      firstPin[static_cast<std::size_t>(m.Element)] + static_cast<std::uint32_t>(m.Pin)};
-      (e.Pins[static_cast<std::size_t>(m.Pin)].DX == 0 ? toInputs_ : fromOutputs_).push_back(np);
+      const std::uint32_t pin =
+          firstPin[static_cast<std::size_t>(m.Element)] + static_cast<std::uint32_t>(m.Pin);
+      if (e.Pins[static_cast<std::size_t>(m.Pin)].DX == 0) {
+        lastNet[pin] = static_cast<std::int32_t>(n);
+      } else {
+        netDriver_[n] = static_cast<std::int32_t>(pin);
+      }
     }
   }
-  // Only the last delivery to an input and the last output of a net decide anything; with
-  // one entry each, the lists can run in memory order.
-  const auto keepLast = [](std::vector<NetPin>& list, auto key) {
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const NetPin& a, const NetPin& b) { return key(a) < key(b); });
-    std::vector<NetPin> last;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i + 1 == list.size() || key(list[i + 1]) != key(list[i])) last.push_back(list[i]);
-    }
-    std::sort(last.begin(), last.end(), [](const NetPin& a, const NetPin& b) { return a.pin < b.pin; });
-    list.swap(last);
-  };
-  keepLast(toInputs_, [](const NetPin& np) { return np.pin; });
-  keepLast(fromOutputs_, [](const NetPin& np) { return np.net; });
-  std::stable_sort(toInputs_.begin(), toInputs_.end(),
-                   [](const NetPin& a, const NetPin& b) { return a.net < b.net; });
-  netInputsStart_.assign(nets.size() + 1, 0);
-  for (const NetPin& np : toInputs_) ++netInputsStart_[np.net + 1];
-  for (std::size_t n = 0; n < nets.size(); ++n) netInputsStart_[n + 1] += netInputsStart_[n];
-  delivered_.assign(nets.size(), 0);
-  firstDelivery_ = true;
-  drives_.assign(shadow_.size(), 0);
-  drivenStart_.assign(shadow_.size() + 1, 0);
-  for (const NetPin& np : fromOutputs_) {
-    drives_[np.pin] = 1;
-    ++drivenStart_[np.pin + 1];
-  }
-  for (std::size_t p = 0; p < shadow_.size(); ++p) drivenStart_[p + 1] += drivenStart_[p];
-  dirty_.clear();
-  isDirty_.assign(shadow_.size(), 0);
-  collectAll_ = true;
 
+  // Elements. The fast step relies on each pin being either fed by nets or written by its
+  // element; anything else goes by the plain rules.
+  plain_ = false;
+  tables_.clear();
   chips_.clear();
-  inputOf_.assign(shadow_.size(), -1);
-  switches_.clear();
+  outs_.clear();
   generators_.clear();
-  scopes_.clear();
-  indicators_.clear();
-  broken_ = nullptr;
-  firstBroken_ = static_cast<std::uint32_t>(schematic_.ElementCount) + 1;
-  for (int i = 1; i <= schematic_.ElementCount; ++i) {
-    TElement& e = schematic_.element(i);
-    const std::uint32_t base = firstPin[static_cast<std::size_t>(i)];
-    const auto order = static_cast<std::uint32_t>(i);
-    const SpecialOp special{&e, order, base};
+  switches_.clear();
+  probes_.clear();
+  elementTable_.assign(elements + 1, 0);
+  elementInputs_.assign(elements + 1, {});
+  std::vector<std::int32_t> chipOf(pins, -1), probeOf(pins, -1);
+  std::vector<std::uint8_t> bitOf(pins, 0);
+  std::map<std::string, std::uint32_t> tableOf;
+  std::vector<std::uint32_t> chipTable;  // tables_ settles only once every chip is seen
+  for (std::size_t i = 1; i <= elements; ++i) {
+    TElement& e = schematic_.element(static_cast<int>(i));
+    const std::uint32_t base = firstPin[i];
+    const Special special{&e, base, static_cast<std::int32_t>(i), false};
     switch (e.kind()) {
       case ElementKind::Chip: {
         if (!e.Script || e.Script->empty()) {
-          if (!broken_) {
-            broken_ = &e;
-            firstBroken_ = order;
-          }
+          plain_ = true;
           break;
         }
-        ChipOp op{&e, classify(functionString(e.Script->front())), order, 0, 0, {}};
-        op.inputs.fill(-1);
-        for (std::size_t k = e.Pins.size(); k-- > 0;) {  // the first pin with a number wins
-          const TPin& p = e.Pins[k];
-          if (p.IsInput && p.Number >= 1 && p.Number <= 8) {
-            op.inputs[static_cast<std::size_t>(p.Number - 1)] = static_cast<std::int32_t>(base + k);
-          }
-        }
-        op.firstOutput = static_cast<std::uint32_t>(outputs_.size());
+        const std::string fs = functionString(e.Script->front());
+        auto [it, added] = tableOf.try_emplace(fs, static_cast<std::uint32_t>(tables_.size()));
+        if (added) tables_.push_back(compileFunction(fs));
+        elementTable_[i] = it->second;
+        std::array<std::int32_t, 8>& inputs = elementInputs_[i];
+        inputs.fill(-1);
+        Chip chip{nullptr, static_cast<std::uint32_t>(outs_.size()), 0, 0, e.TimeLH, e.TimeHL, 0,
+                  &e};
         for (std::size_t k = 0; k < e.Pins.size(); ++k) {
-          if (!e.Pins[k].IsInput) outputs_.push_back(base + static_cast<std::uint32_t>(k));
-        }
-        op.endOutput = static_cast<std::uint32_t>(outputs_.size());
-        if (op.endOutput != op.firstOutput) {
-          for (std::int32_t in : op.inputs) {
-            if (in >= 0) inputOf_[static_cast<std::size_t>(in)] = static_cast<std::int32_t>(chips_.size());
+          const TPin& p = e.Pins[k];
+          if (p.IsInput != (p.DX == 0)) plain_ = true;
+          if (!p.IsInput) {
+            outs_.push_back(base + static_cast<std::uint32_t>(k));
+          } else if (p.Number >= 1 && p.Number <= 8 &&
+                     inputs[static_cast<std::size_t>(p.Number - 1)] < 0) {
+            inputs[static_cast<std::size_t>(p.Number - 1)] = static_cast<std::int32_t>(k);
           }
-          chips_.push_back(op);
         }
+        chip.endOut = static_cast<std::uint32_t>(outs_.size());
+        if (chip.endOut == chip.firstOut) break;  // nothing to drive
+        chip.out = outs_[chip.firstOut];
+        const auto c = static_cast<std::int32_t>(chips_.size());
+        for (std::size_t n = 0; n < 8; ++n) {
+          if (inputs[n] < 0) continue;
+          const std::uint32_t pin = base + static_cast<std::uint32_t>(inputs[n]);
+          chipOf[pin] = c;
+          bitOf[pin] = static_cast<std::uint8_t>(1U << n);
+          if (val_[pin]) chip.inputs = static_cast<std::uint8_t>(chip.inputs | (1U << n));
+        }
+        chips_.push_back(chip);
+        chipTable.push_back(it->second);
         break;
       }
       case ElementKind::Switch:
-        if (!e.Pins.empty()) switches_.push_back(special);
-        break;
-      case ElementKind::Indicator:
-        if (!e.Pins.empty()) indicators_.push_back(special);
-        break;
-      case ElementKind::Oscilloscope:
-        if (!e.Pins.empty()) scopes_.push_back(special);
+        if (e.Pins.empty()) break;
+        if (e.Pins[0].DX == 0) plain_ = true;
+        switches_.push_back(special);
         break;
       case ElementKind::Generator:
-        if (e.Pins.size() >= 2) generators_.push_back(special);
+        if (e.Pins.size() < 2) break;
+        if (e.Pins[0].DX == 0 || e.Pins[1].DX == 0) plain_ = true;
+        generators_.push_back({&e, base});
+        break;
+      case ElementKind::Indicator:
+      case ElementKind::Oscilloscope:
+        if (e.Pins.empty()) break;
+        probeOf[base] = static_cast<std::int32_t>(probes_.size());
+        probes_.push_back(special);
+        probes_.back().indicator = e.kind() == ElementKind::Indicator;
         break;
       case ElementKind::None:
         break;
     }
   }
-  // Skipping unchanged nets is exact only while no element writes a pin that nets feed,
-  // which holds once a reset has told inputs from outputs.
-  deliverAll_ = false;
-  for (std::uint32_t o : outputs_) deliverAll_ = deliverAll_ || pinRef_[o]->DX == 0;
-  for (const auto* list : {&switches_, &generators_}) {
-    for (const SpecialOp& op : *list) {
-      const TElement& e = *op.element;
-      for (std::size_t k = 0; k < std::min<std::size_t>(2, e.Pins.size()); ++k) {
-        deliverAll_ = deliverAll_ || e.Pins[k].DX == 0;
+
+  for (std::size_t c = 0; c < chips_.size(); ++c) chips_[c].function = &tables_[chipTable[c]];
+
+  netInStart_.assign(nets + 1, 0);
+  for (std::size_t p = 0; p < pins; ++p) {
+    if (lastNet[p] >= 0) ++netInStart_[static_cast<std::size_t>(lastNet[p]) + 1];
+  }
+  for (std::size_t n = 0; n < nets; ++n) netInStart_[n + 1] += netInStart_[n];
+  deliveries_.assign(netInStart_[nets], {});
+  {
+    std::vector<std::uint32_t> fill(netInStart_.begin(), netInStart_.end() - 1);
+    for (std::size_t p = 0; p < pins; ++p) {
+      if (lastNet[p] < 0) continue;
+      Delivery d{static_cast<std::uint32_t>(p), 0, 0, kNone};
+      if (chipOf[p] >= 0 && bitOf[p]) {
+        d = {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(chipOf[p]), bitOf[p],
+             kToChip};
+      } else if (probeOf[p] >= 0) {
+        d = {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(probeOf[p]), 0, kToProbe};
       }
+      deliveries_[fill[static_cast<std::size_t>(lastNet[p])]++] = d;
     }
   }
-  active_.clear();
-  isActive_.assign(chips_.size(), 0);
-  for (std::uint32_t c = 0; c < chips_.size(); ++c) activate(c);
+  drivenStart_.assign(pins + 1, 0);
+  for (std::size_t n = 0; n < nets; ++n) {
+    if (netDriver_[n] >= 0) ++drivenStart_[static_cast<std::size_t>(netDriver_[n]) + 1];
+  }
+  for (std::size_t p = 0; p < pins; ++p) drivenStart_[p + 1] += drivenStart_[p];
+  drivenNets_.assign(drivenStart_[pins], 0);
+  {
+    std::vector<std::uint32_t> fill(drivenStart_.begin(), drivenStart_.end() - 1);
+    for (std::size_t n = 0; n < nets; ++n) {
+      if (netDriver_[n] >= 0)
+        drivenNets_[fill[static_cast<std::size_t>(netDriver_[n])]++] =
+            static_cast<std::uint32_t>(n);
+    }
+  }
+
+  known_.assign(NetLevels.begin(), NetLevels.begin() + static_cast<std::ptrdiff_t>(nets));
+  netPending_.assign(nets, false);
+  pendingNets_.clear();
+  recollect_.clear();
+  dirtyPins_.clear();
+  visitNow_.clear();
+  visitNext_.clear();
+  genNow_.clear();
+  genNext_.clear();
+  probeNow_.clear();
+  switchesNow_.clear();
+  probesDue_.clear();
+  chipMark_.assign(chips_.size(), 0);
+  genMark_.assign(generators_.size(), 0);
+  probeMark_.assign(probes_.size(), 0);
+  serial_ = 0;
+  lazyAt_.assign(chips_.size(), -1);
+  lazy_.clear();
+  lazyOut_.assign(chips_.size(), 0);
+  lazyDelay_.assign(chips_.size(), 0);
+  indicatorShown_.assign(probes_.size(), false);
+  shownIndicators_.clear();
+  everything_ = true;
+  allTimed_ = false;
+  rare_ = true;
+  lastStep_ = kNoStep;
+
   planValid_ = true;
-  planRevision_ = schematic_.revision();
-  planElements_ = schematic_.ElementCount;
-  planNets_ = nets.size();
+  planRevision_ = s.revision();
+  planElements_ = s.ElementCount;
+  planNets_ = nets;
 }
 
-bool Simulation::stepChip(const ChipOp& op) {
-  const std::int32_t now = SimTime;
-  const std::uint32_t* const begin = outputs_.data() + op.firstOutput;
-  const std::uint32_t* const end = outputs_.data() + op.endOutput;
-  const TElement& e = *op.element;
-  // Inputs do not change within the element's turn: one evaluation serves every output.
-  const bool f = evaluateWith(op.function, [&](int n) {
-    const std::int32_t p = op.inputs[static_cast<std::size_t>(n - 1)];
-    return p >= 0 && shadow_[static_cast<std::size_t>(p)].value;
-  });
-  for (const std::uint32_t* out = begin; out != end; ++out) {
-    const std::uint32_t o = *out;
-    if (shadow_[o].changeTime == now) {
-      setValue(o, shadow_[o].next);
-      shadow_[o].changeTime = 0;
-      pinRef_[o]->ChangeTime = 0;
-      break;
+void Simulation::beginCalls() {
+  ensurePlan();
+  if (NetLevels.size() < planNets_) NetLevels.resize(planNets_, 0);
+  if (plain_) return;
+  if (planNets_ != 0 && std::memcmp(NetLevels.data(), known_.data(), planNets_) != 0) {
+    for (std::uint32_t n = 0; n < planNets_; ++n) {
+      if (NetLevels[n] == known_[n]) continue;
+      known_[n] = NetLevels[n];
+      markNet(n);
+      if (netDriver_[n] >= 0) recollect_.push_back(n);
     }
-    const bool value = shadow_[o].value;
-    if (shadow_[o].changeTime != 0) {
-      if (f == value) setChange(o, addTime(now, value ? e.TimeLH : e.TimeHL), value);
-      break;
+  }
+  switchesNow_.clear();
+  for (std::uint32_t k = 0; k < switches_.size(); ++k) {
+    if (val_[switches_[k].pin] != switches_[k].element->State) switchesNow_.push_back(k);
+  }
+  probesDue_.clear();
+  for (std::uint32_t k = 0; k < probes_.size(); ++k) {
+    if (val_[probes_[k].pin] != probes_[k].element->State) probesDue_.push_back(k);
+  }
+  if (!switchesNow_.empty() || !probesDue_.empty() || !recollect_.empty()) rare_ = true;
+  for (std::uint32_t c = 0; c < chips_.size(); ++c) {
+    Chip& chip = chips_[c];
+    if (chip.lh == chip.element->TimeLH && chip.hl == chip.element->TimeHL) continue;
+    chip.lh = chip.element->TimeLH;
+    chip.hl = chip.element->TimeHL;
+    // An output kept implicit moves by the new delay from now on.
+    if (lazyAt_[c] >= 0) {
+      materialize(c);
+      dropLazy(c);
+      wheel_.cancel(c);
+      visitNext_.push_back(c);
     }
-    if (f != value) setChange(o, addTime(now, value ? e.TimeHL : e.TimeLH), !value);
   }
-  for (const std::uint32_t* out = begin; out != end; ++out) {
-    if (shadow_[*out].changeTime != 0 || shadow_[*out].value != f) return false;
+}
+
+void Simulation::endCalls() {
+  if (plain_) return;
+  for (std::uint32_t c : lazy_) materialize(c);
+  for (std::uint32_t pin : touchedPins_) {
+    TPin& p = *pinRef_[pin];
+    p.Value = val_[pin] != 0;
+    p.NextValue = nxt_[pin] != 0;
+    p.ChangeTime = chg_[pin];
+    touched_[pin] = 0;
   }
-  return true;
+  touchedPins_.clear();
+}
+
+void Simulation::materialize(std::uint32_t c) {
+  const std::uint32_t o = lazyOut_[c];
+  chg_[o] = addTime(low32(lastStep_), lazyDelay_[c]);
+  touch(o);
+}
+
+void Simulation::dropLazy(std::uint32_t c) {
+  const auto at = static_cast<std::size_t>(lazyAt_[c]);
+  const std::uint32_t last = lazy_.back();
+  lazy_[at] = last;
+  lazyAt_[last] = static_cast<std::int32_t>(at);
+  lazy_.pop_back();
+  lazyAt_[c] = -1;
+}
+
+int Simulation::stepOfUnitFor(std::int32_t t) {
+  if (stepSeen_ && t == stepSeenTime_) return ++stepSeenCount_;
+  stepSeen_ = true;
+  stepSeenTime_ = t;
+  stepSeenCount_ = 0;
+  return 0;
 }
 
 void Simulation::SimStep() {
-  if (display_) display_->showStatus(timeText(SimTime));
-  ensurePlan();
-  if (NetLevels.size() < schematic_.NetList.size()) NetLevels.resize(schematic_.NetList.size(), 0);
-
-  const auto deliver = [&](std::size_t n) {
-    const bool level = NetLevels[n] != 0;
-    delivered_[n] = NetLevels[n];
-    for (std::uint32_t k = netInputsStart_[n]; k < netInputsStart_[n + 1]; ++k) {
-      const std::uint32_t pin = toInputs_[k].pin;
-      if (shadow_[pin].value == level) continue;
-      setValue(pin, level);
-      if (inputOf_[pin] >= 0) activate(static_cast<std::uint32_t>(inputOf_[pin]));
-    }
-  };
-  const std::size_t nets = delivered_.size();
-  if (deliverAll_ || firstDelivery_) {
-    for (std::size_t n = 0; n < nets; ++n) deliver(n);
-    firstDelivery_ = false;
-  } else {
-    // Only nets whose level changed since they were last delivered have anything to give.
-    const std::uint8_t* levels = NetLevels.data();
-    for (std::size_t n = 0;; ++n) {
-      n = static_cast<std::size_t>(std::mismatch(levels + n, levels + nets, delivered_.data() + n).first - levels);
-      if (n >= nets) break;
-      deliver(n);
-    }
+  beginCalls();
+  try {
+    step(stepOfUnitFor(SimTime));
+  } catch (...) {
+    endCalls();
+    throw;
   }
-
-  // A chip without a script line ends the step there: only the elements before it move.
-  const std::uint32_t before = firstBroken_;
-  if (SimTime == 0) {
-    // Outputs with nothing pending take their next level when the clock reads 0.
-    for (std::uint32_t c = 0; c < chips_.size(); ++c) activate(c);
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < active_.size(); ++i) {
-    const std::uint32_t c = active_[i];
-    const ChipOp& op = chips_[c];
-    if (op.order < before && stepChip(op)) {
-      isActive_[c] = 0;
-    } else {
-      active_[kept++] = c;
-    }
-  }
-  active_.resize(kept);
-  for (const SpecialOp& op : switches_) {
-    if (op.order < before) setValue(op.firstPin, op.element->State);
-  }
-  for (const SpecialOp& op : generators_) {
-    if (op.order >= before) continue;
-    const std::uint32_t p0 = op.firstPin;
-    if (shadow_[p0].changeTime <= SimTime) {
-      const bool v = !shadow_[p0].value;
-      setValue(p0, v);
-      setValue(p0 + 1, !v);
-      const std::int32_t t = addTime(SimTime, v ? op.element->TimeHL : op.element->TimeLH);
-      shadow_[p0].changeTime = t;
-      pinRef_[p0]->ChangeTime = t;
-    }
-  }
-  for (const SpecialOp& op : scopes_) {
-    TElement& e = *op.element;
-    if (op.order < before && shadow_[op.firstPin].value != e.State) {
-      e.State = shadow_[op.firstPin].value;
-      e.Trace.push_back(SimTime);
-    }
-  }
-  for (const SpecialOp& op : indicators_) {
-    TElement& e = *op.element;
-    if (op.order < before && shadow_[op.firstPin].value != e.State) {
-      e.State = shadow_[op.firstPin].value;
-      if (display_) display_->showIndicator(e, e.State);
-      e.Selected = false;
-    }
-  }
-  if (broken_) {
-    throw SimError(std::string("Элемент ")
-                       .append(broken_->Name)
-                       .append(": логический скрипт пуст, моделирование остановлено"));
-  }
-
-  if (collectAll_) {
-    for (const NetPin& np : fromOutputs_) NetLevels[np.net] = shadow_[np.pin].value ? 1 : 0;
-    collectAll_ = false;
-  } else {
-    for (std::uint32_t pin : dirty_) {
-      for (std::uint32_t k = drivenStart_[pin]; k < drivenStart_[pin + 1]; ++k) {
-        NetLevels[fromOutputs_[k].net] = shadow_[pin].value ? 1 : 0;
-      }
-    }
-  }
-  for (std::uint32_t pin : dirty_) isDirty_[pin] = 0;
-  dirty_.clear();
+  endCalls();
 }
 
 void Simulation::advance() {
   SimStep();
   SimStep();
-  ++SimTime;
+  SimTime = nextTime(SimTime);
+}
+
+void Simulation::step(int stepOfUnit) {
+  if (display_ && showEveryStep_) {
+    display_->showStatus(timeText(SimTime));
+  } else {
+    statusOwed_ = true;
+    statusTime_ = SimTime;
+  }
+  if (plain_) {
+    try {
+      plainStep();
+    } catch (...) {
+      if (observer_) report(SimTime, stepOfUnit);
+      throw;
+    }
+  } else {
+    fastStep();
+  }
+  if (observer_) report(SimTime, stepOfUnit);
+}
+
+void Simulation::report(std::int32_t t, int stepOfUnit) {
+  if (changedNets_.empty() && changedElements_.empty()) return;
+  std::sort(changedNets_.begin(), changedNets_.end());
+  std::sort(changedElements_.begin(), changedElements_.end());
+  observer_->stepMade(t, stepOfUnit, changedNets_, changedElements_);
+  changedNets_.clear();
+  changedElements_.clear();
+}
+
+void Simulation::resync(std::int64_t now) {
+  for (std::uint32_t c : lazy_) {
+    materialize(c);
+    lazyAt_[c] = -1;
+  }
+  lazy_.clear();
+  wheel_.reset(chips_.size() + generators_.size(), now);
+  visitNext_.clear();
+  genNext_.clear();
+  allTimed_ = true;
+  rare_ = true;
+}
+
+bool Simulation::quiet() const {
+  return !rare_ && visitNext_.empty() && pendingNets_.empty() && lastStep_ != kNoStep;
+}
+
+inline void Simulation::fastStep() {
+  const std::int32_t t = SimTime;
+  const std::int64_t gap = unitsUntil(t, low32(lastStep_));
+  std::int64_t now = lastStep_ + gap;
+  if (gap > 1 || lastStep_ == kNoStep) [[unlikely]] {
+    // First step of the plan, or the clock was set: count afresh from here.
+    now = TimingWheel::kPeriod + static_cast<std::int64_t>(static_cast<std::uint32_t>(t));
+    resync(now);
+  }
+  if (++serial_ == 0) [[unlikely]] {
+    std::fill(chipMark_.begin(), chipMark_.end(), 0);
+    std::fill(genMark_.begin(), genMark_.end(), 0);
+    std::fill(probeMark_.begin(), probeMark_.end(), 0);
+    serial_ = 1;
+  }
+  // What is seldom there: each part is as the rules have it whether done once or twice, so
+  // it goes before the common work.
+  if (rare_) [[unlikely]]
+    rareWork();
+
+  // Nets to inputs.
+  for (std::uint32_t n : pendingNets_) {
+    netPending_[n] = false;
+    deliverNet(n);
+  }
+  pendingNets_.clear();
+
+  // Elements: none reads what another writes in this phase, so they go in any order but
+  // for the indicators, whose pictures change in element order.
+  wheel_.advance(now, [&](std::uint32_t id) {
+    if (id < chips_.size()) {
+      visitChip(id);
+    } else {
+      visitGenerator(id - static_cast<std::uint32_t>(chips_.size()));
+    }
+  });
+  // Outputs with nothing pending take their next level whenever the clock reads 0.
+  if (t == 0) [[unlikely]] {
+    for (std::uint32_t c = 0; c < chips_.size(); ++c) visitChip(c);
+  }
+  if (!visitNext_.empty()) {
+    for (std::uint32_t c : visitNext_) visitChip(c);
+    visitNext_.clear();
+  }
+  for (std::uint32_t c : visitNow_) turnChip(c, t, now);
+  visitNow_.clear();
+  if (!genNow_.empty()) {
+    for (std::uint32_t g : genNow_) turnGenerator(g, t, now);
+    genNow_.clear();
+  }
+  if (!probeNow_.empty()) {
+    if (probeNow_.size() > 1) std::sort(probeNow_.begin(), probeNow_.end());
+    for (std::uint32_t p : probeNow_) turnProbe(p, t);
+    probeNow_.clear();
+  }
+
+  // Outputs to nets.
+  for (std::uint32_t pin : dirtyPins_) {
+    for (std::uint32_t k = drivenStart_[pin]; k < drivenStart_[pin + 1]; ++k)
+      collectNet(drivenNets_[k], pin);
+  }
+  dirtyPins_.clear();
+  if (!recollect_.empty()) {
+    for (std::uint32_t n : recollect_) collectNet(n, static_cast<std::uint32_t>(netDriver_[n]));
+    recollect_.clear();
+  }
+  rare_ = !genNext_.empty();
+  lastStep_ = now;
+}
+
+void Simulation::rareWork() {
+  if (everything_) {
+    for (std::uint32_t n = 0; n < planNets_; ++n) deliverNet(n);
+    for (std::uint32_t k = 0; k < switches_.size(); ++k) switchesNow_.push_back(k);
+    for (std::uint32_t p = 0; p < probes_.size(); ++p) visitProbe(p);
+    for (std::uint32_t n = 0; n < planNets_; ++n) {
+      if (netDriver_[n] >= 0) recollect_.push_back(n);
+    }
+  }
+  if (everything_ || allTimed_) {
+    for (std::uint32_t c = 0; c < chips_.size(); ++c) visitChip(c);
+    for (std::uint32_t g = 0; g < generators_.size(); ++g) visitGenerator(g);
+  }
+  everything_ = false;
+  allTimed_ = false;
+  for (std::uint32_t k : switchesNow_) {
+    const Special& sw = switches_[k];
+    if (val_[sw.pin] != sw.element->State) setOut(sw.pin, sw.element->State);
+  }
+  switchesNow_.clear();
+  for (std::uint32_t g : genNext_) visitGenerator(g);
+  genNext_.clear();
+  for (std::uint32_t p : probesDue_) visitProbe(p);
+  probesDue_.clear();
+}
+
+inline void Simulation::deliverNet(std::uint32_t n) {
+  const std::uint8_t level = NetLevels[n] != 0;
+  for (std::uint32_t k = netInStart_[n]; k < netInStart_[n + 1]; ++k) {
+    const Delivery& d = deliveries_[k];
+    if (val_[d.pin] == level) continue;
+    val_[d.pin] = level;
+    touch(d.pin);
+    if (d.kind == kToChip) {
+      chips_[d.target].inputs ^= d.bit;
+      visitChip(d.target);
+    } else if (d.kind == kToProbe) {
+      visitProbe(d.target);
+    }
+  }
+}
+
+inline void Simulation::collectNet(std::uint32_t n, std::uint32_t driver) {
+  const std::uint8_t v = val_[driver];
+  if (NetLevels[n] == v) return;
+  NetLevels[n] = v;
+  known_[n] = v;
+  markNet(n);
+  if (observer_) changedNets_.push_back(n);
+}
+
+inline void Simulation::wait(std::uint32_t c, std::int32_t changeTime, std::int32_t t,
+                             std::int64_t now) {
+  wheel_.schedule(c, now + unitsUntil(changeTime, t));
+}
+
+void Simulation::goLazy(std::uint32_t c, std::uint32_t out, std::int32_t delay,
+                        std::int32_t changeTime, std::int64_t now) {
+  lazyAt_[c] = static_cast<std::int32_t>(lazy_.size());
+  lazy_.push_back(c);
+  lazyOut_[c] = out;
+  lazyDelay_[c] = delay;
+  // The ChangeTime it is moved to reaches 0 in the step at -delay: nothing is pending then.
+  wheel_.schedule(c, now + unitsUntil(0, changeTime));
+}
+
+void Simulation::unlazy(std::uint32_t c) {
+  materialize(c);
+  dropLazy(c);
+}
+
+inline void Simulation::turnChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
+  Chip& chip = chips_[c];
+  if (lazyAt_[c] >= 0) [[unlikely]]
+    unlazy(c);
+  wheel_.cancel(c);
+  const bool f = chip.function->at(chip.inputs);
+  if (chip.endOut - chip.firstOut != 1) [[unlikely]] {
+    turnOutputs(c, f, t, now);
+    return;
+  }
+  const std::uint32_t o = chip.out;
+  const bool v = val_[o] != 0;
+  const std::int32_t ct = chg_[o];
+  if (ct == t) {
+    const bool next = nxt_[o] != 0;
+    chg_[o] = 0;
+    touch(o);
+    if (next != v) setOut(o, next);
+    if (next != f) visitNext_.push_back(c);
+    return;
+  }
+  if (ct != 0) {
+    if (f != v) {
+      wait(c, ct, t, now);
+      return;
+    }
+    const std::int32_t d = v ? chip.lh : chip.hl;
+    const std::int32_t nc = addTime(t, d);
+    setChange(o, nc, v);
+    if (nc == 0) return;
+    if (d == 0 || d == 1) {
+      visitNext_.push_back(c);
+    } else {
+      goLazy(c, o, d, nc, now);
+    }
+    return;
+  }
+  if (f == v) return;
+  const std::int32_t nc = addTime(t, v ? chip.hl : chip.lh);
+  setChange(o, nc, !v);
+  if (nc == 0) {
+    visitNext_.push_back(c);
+  } else {
+    wait(c, nc, t, now);
+  }
+}
+
+void Simulation::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now) {
+  const Chip& chip = chips_[c];
+  for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
+    const std::uint32_t o = outs_[k];
+    const bool v = val_[o] != 0;
+    if (chg_[o] == t) {
+      chg_[o] = 0;
+      touch(o);
+      if ((nxt_[o] != 0) != v) setOut(o, nxt_[o] != 0);
+      break;
+    }
+    if (chg_[o] != 0) {
+      if (f == v) setChange(o, addTime(t, v ? chip.lh : chip.hl), v);
+      break;
+    }
+    if (f != v) setChange(o, addTime(t, v ? chip.hl : chip.lh), !v);
+  }
+  // What the next turn would do, so as to be left alone until then.
+  for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
+    const std::uint32_t o = outs_[k];
+    const bool v = val_[o] != 0;
+    if (chg_[o] == 0) {
+      if (v != f) {
+        visitNext_.push_back(c);
+        return;
+      }
+      continue;
+    }
+    if (f != v) {
+      wait(c, chg_[o], t, now);
+      return;
+    }
+    const std::int32_t d = v ? chip.lh : chip.hl;
+    if ((nxt_[o] != 0) == v && chg_[o] == addTime(t, d) && d != 0 && d != 1) {
+      goLazy(c, o, d, chg_[o], now);
+    } else {
+      visitNext_.push_back(c);
+    }
+    return;
+  }
+}
+
+void Simulation::turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t now) {
+  const Generator& gen = generators_[g];
+  const std::uint32_t o = gen.pin;
+  if (chg_[o] <= t) {
+    const bool v = val_[o] == 0;
+    setOut(o, v);
+    setOut(o + 1, !v);
+    const std::int32_t nc = addTime(t, v ? gen.element->TimeHL : gen.element->TimeLH);
+    chg_[o] = nc;
+  }
+  const auto id = static_cast<std::uint32_t>(chips_.size()) + g;
+  if (chg_[o] <= t) {
+    wheel_.cancel(id);
+    genNext_.push_back(g);
+  } else {
+    wheel_.schedule(id, now + (static_cast<std::int64_t>(chg_[o]) - t));
+  }
+}
+
+void Simulation::turnProbe(std::uint32_t p, std::int32_t t) {
+  const Special& probe = probes_[p];
+  TElement& e = *probe.element;
+  const bool v = val_[probe.pin] != 0;
+  if (v == e.State) return;
+  e.State = v;
+  if (probe.indicator) {
+    if (display_) {
+      if (showEveryStep_) {
+        display_->showIndicator(e, v);
+      } else if (!indicatorShown_[p]) {
+        indicatorShown_[p] = 1;
+        shownIndicators_.push_back(p);
+      }
+    }
+    e.Selected = false;
+  } else {
+    e.Trace.push_back(t);
+  }
+  if (observer_) changedElements_.push_back(probe.index);
+}
+
+void Simulation::plainStep() {
+  Schematic& s = schematic_;
+  const std::int32_t now = SimTime;
+  const auto pinOf = [&](const TConn& m) -> TPin* {
+    if (!s.validElement(m.Element)) return nullptr;
+    TElement& e = s.element(m.Element);
+    if (m.Pin < 0 || static_cast<std::size_t>(m.Pin) >= e.Pins.size()) return nullptr;
+    return &e.Pins[static_cast<std::size_t>(m.Pin)];
+  };
+  for (std::size_t i = 0; i < s.NetList.size(); ++i) {
+    for (const TConn& m : s.NetList[i]) {
+      TPin* p = pinOf(m);
+      if (p && p->DX == 0) p->Value = NetLevels[i] != 0;
+    }
+  }
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    TElement& e = s.element(i);
+    switch (e.kind()) {
+      case ElementKind::Chip: {
+        if (!e.Script || e.Script->empty()) {
+          throw SimError(std::string("Элемент ")
+                             .append(e.Name)
+                             .append(": логический скрипт пуст, моделирование остановлено"));
+        }
+        unsigned inputs = 0;
+        const auto& numbered = elementInputs_[static_cast<std::size_t>(i)];
+        for (unsigned n = 0; n < 8; ++n) {
+          if (numbered[n] >= 0 && e.Pins[static_cast<std::size_t>(numbered[n])].Value)
+            inputs |= 1U << n;
+        }
+        const bool f = tables_[elementTable_[static_cast<std::size_t>(i)]].at(inputs);
+        for (TPin& o : e.Pins) {
+          if (o.IsInput) continue;
+          if (o.ChangeTime == now) {
+            o.Value = o.NextValue;
+            o.ChangeTime = 0;
+            break;
+          }
+          if (o.ChangeTime != 0) {
+            if (f == o.Value) {
+              o.ChangeTime = addTime(now, o.Value ? e.TimeLH : e.TimeHL);
+              o.NextValue = o.Value;
+            }
+            break;
+          }
+          if (f == o.Value) continue;
+          o.ChangeTime = addTime(now, o.Value ? e.TimeHL : e.TimeLH);
+          o.NextValue = !o.Value;
+        }
+        break;
+      }
+      case ElementKind::Switch:
+        if (!e.Pins.empty()) e.Pins[0].Value = e.State;
+        break;
+      case ElementKind::Generator:
+        if (e.Pins.size() >= 2 && e.Pins[0].ChangeTime <= now) {
+          e.Pins[0].Value = !e.Pins[0].Value;
+          e.Pins[1].Value = !e.Pins[0].Value;
+          e.Pins[0].ChangeTime = addTime(now, e.Pins[0].Value ? e.TimeHL : e.TimeLH);
+        }
+        break;
+      case ElementKind::Oscilloscope:
+      case ElementKind::Indicator:
+        if (!e.Pins.empty() && e.Pins[0].Value != e.State) {
+          e.State = e.Pins[0].Value;
+          if (e.kind() == ElementKind::Oscilloscope) {
+            e.Trace.push_back(now);
+          } else {
+            if (display_) {
+              if (showEveryStep_) {
+                display_->showIndicator(e, e.State);
+              } else {
+                // Shown at the end of the run, by element.
+                for (std::uint32_t k = 0; k < probes_.size(); ++k) {
+                  if (probes_[k].index == i && !indicatorShown_[k]) {
+                    indicatorShown_[k] = 1;
+                    shownIndicators_.push_back(k);
+                  }
+                }
+              }
+            }
+            e.Selected = false;
+          }
+          if (observer_) changedElements_.push_back(i);
+        }
+        break;
+      case ElementKind::None:
+        break;
+    }
+  }
+  for (std::size_t i = 0; i < s.NetList.size(); ++i) {
+    const std::uint8_t before = NetLevels[i];
+    for (const TConn& m : s.NetList[i]) {
+      const TPin* p = pinOf(m);
+      if (p && p->DX != 0) NetLevels[i] = p->Value;
+    }
+    if (observer_ && NetLevels[i] != before) changedNets_.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+std::int64_t Simulation::runUnits(std::int64_t units, const RunOptions& options) {
+  if (units <= 0) return 0;
+  showEveryStep_ = options.showEveryStep;
+  std::int64_t done = 0;
+  try {
+    beginCalls();
+    std::int64_t allowance = options.budget ? options.budget->moreUnits(0) : units;
+    while (done < units && allowance > 0) {
+      if (options.skipQuiet && !plain_ && quiet() && low32(lastStep_ + 1) == SimTime) {
+        const std::int64_t next = lastStep_ + 1;
+        const std::int64_t zero = next + unitsUntil(0, SimTime);
+        const std::int64_t target =
+            std::min({wheel_.nextDue(), zero, next + (units - done), next + allowance});
+        if (target > next) {
+          if (display_ && showEveryStep_) {
+            for (std::int64_t u = next; u < target; ++u) {
+              display_->showStatus(timeText(low32(u)));
+              display_->showStatus(timeText(low32(u)));
+            }
+          } else {
+            statusOwed_ = true;
+            statusTime_ = low32(target - 1);
+          }
+          lastStep_ = target - 1;
+          SimTime = low32(target);
+          done += target - next;
+          allowance -= target - next;
+          if (allowance <= 0 && options.budget && done < units)
+            allowance = options.budget->moreUnits(done);
+          continue;
+        }
+      }
+      if (display_ || observer_ || plain_) {
+        step(stepOfUnitFor(SimTime));
+        step(stepOfUnitFor(SimTime));
+      } else {
+        fastStep();
+        fastStep();
+        stepSeen_ = true;
+        stepSeenTime_ = SimTime;
+        stepSeenCount_ = 1;
+      }
+      SimTime = nextTime(SimTime);
+      ++done;
+      if (--allowance <= 0 && options.budget && done < units)
+        allowance = options.budget->moreUnits(done);
+    }
+  } catch (...) {
+    finishRun();
+    throw;
+  }
+  finishRun();
+  return done;
+}
+
+void Simulation::finishRun() {
+  endCalls();
+  if (!showEveryStep_) {
+    if (display_ && statusOwed_) display_->showStatus(timeText(statusTime_));
+    std::sort(shownIndicators_.begin(), shownIndicators_.end());
+    for (std::uint32_t p : shownIndicators_) {
+      indicatorShown_[p] = 0;
+      if (display_) display_->showIndicator(*probes_[p].element, probes_[p].element->State);
+    }
+  }
+  shownIndicators_.clear();
+  statusOwed_ = false;
+  showEveryStep_ = true;
 }
 
 }  // namespace korvex

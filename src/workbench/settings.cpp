@@ -149,6 +149,13 @@ const std::array<Settings::Entry, 8> Settings::kEntries{{
     {"Recovery", "Interval", &Settings::RecoveryInterval, nullptr, 120, false},
 }};
 
+const Settings::Entry& Settings::entry(std::string_view section, std::string_view key) {
+  for (const Entry& e : kEntries) {
+    if (e.section == section && e.key == key) return e;
+  }
+  throw std::out_of_range("no setting [" + std::string(section) + "] " + std::string(key));
+}
+
 Settings::Settings() {
   for (const Entry& e : kEntries) e.set(*this, e.byDefault);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -33,6 +34,8 @@ struct Settings {
   };
   // In the order SaveCfg adds missing keys.
   static const std::array<Entry, 8> kEntries;
+  // The entry of [section] key; throws std::out_of_range for a key the table lacks.
+  static const Entry& entry(std::string_view section, std::string_view key);
 
   // [Recent] File1 to File8: the schematics last opened or saved, newest first.
   static constexpr std::size_t kRecentFiles = 8;

@@ -38,6 +38,79 @@ const char* specialWord(SpecialKind kind) {
   return "";
 }
 
+CellRect visibleCells(int left, int top, int width, int height, int gridStep) {
+  const int g = std::max(1, gridStep);
+  // Ceiling and floor division that also hold for negative pixels.
+  const auto ceilDiv = [g](int v) { return v >= 0 ? (v + g - 1) / g : -((-v) / g); };
+  const auto floorDiv = [g](int v) { return v >= 0 ? v / g : -((-v + g - 1) / g); };
+  CellRect r;
+  r.Left = std::max(0, ceilDiv(left));
+  r.Top = std::max(0, ceilDiv(top));
+  r.Right = std::min(199, floorDiv(left + width - 1));
+  r.Bottom = std::min(199, floorDiv(top + height - 1));
+  return r;
+}
+
+GridCell firstFreeCell(const Schematic& schematic, int width, int height, const CellRect& area) {
+  constexpr int kSide = NodeGrid::kSide;
+  const GridCell fallback{std::clamp(area.Left, 0, 199), std::clamp(area.Top, 0, 199)};
+  if (width < 0 || height < 0) return fallback;
+  // Bodies counted per node, summed so that any rectangle of nodes costs four look-ups.
+  std::vector<int> sum(static_cast<std::size_t>((kSide + 1) * (kSide + 1)), 0);
+  const auto at = [&](int x, int y) -> int& {
+    return sum[static_cast<std::size_t>(y * (kSide + 1) + x)];
+  };
+  for (int i = 1; i <= schematic.ElementCount; ++i) {
+    const TElement& e = schematic.element(i);
+    if (e.Width < 0 || e.Height < 0) continue;
+    const std::int64_t x0 = std::max<std::int64_t>(e.X, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(e.Y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{e.X} + e.Width, kSide - 1);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{e.Y} + e.Height, kSide - 1);
+    for (std::int64_t y = y0; y <= y1; ++y) {
+      for (std::int64_t x = x0; x <= x1; ++x) {
+        at(static_cast<int>(x) + 1, static_cast<int>(y) + 1) = 1;
+      }
+    }
+  }
+  for (int y = 1; y <= kSide; ++y) {
+    for (int x = 1; x <= kSide; ++x) at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+  }
+  const auto roomAt = [&](int x, int y) {
+    if (x + width > kSide - 1 || y + height > kSide - 1) return false;
+    const int x1 = x + width + 1, y1 = y + height + 1;
+    return at(x1, y1) - at(x, y1) - at(x1, y) + at(x, y) == 0;
+  };
+  const auto scan = [&](const CellRect& r, GridCell& found) {
+    for (int y = std::max(0, r.Top); y <= std::min(199, r.Bottom); ++y) {
+      for (int x = std::max(0, r.Left); x <= std::min(199, r.Right); ++x) {
+        if (roomAt(x, y)) {
+          found = {x, y};
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  GridCell found;
+  if (scan(area, found) || scan(CellRect{}, found)) return found;
+  return fallback;
+}
+
+std::string describePin(const Schematic& schematic, int element, int pin, bool running) {
+  if (!schematic.validElement(element)) return {};
+  const TElement& e = schematic.element(element);
+  if (pin < 0 || static_cast<std::size_t>(pin) >= e.Pins.size()) return {};
+  // Numbered as the reset numbers them: inputs (left edge) and outputs apart, from 1.
+  const bool input = e.Pins[static_cast<std::size_t>(pin)].DX == 0;
+  int number = 0;
+  for (int k = 0; k <= pin; ++k) number += (e.Pins[static_cast<std::size_t>(k)].DX == 0) == input;
+  std::string text = e.Name + ", " + (input ? "вход " : "выход ") + std::to_string(number);
+  if (running)
+    text += std::string(", уровень ") + (e.Pins[static_cast<std::size_t>(pin)].Value ? "1" : "0");
+  return text;
+}
+
 Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
     : library_(library), pictures_(pictures) {}
 
@@ -146,6 +219,9 @@ void Workbench::place(TreeNode* node) {
     script = splitLines(library_->elements.asString("Script"));
   }
 
+  // Before the new element joins the table, so that it is no obstacle to itself.
+  const GridCell origin =
+      firstFreeCell(schematic, bitmap.width / 10, bitmap.height / 10, placementArea_);
   const int index = schematic.appendElement();
   TElement& e = schematic.element(index);
   e.State = state;
@@ -166,15 +242,15 @@ void Workbench::place(TreeNode* node) {
   ElementImage& img = *e.Image;
   img.Tag = index;
   img.Picture = std::move(bitmap);
-  img.Left = 2;
-  img.Top = 2;
   img.Width = img.Picture.width * GridStep / 10;
   img.Height = img.Picture.height * GridStep / 10;
   img.Visible = true;
   e.Width = img.Picture.width / 10;
   e.Height = img.Picture.height / 10;
-  e.X = img.Left / GridStep;
-  e.Y = img.Top / GridStep;
+  e.X = origin.X;
+  e.Y = origin.Y;
+  img.Left = e.X * GridStep + 2;
+  img.Top = e.Y * GridStep + 2;
   if (settings.CreationSelection) schematic.Select(e);
   buildPins(e, inputs, outputs);
   schematic.changed();

@@ -58,6 +58,33 @@ enum class SpecialKind { Indicator, Switch, Generator, Oscilloscope };
 
 const char* specialWord(SpecialKind kind);
 
+// Cells of the field from (Left, Top) to (Right, Bottom), both corners included.
+struct CellRect {
+  int Left = 0, Top = 0, Right = 199, Bottom = 199;
+};
+
+// The cells whose top-left node lies in the given rectangle of field pixels (at gridStep
+// pixels per cell), clipped to the field's 200 x 200 cells; empty (Right < Left or
+// Bottom < Top) when none does.
+CellRect visibleCells(int left, int top, int width, int height, int gridStep);
+
+// Where a new element of width x height cells goes. An element's body is the nodes it
+// covers, (X .. X + Width) x (Y .. Y + Height), as the router marks them. A cell (X, Y) is
+// free when the new body there shares no node with the body of elements 1 .. ElementCount
+// and ends inside the grid (X + width <= 200, Y + height <= 200). The answer is the first
+// free cell of area, scanning its rows from the top and each row from the left; when area has
+// none (or is empty), the first free cell of the whole field scanned the same way from (0, 0);
+// when the field has none either, area's top-left cell clipped to the field.
+struct GridCell {
+  int X = 0, Y = 0;
+  bool operator==(const GridCell&) const = default;
+};
+GridCell firstFreeCell(const Schematic& schematic, int width, int height, const CellRect& area);
+
+// The text shown over a pin: the element's name and the pin as its logic numbers it ("вход 2",
+// "выход 1"), and while a run is on the pin's level. Empty for an element or pin that is not there.
+std::string describePin(const Schematic& schematic, int element, int pin, bool running);
+
 // The schematic with its navigator, router, simulation and editor state, and the commands
 // that work on them without any window.
 class Workbench {
@@ -80,6 +107,11 @@ class Workbench {
   void reroute();
   // Through the view when there is one (it erases and draws the wires around reroute).
   void rerouteAndRedraw();
+
+  // Where placement looks for the first free cell (firstFreeCell): the part of the field the
+  // user sees. The whole field until set.
+  void setPlacementArea(const CellRect& area) { placementArea_ = area; }
+  const CellRect& placementArea() const { return placementArea_; }
 
   // Places the selected node's element. Does nothing for an empty tree, no selection or a
   // node already placed or a group; throws Refusal, with nothing changed, when the table is
@@ -200,6 +232,7 @@ class Workbench {
   ComponentLibrary* library_;
   PictureProvider* pictures_;
   WorkbenchView* view_ = nullptr;
+  CellRect placementArea_;
 };
 
 }  // namespace korvex

@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "gui/gui_fixture.h"
@@ -187,6 +188,57 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "0000", "100"}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// Typed into the script page and saved with the button, as a user would.
+class ScriptCheck : public ElementsWindowTest {
+ protected:
+  void typeScript(const QString& text) {
+    TForm7* f = window->Form7;
+    f->findChild<QTabWidget*>()->setCurrentIndex(1);
+    f->DBMemo1->setFocus();
+    QTest::keyClick(f->DBMemo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f->DBMemo1, Qt::Key_Delete);
+    QTest::keyClicks(f->DBMemo1, text);
+  }
+  void save() { QTest::mouseClick(buttonOf(window->Form7, "Сохранить в базе"), Qt::LeftButton); }
+};
+
+TEST_F(ScriptCheck, AnUnparsedFunctionIsReportedWithItsPositionAndStillStored) {
+  ASSERT_TRUE(window->library().findChip("К155ЛА3"));  // 2И-НЕ, two inputs
+  typeScript("Y=1&&2");
+  save();
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_EQ(messages[0], "Внимание: Скрипт не распознан: «Y=1&&2», позиция 5");
+  EXPECT_EQ(elements().asString("Script"), "Y=1&&2");
+  EXPECT_EQ(window->Form7->truthTable->text().toStdString(),
+            "Скрипт не распознан, позиция 5: выход всегда 1");
+  typeScript("Y=");  // the empty function is not in the notation either
+  save();
+  ASSERT_EQ(messages.size(), 2U);
+  EXPECT_EQ(messages[1], "Внимание: Скрипт не распознан: «Y=», позиция 3");
+}
+
+TEST_F(ScriptCheck, AFunctionInTheNotationSavesQuietlyAndShowsItsTable) {
+  ASSERT_TRUE(window->library().findChip("К155ЛА3"));
+  typeScript("Y=1^~2");
+  save();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(elements().asString("Script"), "Y=1^~2");
+  EXPECT_EQ(window->Form7->truthTable->text().toStdString(),
+            "1 2 | Y\n0 0 | 1\n1 0 | 0\n0 1 | 0\n1 1 | 1");
+  // The table follows the inputs of the leg pattern, up to four.
+  window->Form7->DBEdit3->setText("1");
+  EXPECT_EQ(window->Form7->truthTable->text().toStdString(), "1 | Y\n0 | 1\n1 | 0");
+  window->Form7->DBEdit3->setText("11111");
+  EXPECT_EQ(window->Form7->truthTable->text().toStdString(),
+            "Таблица истинности: не более четырёх входов");
+}
 
 }  // namespace
 }  // namespace korvex

@@ -1,3 +1,7 @@
+#include <QTimer>
+#include <QToolBar>
+#include <sstream>
+
 #include "base/file_set.h"
 #include "base/text.h"
 #include "gui/gui_fixture.h"
@@ -443,6 +447,90 @@ TEST_F(GuiTest, TheWindowKeepsACopyOnlyOfUnsavedChangesAndANormalEndRemovesIt) {
   const std::string session = recovery->session();
   window.reset();  // the program ends
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "config" / "recovery")) << session;
+}
+
+}  // namespace
+}  // namespace korvex
+
+namespace korvex {
+namespace {
+
+QWidget* toolButton(TForm1* w, QAction* a) {
+  return w->findChild<QToolBar*>("ToolBar1")->widgetForAction(a);
+}
+
+// The line after the header that gives `code` the level `level`, and the stamp it falls at.
+long long stampOf(const std::string& vcd, const std::string& code, char level) {
+  std::istringstream in(vcd.substr(vcd.find("$enddefinitions")));
+  std::string line;
+  long long stamp = -1;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') stamp = std::stoll(line.substr(1));
+    if (line == std::string(1, level) + code) return stamp;
+  }
+  return -1;
+}
+
+// Time scale 0: the loop runs batches of units, and a double-click, pause and stop, sent as
+// mouse events while it runs, come through between two of them.
+TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) {
+  Workbench& wb = window->workbench();
+  wb.schematic.NetList = {{{1, 0}, {2, 0}}};  // switch to indicator
+  wb.schematic.changed();
+  window->Form15->TrackBar1->setValue(0);
+  const std::filesystem::path vcdFile = dir.path() / "run.vcd";
+  window->askVcdName = [&] { return QString::fromStdString(vcdFile.string()); };
+  QTest::mouseClick(toolButton(window.get(), window->actVcd), Qt::LeftButton);
+  ASSERT_TRUE(window->actVcd->isChecked());
+
+  const Bitmap low = wb.schematic.element(2).Image->Picture;
+  std::int32_t toggledAt = -1;
+  bool indicatorHigh = false;
+  QTimer::singleShot(150, [&] {
+    toggledAt = wb.sim.SimTime;
+    QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
+  });
+  std::int32_t pausedAt = -1, stillAt = -1;
+  QTimer::singleShot(
+      250, [&] { QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton); });
+  QTimer::singleShot(300, [&] { pausedAt = wb.sim.SimTime; });
+  QTimer::singleShot(350, [&] {
+    stillAt = wb.sim.SimTime;
+    QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton);
+  });
+  QTimer::singleShot(500, [&] {
+    indicatorHigh = wb.schematic.element(2).State;
+    QTest::mouseClick(toolButton(window.get(), window->actStop), Qt::LeftButton);
+  });
+  QTest::mouseClick(toolButton(window.get(), window->actRun), Qt::LeftButton);
+
+  // The loop ended with the click on stop and is idle again.
+  EXPECT_TRUE(window->actRun->isEnabled());
+  EXPECT_FALSE(window->actStop->isEnabled());
+  EXPECT_TRUE(wb.schematic.element(1).State);
+  EXPECT_TRUE(indicatorHigh);
+  EXPECT_NE(wb.schematic.element(2).Image->Picture, low);
+  // One unit per dispatch would make a few thousand units in this time.
+  EXPECT_GT(wb.sim.SimTime, 20000);
+  EXPECT_GT(toggledAt, 1000);
+  EXPECT_EQ(stillAt, pausedAt);  // paused: no units
+  EXPECT_GT(wb.sim.SimTime, stillAt);
+  EXPECT_EQ(window->statusTime->text().toStdString(),
+            "Время: " + std::to_string(wb.sim.SimTime - 1));
+
+  ASSERT_TRUE(std::filesystem::exists(vcdFile));
+  EXPECT_FALSE(std::filesystem::exists(vcdFile.string() + ".part"));
+  std::ifstream in(vcdFile, std::ios::binary);
+  const std::string vcd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(vcd.find("$var wire 1 ! Переключатель1_out1 $end"), std::string::npos);
+  ASSERT_NE(vcd.find("$var wire 1 \" Индикатор1 $end"), std::string::npos);
+  // The switch's net rises in the first step of a unit after the toggle, the indicator
+  // follows in the second.
+  const long long net = stampOf(vcd, "!", '1');
+  ASSERT_GE(net, 10LL * toggledAt);
+  EXPECT_EQ(net % 10, 0);
+  EXPECT_EQ(stampOf(vcd, "\"", '1'), net + 5);
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -19,5 +19,29 @@ TEST_F(GuiTest, SettingsDialogAppliesAtOnceAndCancelKeepsIt) {
   EXPECT_EQ(back.Desktop, 0);
 }
 
+// Each box shows its own setting when the dialog opens and changes only that one.
+TEST_F(GuiTest, SettingsDialogBoxesEditTheirOwnKeys) {
+  TForm4* f = window->Form4;
+  Settings& s = window->workbench().settings;
+  const std::pair<QCheckBox*, bool Settings::*> boxes[] = {{f->CheckBox1, &Settings::Full},
+                                                          {f->CheckBox2, &Settings::CreationSelection},
+                                                          {f->CheckBox3, &Settings::DrawConn},
+                                                          {f->CheckBox4, &Settings::SelConn}};
+  for (const auto& [box, member] : boxes) {
+    SCOPED_TRACE(box->text().toStdString());
+    for (const auto& [other, m] : boxes) s.*m = false;
+    s.*member = true;
+    f->show();
+    for (const auto& [other, m] : boxes) EXPECT_EQ(other->isChecked(), other == box);
+    box->setChecked(false);
+    EXPECT_FALSE(s.*member);
+    f->CheckBox4->setChecked(box != f->CheckBox4);
+    for (const auto& [other, m] : boxes) {
+      EXPECT_EQ(s.*m, other == f->CheckBox4 && box != f->CheckBox4);
+    }
+    f->hide();
+  }
+}
+
 }  // namespace
 }  // namespace korvex

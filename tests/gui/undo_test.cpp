@@ -17,9 +17,10 @@ class UndoWindowTest : public GuiTest {
     doubleClick("Переключатель1");
     doubleClick("Индикатор1");
     doubleClick("Генератор1");
-    drag(1, {10, 10}, {5 * 10 + 10, 5 * 10 + 10});
-    drag(2, {10, 10}, {20 * 10 + 10, 5 * 10 + 10});
-    drag(3, {30, 30}, {5 * 10 + 30, 20 * 10 + 30});
+    for (int e = 1; e <= 3; ++e) placedAt[e] = picture(e)->pos();
+    dragToCell(1, {10, 10}, {5, 5});
+    dragToCell(2, {10, 10}, {20, 5});
+    dragToCell(3, {30, 30}, {5, 20});
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->field()->setFocus();
@@ -39,6 +40,12 @@ class UndoWindowTest : public GuiTest {
     for (int k = 1; k <= 4; ++k) QTest::mouseMove(pic, start + (to - from) * k / 4 - pic->pos());
     QTest::mouseRelease(pic, Qt::LeftButton, {}, start + to - from - pic->pos());
   }
+  // Placement picks the cells; the drags take each element to a known one.
+  void dragToCell(int e, QPoint from, QPoint cell) {
+    drag(e, from, from + cell * 10 + QPoint(2, 2) - picture(e)->pos());
+  }
+  QPoint placedCell(int e) const { return (placedAt[e] - QPoint(2, 2)) / 10; }
+  QPoint placedAt[4];
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QTest::keyClick(window->field(), static_cast<Qt::Key>(k), m);
   }
@@ -56,12 +63,12 @@ TEST_F(UndoWindowTest, CtrlZUndoesAndCtrlYAndCtrlShiftZRedo) {
   ASSERT_TRUE(window->actUndo->isEnabled());
   EXPECT_FALSE(window->actRedo->isEnabled());
   key(Qt::Key_Z, Qt::ControlModifier);  // the generator's drag
-  EXPECT_EQ(cellOf(3), QPoint(0, 0));
-  EXPECT_EQ(picture(3)->pos(), QPoint(2, 2));
+  EXPECT_EQ(cellOf(3), placedCell(3));
+  EXPECT_EQ(picture(3)->pos(), placedAt[3]);
   EXPECT_EQ(cellOf(2), QPoint(20, 5));
   key(Qt::Key_Z, Qt::ControlModifier);  // the indicator's
   key(Qt::Key_Z, Qt::ControlModifier);  // the switch's
-  EXPECT_EQ(cellOf(1), QPoint(0, 0));
+  EXPECT_EQ(cellOf(1), placedCell(1));
   key(Qt::Key_Z, Qt::ControlModifier);  // the generator's placement
   EXPECT_EQ(schematic().ElementCount, 2);
   EXPECT_EQ(pictures(), 2);
@@ -71,7 +78,7 @@ TEST_F(UndoWindowTest, CtrlZUndoesAndCtrlYAndCtrlShiftZRedo) {
   key(Qt::Key_Y, Qt::ControlModifier);
   ASSERT_EQ(schematic().ElementCount, 3);
   EXPECT_EQ(pictures(), 3);
-  EXPECT_EQ(picture(3)->geometry(), QRect(2, 2, 71, 81));  // as placement made it
+  EXPECT_EQ(picture(3)->geometry(), QRect(placedAt[3], QSize(71, 81)));  // as placement made it
   for (int i = 0; i < 3; ++i) key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(cellOf(3), QPoint(5, 20));
   EXPECT_EQ(picture(3)->pos(), QPoint(52, 202));

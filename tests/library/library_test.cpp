@@ -102,9 +102,57 @@ TEST_F(LibraryTest, MarkingSearchIsASubstringTestFromTheFirstChip) {
   EXPECT_TRUE(lib.searchChip("ЛИ"));  // again from the first: the same chip
   EXPECT_EQ(lib.microchips.asString("Mark"), "К155ЛИ1");
   lib.microchips.Next();
-  EXPECT_FALSE(lib.searchChip("ли"));
+  EXPECT_FALSE(lib.searchChip("ЛЖ"));
   EXPECT_EQ(lib.microchips.position(), 0);
   EXPECT_FALSE(lib.searchChip(""));
+}
+
+struct SearchCase {
+  const char* name;
+  const char* pattern;
+  const char* found;  // nullptr: not found, the cursor back on the first chip
+};
+
+class ChipSearchTest : public LibraryTest, public ::testing::WithParamInterface<SearchCase> {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    // One marking typed in lower case, one with Latin letters, as users of a library do.
+    lib.microchips.AppendRecord("ла3");
+    lib.microchips.AppendRecord("K155TM2");  // Latin K, T and M
+  }
+};
+
+TEST_P(ChipSearchTest, FindsTheFirstMatchingChip) {
+  const SearchCase& c = GetParam();
+  lib.microchips.Next();
+  EXPECT_EQ(lib.searchChip(c.pattern), c.found != nullptr);
+  if (c.found) {
+    EXPECT_EQ(lib.microchips.asString("Mark"), c.found);
+  } else {
+    EXPECT_EQ(lib.microchips.position(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, ChipSearchTest,
+    ::testing::Values(SearchCase{"AsTyped", "155ЛН", "К155ЛН1"},
+                      SearchCase{"LowerCase", "ли", "К155ЛИ1"},
+                      SearchCase{"MixedCase", "лИ6", "К155ЛИ6"},
+                      SearchCase{"LatinCapitalLookAlikes", "K155ЛE1", "К155ЛЕ1"},
+                      SearchCase{"LatinSmallLookAlikes", "k155лa3", "К155ЛА3"},
+                      SearchCase{"CyrillicPatternFindsLatinMarking", "тм2", "K155TM2"},
+                      SearchCase{"TypedMatchComesBeforeAFoldedEarlierOne", "ла3", "ла3"},
+                      SearchCase{"FoldedMatchIsTheFirstInOrder", "ЛA", "К155ЛА1"},
+                      SearchCase{"LatinLetterWithoutLookAlike", "LA3", nullptr},
+                      SearchCase{"NoSuchMarking", "ЛЖ", nullptr},
+                      SearchCase{"EmptyPattern", "", nullptr}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+TEST(SearchFold, UpperCasesAndMapsLookAlikes) {
+  EXPECT_EQ(searchFold("abcehkmoptx"), U"АВСЕНКМОРТХ");
+  EXPECT_EQ(searchFold("ABCEHKMOPTX"), U"АВСЕНКМОРТХ");
+  EXPECT_EQ(searchFold("ёлка dz"), U"ЁЛКА DZ");
 }
 
 // Every element's picture has its legs exactly at the rows of its leg patterns, is tall enough

@@ -1,10 +1,28 @@
 #include "gui/editor/field_painter.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QPainter>
+#include <QXmlStreamWriter>
 #include <algorithm>
 #include <vector>
 
+#include "gui/common/qt_pictures.h"
+
 namespace korvex {
 namespace {
+
+enum Arm { West = 1, East = 2, North = 4, South = 8 };
+
+// The wire pen's width and its extent around a node's pixel, as DrawField strokes it.
+struct Pen {
+  explicit Pen(int g)
+      : h(g / 2), e(g - g / 2 - 1), w(std::max(1, g / 5)), lo(-(w - 1) / 2), hi(w / 2) {}
+  int h;       // pixels before the node
+  int e;       // pixels after it: reaches the next node's half, also at odd steps
+  int w;       // thickness
+  int lo, hi;  // thickness around the line
+};
 
 // Pixels of one piece, collected first so that each is XORed once however the strokes meet.
 class Stroke {
@@ -75,12 +93,32 @@ void paintBackground(QImage& field, int gridStep, std::int32_t desktop, std::int
   }
 }
 
+int wireArms(std::int32_t v) {
+  switch (v) {
+    case code::kWestEast:
+      return West | East;
+    case code::kNorthSouth:
+      return North | South;
+    case code::kWestNorth:
+      return West | North;
+    case code::kWestSouth:
+      return West | South;
+    case code::kEastNorth:
+      return East | North;
+    case code::kEastSouth:
+      return East | South;
+    case code::kCrossing:
+      return West | East | North | South;
+    case code::kJunction:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet) {
-  const int h = g / 2;
-  // The half after the node reaches the next node's half, also at odd steps.
-  const int e = g - h - 1;
-  const int w = std::max(1, g / 5);
-  const int lo = -(w - 1) / 2, hi = w / 2;  // pen thickness around the line
+  const Pen pen(g);
+  const int h = pen.h, e = pen.e, w = pen.w, lo = pen.lo, hi = pen.hi;
   const QRgb white = 0x00FFFFFF;
   const QRgb highlight = (field.pixel(1, 1) & 0x00FFFFFF) ^ 0x000000FF;
   const int width = field.width(), height = field.height();
@@ -95,23 +133,11 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       for (int x = x0; x <= x1; ++x) line[x] ^= mask;
     }
   };
-  enum Arm { West = 1, East = 2, North = 4, South = 8 };
   for (int c = 0; c <= 200; ++c) {
     for (int r = 0; r <= 200; ++r) {
       const std::int32_t v = wires(c, r);
-      if (v < code::kWestEast || v > code::kJunction) continue;
-      int arms;
-      switch (v) {
-        case code::kWestEast: arms = West | East; break;
-        case code::kNorthSouth: arms = North | South; break;
-        case code::kWestNorth: arms = West | North; break;
-        case code::kWestSouth: arms = West | South; break;
-        case code::kEastNorth: arms = East | North; break;
-        case code::kEastSouth: arms = East | South; break;
-        case code::kCrossing: arms = West | East | North | South; break;
-        case code::kJunction: arms = 0; break;
-        default: continue;
-      }
+      const int arms = wireArms(v);
+      if (arms < 0) continue;
       const QRgb mask = (nets(c, r) == hoverNet ? highlight : white) & 0x00FFFFFF;
       const int px = c * g, py = r * g;
       if (v == code::kJunction) {
@@ -156,6 +182,175 @@ void xorFieldDot(QImage& field, int x, int y, int diameter, QRgb colour) {
   Stroke s(field);
   s.disc(x, y, diameter);
   s.xorWith(colour);
+}
+
+QImage keyedPicture(const Bitmap& picture) {
+  QImage img = toQImage(picture).convertToFormat(QImage::Format_ARGB32);
+  if (img.isNull()) return img;
+  const QRgb key = img.pixel(0, img.height() - 1);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if (line[x] == key) line[x] = 0;
+    }
+  }
+  return img;
+}
+
+namespace {
+
+// Where and how large an element's picture shows in field pixels: its control, less the
+// panel's 2-pixel margin, with the picture scaled into it keeping its proportions.
+QRect pictureRect(const ElementImage& img) {
+  const QSize size = QSize(img.Picture.width, img.Picture.height)
+                         .scaled(QSize(img.Width, img.Height), Qt::KeepAspectRatio);
+  return QRect(QPoint(img.Left - 2, img.Top - 2), size);
+}
+
+template <typename F>
+void forEachPicture(const Schematic& s, F&& f) {
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    const TElement& e = s.element(i);
+    if (e.Image && e.Image->Visible && e.Image->Picture.width > 0 && e.Image->Picture.height > 0)
+      f(*e.Image);
+  }
+}
+
+QString number(double v) { return QString::number(v, 'g', 10); }
+
+const QString kXlink = "http://www.w3.org/1999/xlink";
+
+}  // namespace
+
+QImage renderField(const FieldScene& scene) {
+  QImage field = makeFieldImage(scene.gridStep);
+  paintBackground(field, scene.gridStep, scene.desktop,
+                  scene.withGrid ? scene.grid : scene.desktop);
+  DrawField(field, scene.wires, scene.nets, scene.gridStep, -1);
+  QPainter p(&field);
+  forEachPicture(scene.schematic, [&](const ElementImage& img) {
+    p.drawImage(pictureRect(img), keyedPicture(img.Picture));
+  });
+  return field;
+}
+
+QByteArray fieldSvg(const FieldScene& scene) {
+  const int g = scene.gridStep;
+  const Pen pen(g);
+  const QString side = QString::number(makeFieldImage(g).width());
+  const QString desktop = QColor(toRgb(scene.desktop)).name();
+  // Wires XOR white onto the desktop colour.
+  const QString ink = QColor(toRgb(scene.desktop ^ 0xFFFFFF)).name();
+
+  QByteArray out;
+  QXmlStreamWriter x(&out);
+  x.setAutoFormatting(true);
+  x.writeStartDocument();
+  x.writeStartElement("svg");
+  x.writeDefaultNamespace("http://www.w3.org/2000/svg");
+  x.writeNamespace(kXlink, "xlink");
+  x.writeAttribute("version", "1.1");
+  x.writeAttribute("width", side);
+  x.writeAttribute("height", side);
+  x.writeAttribute("viewBox", "0 0 " + side + " " + side);
+
+  x.writeEmptyElement("rect");
+  x.writeAttribute("width", side);
+  x.writeAttribute("height", side);
+  x.writeAttribute("fill", desktop);
+  if (scene.withGrid) {
+    x.writeStartElement("defs");
+    x.writeStartElement("pattern");
+    x.writeAttribute("id", "grid");
+    x.writeAttribute("width", QString::number(g));
+    x.writeAttribute("height", QString::number(g));
+    x.writeAttribute("patternUnits", "userSpaceOnUse");
+    x.writeEmptyElement("rect");
+    x.writeAttribute("width", "1");
+    x.writeAttribute("height", "1");
+    x.writeAttribute("fill", QColor(toRgb(scene.grid)).name());
+    x.writeEndElement();
+    x.writeEndElement();
+    x.writeEmptyElement("rect");
+    x.writeAttribute("id", "dots");
+    x.writeAttribute("width", side);
+    x.writeAttribute("height", side);
+    x.writeAttribute("fill", "url(#grid)");
+  }
+
+  // Pixel (x, y) covers [x, x + 1): a stroke of the pen's width centred here covers the same
+  // pixels as the screen's piece.
+  const double mid = pen.lo + pen.w / 2.0;
+  x.writeStartElement("g");
+  x.writeAttribute("id", "wires");
+  x.writeAttribute("fill", "none");
+  x.writeAttribute("stroke", ink);
+  x.writeAttribute("stroke-width", QString::number(pen.w));
+  // Pieces meet end to end: smoothing their ends would show the seams.
+  x.writeAttribute("shape-rendering", "crispEdges");
+  for (int c = 0; c <= 200; ++c) {
+    for (int r = 0; r <= 200; ++r) {
+      const int arms = wireArms(scene.wires(c, r));
+      if (arms <= 0) continue;
+      const double px = c * g, py = r * g, cx = px + mid, cy = py + mid;
+      const QString west = number(px - pen.h) + " " + number(cy),
+                    east = number(px + pen.e + 1) + " " + number(cy);
+      const QString north = number(cx) + " " + number(py - pen.h),
+                    south = number(cx) + " " + number(py + pen.e + 1);
+      const QString centre = number(cx) + " " + number(cy);
+      QString d;
+      const auto horizontal = (arms & West) && (arms & East),
+                 vertical = (arms & North) && (arms & South);
+      if (horizontal) d += "M" + west + " L" + east;
+      if (vertical) d += QString(d.isEmpty() ? "" : " ") + "M" + north + " L" + south;
+      if (!horizontal && !vertical) {
+        d = "M" + ((arms & West) ? west : east) + " L" + centre + " L" +
+            ((arms & North) ? north : south);
+      }
+      x.writeEmptyElement("path");
+      x.writeAttribute("d", d);
+    }
+  }
+  x.writeEndElement();
+
+  x.writeStartElement("g");
+  x.writeAttribute("id", "junctions");
+  x.writeAttribute("fill", ink);
+  const double radius = 5 * pen.w / 2 + 0.5;
+  for (int c = 0; c <= 200; ++c) {
+    for (int r = 0; r <= 200; ++r) {
+      if (wireArms(scene.wires(c, r)) != 0) continue;
+      x.writeEmptyElement("circle");
+      x.writeAttribute("cx", number(c * g + 0.5));
+      x.writeAttribute("cy", number(r * g + 0.5));
+      x.writeAttribute("r", number(radius));
+    }
+  }
+  x.writeEndElement();
+
+  x.writeStartElement("g");
+  x.writeAttribute("id", "elements");
+  forEachPicture(scene.schematic, [&](const ElementImage& img) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    keyedPicture(img.Picture).save(&buffer, "PNG");
+    const QRect at = pictureRect(img);
+    x.writeEmptyElement("image");
+    x.writeAttribute("x", QString::number(at.x()));
+    x.writeAttribute("y", QString::number(at.y()));
+    x.writeAttribute("width", QString::number(at.width()));
+    x.writeAttribute("height", QString::number(at.height()));
+    x.writeAttribute("preserveAspectRatio", "none");
+    x.writeAttribute("style", "image-rendering:pixelated");
+    x.writeAttribute(kXlink, "href",
+                     "data:image/png;base64," + QString::fromLatin1(png.toBase64()));
+  });
+  x.writeEndElement();
+
+  x.writeEndElement();
+  x.writeEndDocument();
+  return out;
 }
 
 }  // namespace korvex

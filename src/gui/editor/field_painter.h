@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <cstdint>
 
+#include "base/bitmap.h"
+#include "model/schematic.h"
 #include "router/router.h"
 
 namespace korvex {
@@ -21,6 +24,32 @@ void paintBackground(QImage& field, int gridStep, std::int32_t desktop, std::int
 // XORs every wire piece of the grid onto the field; a second call with the same arguments
 // removes them exactly. hoverNet's wires take the highlight colour.
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep, int hoverNet);
+
+// The arms of a wire piece's code (west 1, east 2, north 4, south 8), 0 for a junction, -1 for
+// a code that draws nothing. The screen and the exports draw pieces from this one table.
+int wireArms(std::int32_t code);
+
+// An element's picture as the field shows it: the colour of its bottom-left pixel transparent.
+QImage keyedPicture(const Bitmap& picture);
+
+// The field as it stands, for an export: background, grid dots when asked, the wires without
+// any highlight, and the element pictures where the field shows them. No editor markers.
+struct FieldScene {
+  const Schematic& schematic;
+  const NodeGrid& wires;
+  const NodeGrid& nets;
+  int gridStep;
+  std::int32_t desktop;
+  std::int32_t grid;
+  bool withGrid;
+};
+
+// The field's image at the scene's zoom, pixel for pixel what the screen shows.
+QImage renderField(const FieldScene& scene);
+
+// The same field as SVG: one path per wire piece, one circle per junction, one embedded PNG
+// image per element picture, grid dots as a pattern.
+QByteArray fieldSvg(const FieldScene& scene);
 
 // XOR dot of the given diameter at a field point (the wiring target marker).
 void xorFieldDot(QImage& field, int x, int y, int diameter, QRgb colour);

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <utility>
 
@@ -174,6 +175,22 @@ void FieldView::wheelEvent(QWheelEvent* e) {
   const QPoint delta = e->angleDelta();
   FormMouseWheel(shift, delta.y() != 0 ? delta.y() : delta.x());
   e->accept();
+}
+
+bool FieldView::event(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QScrollArea::event(e);
+  const QPoint global = static_cast<QHelpEvent*>(e)->globalPos();
+  const auto [k, pin] = viewport()->rect().contains(viewport()->mapFromGlobal(global))
+                            ? pinAt(panel_->mapFromGlobal(global))
+                            : std::pair{0, -1};
+  const std::string text = describePin(wb_.schematic, k, pin, runIsOn && runIsOn());
+  if (text.empty()) {
+    QToolTip::hideText();
+    e->ignore();
+  } else {
+    QToolTip::showText(global, QString::fromStdString(text), this);
+  }
+  return true;
 }
 
 ElementPicture* FieldView::pictureOf(std::uint64_t id) const {

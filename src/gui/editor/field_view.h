@@ -83,6 +83,8 @@ class FieldView : public QScrollArea, public SchematicObserver {
   FieldImage* fieldWidget() const { return field_; }
   ElementPicture* pictureOf(std::uint64_t id) const;
   int HoverNet = -1;
+  // Whether a run is on, for the pins' tool tips (they show levels then).
+  std::function<bool()> runIsOn;
 
   // Mouse handlers, public so that tests can drive them.
   void Image1MouseDown(ElementPicture* pic, const MouseInput& in);
@@ -104,6 +106,8 @@ class FieldView : public QScrollArea, public SchematicObserver {
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+  // Tool tips over pins; the pictures and the field pass theirs up here.
+  bool event(QEvent* e) override;
 
  private:
   struct PinMark {

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 
 #include "gui/common/qt_pictures.h"
 #include "gui/library_windows/window_helpers.h"
+#include "sim/logic.h"
 
 namespace korvex {
 
@@ -68,10 +70,17 @@ TForm7::TForm7(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   DBMemo1 = new QPlainTextEdit(scriptGroup);
   (new QVBoxLayout(scriptGroup))->addWidget(DBMemo1);
   auto* save = new QPushButton("Сохранить в базе", scriptPage);
+  truthTable = new QLabel(scriptPage);
+  truthTable->setObjectName("truthTable");
+  truthTable->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  truthTable->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* sl = new QVBoxLayout(scriptPage);
   sl->addWidget(scriptGroup);
+  sl->addWidget(truthTable);
   sl->addWidget(save);
+  connect(DBEdit3, &QLineEdit::textChanged, this, [this] { showTruthTable(); });
   connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+    showTruthTable();
     if (loadingMemo_ || !library_.elements.active()) return;
     library_.elements.setText("Script", DBMemo1->toPlainText().replace("\n", "\r\n").toStdString());
   });
@@ -220,6 +229,37 @@ void TForm7::Button7Click() {
 void TForm7::Button1Click() {
   commitCurrent(library_.elements, prompts_);
   refresh();
+  // The element stays stored as it is: an unparsed function gives true, as it always has.
+  const QString line = DBMemo1->toPlainText().section('\n', 0, 0);
+  const std::size_t column = scriptErrorColumn(line.toStdString());
+  if (column != 0) {
+    prompts_.message("Внимание", QString("Скрипт не распознан: «%1», позиция %2")
+                                     .arg(line)
+                                     .arg(static_cast<qulonglong>(column)));
+  }
+}
+
+void TForm7::showTruthTable() {
+  const int inputs = static_cast<int>(DBEdit3->text().count('1'));
+  const std::string line = DBMemo1->toPlainText().section('\n', 0, 0).toStdString();
+  const ParsedFunction f = parseFunction(functionString(line));
+  if (!f.ok) {
+    truthTable->setText(QString("Скрипт не распознан, позиция %1: выход всегда 1")
+                            .arg(static_cast<qulonglong>(scriptErrorColumn(line))));
+    return;
+  }
+  if (inputs > 4) {
+    truthTable->setText("Таблица истинности: не более четырёх входов");
+    return;
+  }
+  QString text;
+  for (int n = 1; n <= inputs; ++n) text += QString::number(n) + " ";
+  text += "| Y\n";
+  for (unsigned row = 0; row < (1U << inputs); ++row) {
+    for (int n = 1; n <= inputs; ++n) text += ((row >> (n - 1)) & 1) ? "1 " : "0 ";
+    text += f.table.at(row) ? "| 1\n" : "| 0\n";
+  }
+  truthTable->setText(text.trimmed());
 }
 
 void TForm7::Button5Click() {

@@ -21,6 +21,7 @@ class TForm7 : public QDialog {
   BoundEdit* DBEdit3;  // Int_Define
   BoundEdit* DBEdit4;  // Ext_Define
   QPlainTextEdit* DBMemo1;
+  QLabel* truthTable;  // under the script: the function's table for up to four inputs
   QLabel* Image1;  // the preview
   NameDialog* Form9;
   PickerDialog* Form8;
@@ -34,6 +35,8 @@ class TForm7 : public QDialog {
   // 0 for no limit. Longer stored patterns are shown and kept whole.
   int legLimit() const { return legLimit_; }
   void refresh();
+  // The truth table of the script in the memo over the inputs of the Int_Define edit.
+  void showTruthTable();
   void Button4Click();  // "Выбрать из базы..."
   void Button6Click();  // "Добавить..."
   void Button7Click();  // "Удалить"

@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QMessageBox>
+#include <cstdlib>
 #include <filesystem>
 
 #include "gui/main/main_window.h"
@@ -7,8 +10,21 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvex");
-  const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
-  korvex::TForm1 window(folder);
+  // The installed menu entry and its icon.
+  QApplication::setDesktopFileName("korvex");
+  QApplication::setWindowIcon(QIcon::fromTheme("korvex"));
+  // Beside the program when it runs from its own writable folder, else in the user's folder.
+  const std::filesystem::path exeFolder = QCoreApplication::applicationDirPath().toStdString();
+  const korvex::AppFolders folders = korvex::chooseAppFolders(
+      exeFolder, korvex::folderWritable(exeFolder),
+      korvex::userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+      QDir::homePath().toStdString());
+  try {
+    korvex::seedLibrary(folders);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, "Korvex", QString::fromStdString(e.what()));
+  }
+  korvex::TForm1 window(folders);
   window.watchTerminationSignals();
   for (const std::string& e : window.startupErrors()) {
     QMessageBox::critical(nullptr, "Korvex", QString::fromStdString(e));

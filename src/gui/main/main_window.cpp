@@ -16,10 +16,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QStatusBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -67,6 +68,12 @@ class ClickPanel : public QLabel {
   std::function<void()> onClick_;
 };
 
+// The cells of the field that the scrolled view shows.
+CellRect visibleCellsOf(const FieldView& f, int gridStep) {
+  const QPoint at = f.fieldWidget()->mapFrom(f.viewport(), QPoint(0, 0));
+  return visibleCells(at.x(), at.y(), f.viewport()->width(), f.viewport()->height(), gridStep);
+}
+
 constexpr int kNavigatorWide = 150;
 constexpr int kNavigatorNarrow = 15;
 const QString kTitle = "Electronic Korvex v0.99";
@@ -82,7 +89,7 @@ QString path(const std::filesystem::path& p) { return QString::fromStdString(p.s
 
 }  // namespace
 
-TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
+TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   setObjectName("TForm1");
   setWindowTitle("Electronic Korvex v0.99");
   resize(642, 480);
@@ -90,8 +97,14 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   message = [this](const QString& caption, const QString& text) {
     QMessageBox::warning(this, caption, text);
   };
-  const QString start = QString::fromStdString(folder_.string());
+  const QString start = QString::fromStdString(folders_.documents.string());
   const QString filter = "Схема Electronic Korvex (*.tsv)";
+  askVcdName = [this, start] {
+    QString name =
+        QFileDialog::getSaveFileName(this, "Записывать VCD", start, "Value Change Dump (*.vcd)");
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".vcd";
+    return name;
+  };
   askSaveName = [this, start, filter] {
     QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start, filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".tsv";
@@ -166,7 +179,7 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
   Form5 = new TForm5(this, library_, prompts, start);  // with TForm6
   Form10 = new TForm10(this, library_, prompts);  // with TForm11 and TForm12
-  startupErrors_ = library_.open(folder_ / "bases");
+  startupErrors_ = library_.open(folders_.bases);
   connect(actChips, &QAction::triggered, this, [this] { Form10->exec(); });
   connect(actElements, &QAction::triggered, this, [this] { Form7->exec(); });
   connect(actImages, &QAction::triggered, this, [this] { Form5->exec(); });
@@ -178,6 +191,8 @@ TForm1::TForm1(const std::filesystem::path& folder) : folder_(folder) {
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->schematic);
+  exportDialog = new ExportDialog(this, start);
+  Frame21->runIsOn = [this] { return runLoop_.running(); };
   wb_->schematic.addObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
     Form17->RefreshScopeList();
@@ -330,6 +345,7 @@ void TForm1::buildMenus() {
   actSave->setEnabled(false);
   actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
   actSaveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
+  actExport = file->addAction("Экспорт изображения...", this, &TForm1::exportImage);
   file->addSeparator();
   actSettings = file->addAction("Настройки...", this, [this] { Form4->exec(); });
   file->addSeparator();
@@ -427,6 +443,9 @@ void TForm1::buildToolBar() {
   actRun = bar->addAction(toolIcon(0), "Запуск", this, &TForm1::ToolButton6Click);
   actStop = bar->addAction(toolIcon(1), "Стоп", this, [this] { wb_->sim.StopRequested = true; });
   actPause = bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->sim.Paused = !wb_->sim.Paused; });
+  actVcd = bar->addAction("VCD", this, &TForm1::recordVcd);
+  actVcd->setObjectName("actVcd");
+  actVcd->setCheckable(true);
   actStop->setEnabled(false);
   actPause->setEnabled(false);
   ComboBox1 = new QComboBox(bar);
@@ -440,6 +459,19 @@ void TForm1::buildToolBar() {
   connect(actTimeScale, &QAction::toggled, this, &TForm1::ToolButton9Click);
   actScopes->setIcon(toolIcon(7));
   bar->addAction(actScopes);
+  // Tool tips of their own: the menu texts alone do not say what a button does.
+  const std::pair<QAction*, const char*> tips[] = {
+      {actNew, "Новая схема"},
+      {actOpen, "Открыть схему"},
+      {actSaveAs, "Сохранить схему в файл"},
+      {actRun, "Запустить моделирование"},
+      {actStop, "Остановить моделирование"},
+      {actPause, "Приостановить или продолжить моделирование"},
+      {actVcd, "Записывать диаграммы прогонов в файл VCD"},
+      {actTimeScale, "Показать или скрыть окно масштаба времени"},
+      {actScopes, "Показать осциллографы"}};
+  for (const auto& [action, tip] : tips) action->setToolTip(tip);
+  ComboBox1->setToolTip("Масштаб поля");
 }
 
 void TForm1::showEvent(QShowEvent* e) {
@@ -564,10 +596,44 @@ void TForm1::runStarted() {
   actPause->setEnabled(true);
 }
 
+void TForm1::runReset() {
+  if (vcdName_.isEmpty()) return;
+  vcd_ = std::make_unique<VcdFile>(wb_->sim, std::filesystem::path(vcdName_.toStdString()));
+}
+
 void TForm1::runEnded() {
   actRun->setEnabled(true);
   actStop->setEnabled(false);
   actPause->setEnabled(false);
+  finishVcd();
+}
+
+void TForm1::finishVcd() {
+  if (!vcd_) return;
+  std::unique_ptr<VcdFile> vcd = std::move(vcd_);
+  guarded([&] {
+    const bool stale = vcd->stale();
+    vcd->finish();
+    if (stale) {
+      message("Внимание", "Схема изменилась во время моделирования: VCD записан до изменения.");
+    }
+  });
+}
+
+void TForm1::recordVcd(bool on) {
+  if (on) {
+    const QString name = askVcdName();
+    if (name.isEmpty()) {
+      const QSignalBlocker block(actVcd);
+      actVcd->setChecked(false);
+      return;
+    }
+    vcdName_ = name;
+    return;
+  }
+  // A run in progress keeps what it wrote so far.
+  vcdName_.clear();
+  finishVcd();
 }
 
 void TForm1::ToolButton6Click() {
@@ -616,6 +682,16 @@ void TForm1::generatorDialog(int e) {
   wb_->sim.Paused = false;
   Frame21->syncPictures();
   updateDocumentState();
+}
+
+void TForm1::exportImage() {
+  if (exportDialog->exec() != QDialog::Accepted) return;
+  guarded([&] {
+    const Settings& s = wb_->settings;
+    writeFieldPicture({wb_->schematic, wb_->router.WireGrid, wb_->router.NetGrid, wb_->GridStep,
+                       s.Desktop, s.Grid, exportDialog->withGrid()},
+                      exportDialog->format(), exportDialog->fileName().toStdString());
+  });
 }
 
 void TForm1::Button6Click() {
@@ -709,7 +785,10 @@ void TForm1::TreeView1Click() {
 }
 
 void TForm1::TreeView1DblClick() {
-  guarded([&] { wb_->placeSelectedNode(); });
+  guarded([&] {
+    wb_->setPlacementArea(visibleCellsOf(*Frame21, wb_->GridStep));
+    wb_->placeSelectedNode();
+  });
 }
 
 void TForm1::Button3Click() {

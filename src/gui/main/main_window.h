@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -13,22 +14,25 @@
 #include <filesystem>
 #include <memory>
 
-#include "gui/editor/generator_dialog.h"
-#include "gui/main/chip_chooser_dialog.h"
-#include "gui/main/chip_search_dialog.h"
-#include "gui/main/settings_dialog.h"
-#include "gui/main/navigator_model.h"
 #include "gui/common/qt_pictures.h"
-#include "gui/main/scopes_window.h"
-#include "gui/main/time_scale_window.h"
 #include "gui/editor/field_view.h"
-#include "library/library.h"
+#include "gui/editor/generator_dialog.h"
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
+#include "gui/main/chip_chooser_dialog.h"
+#include "gui/main/chip_search_dialog.h"
+#include "gui/main/export_dialog.h"
+#include "gui/main/navigator_model.h"
+#include "gui/main/scopes_window.h"
+#include "gui/main/settings_dialog.h"
+#include "gui/main/time_scale_window.h"
+#include "library/library.h"
+#include "sim/run_loop.h"
+#include "sim/vcd_writer.h"
+#include "workbench/app_folders.h"
 #include "workbench/recovery.h"
 #include "workbench/workbench.h"
-#include "sim/run_loop.h"
 
 namespace korvex {
 
@@ -40,7 +44,8 @@ class TForm1 : public QMainWindow,
                public SchematicObserver {
   Q_OBJECT
  public:
-  explicit TForm1(const std::filesystem::path& folder);
+  explicit TForm1(const std::filesystem::path& folder) : TForm1(foldersBeside(folder)) {}
+  explicit TForm1(const AppFolders& folders);
   ~TForm1() override;
 
   Workbench& workbench() { return *wb_; }
@@ -53,6 +58,7 @@ class TForm1 : public QMainWindow,
   // The dialogs' answers; tests replace them. An empty name means cancelled.
   std::function<QString()> askSaveName;
   std::function<QString()> askOpenName;
+  std::function<QString()> askVcdName;
   // "Сохранить изменения?": Yes, No or Cancel.
   std::function<QMessageBox::StandardButton()> askSaveChanges;
   // "Восстановить несохранённую схему?"
@@ -87,8 +93,12 @@ class TForm1 : public QMainWindow,
   void Panel3Click();
   void Panel4Click();
   void ToolButton6Click();
+  // Checked: the runs write their Value Change Dump to a file asked for now.
+  void recordVcd(bool on);
   void ComboBox1Change(int index);
   void generatorDialog(int e);
+  // "Экспорт изображения...": the dialog, then the field written as it asks.
+  void exportImage();
 
   // WorkbenchView
   void Button4Click();
@@ -105,7 +115,9 @@ class TForm1 : public QMainWindow,
   // RunHooks
   int timeScale() override { return Form15->TrackBar1->value(); }
   void runStarted() override;
+  void runReset() override;
   void runEnded() override;
+  RunClock* runClock() override { return &runClock_; }
   bool scopesVisible() override { return Form17->isVisible(); }
   void plotScopes() override { Form17->Button2Click(wb_->sim.SimTime); }
   // SchematicObserver
@@ -125,7 +137,7 @@ class TForm1 : public QMainWindow,
   QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
           *actDeleteSelected = nullptr, *actEscape = nullptr;
   QMenu* recentMenu = nullptr;
-  QAction *actRun, *actStop, *actPause, *actTimeScale, *actScopes;
+  QAction *actRun, *actStop, *actPause, *actVcd, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
   QMenu* addMenu;
   TForm4* Form4;
@@ -138,6 +150,8 @@ class TForm1 : public QMainWindow,
   Prompts prompts;
   TForm16* Form16;
   TForm17* Form17;
+  ExportDialog* exportDialog;
+  QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
 
@@ -159,14 +173,26 @@ class TForm1 : public QMainWindow,
   void buildMenus();
   void buildToolBar();
   void buildNavigator(QWidget* parent);
-  std::filesystem::path configFile() const { return folder_ / "config" / "main.ini"; }
+  std::filesystem::path configFile() const { return folders_.settingsFile; }
 
-  std::filesystem::path folder_;
+  AppFolders folders_;
   ComponentLibrary library_;
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
   NavigatorModel* model_ = nullptr;
   RunLoop runLoop_;
+  class WallClock : public RunClock {
+   public:
+    WallClock() { clock_.start(); }
+    std::int64_t microseconds() override { return clock_.nsecsElapsed() / 1000; }
+
+   private:
+    QElapsedTimer clock_;
+  };
+  WallClock runClock_;
+  QString vcdName_;
+  std::unique_ptr<VcdFile> vcd_;
+  void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
   std::unique_ptr<RecoveryFolder> recovery_;

@@ -88,24 +88,24 @@ TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> deskto
   layout->addLayout(top);
   layout->addLayout(buttons);
 
-  const auto tick = [this](QCheckBox* box, bool Settings::*field) {
-    connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
-      if (!loading_) settings_.*field = on;
+  checks_ = {{CheckBox1, &Settings::entry("Selection", "Full")},
+             {CheckBox2, &Settings::entry("Creation", "Selection")},
+             {CheckBox3, &Settings::entry("Selection", "Draw_conn")},
+             {CheckBox4, &Settings::entry("Selection", "Sel_conn")}};
+  colours_ = {{ColorBox1, &Settings::entry("Colors", "Desktop")},
+              {ColorBox2, &Settings::entry("Colors", "Grid")}};
+  for (const auto& [box, entry] : checks_) {
+    connect(box, &QCheckBox::toggled, this, [this, entry = entry](bool on) {
+      if (!loading_) entry->set(settings_, on ? 1 : 0);
     });
-  };
-  tick(CheckBox1, &Settings::Full);
-  tick(CheckBox2, &Settings::CreationSelection);
-  tick(CheckBox3, &Settings::DrawConn);
-  tick(CheckBox4, &Settings::SelConn);
-  const auto colour = [this](QComboBox* box, std::int32_t Settings::*field) {
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box, field](int i) {
+  }
+  for (const auto& [box, entry] : colours_) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box = box, entry = entry](int i) {
       if (loading_ || i < 0) return;
-      settings_.*field = box->itemData(i).toInt();
+      entry->set(settings_, box->itemData(i).toInt());
       desktopSetup_();
     });
-  };
-  colour(ColorBox1, &Settings::Desktop);
-  colour(ColorBox2, &Settings::Grid);
+  }
   connect(Button1, &QPushButton::clicked, this, [this] {
     saveOrReport();
     accept();
@@ -133,12 +133,10 @@ void TForm4::setColour(QComboBox* box, std::int32_t value) {
 
 void TForm4::FormActivate() {
   loading_ = true;
-  CheckBox1->setChecked(settings_.Full);
-  setColour(ColorBox1, settings_.Desktop);
-  setColour(ColorBox2, settings_.Grid);
-  CheckBox2->setChecked(settings_.CreationSelection);
-  CheckBox3->setChecked(settings_.DrawConn);
-  CheckBox4->setChecked(settings_.SelConn);
+  for (const auto& [box, entry] : checks_) box->setChecked(entry->get(settings_) != 0);
+  for (const auto& [box, entry] : colours_) {
+    setColour(box, static_cast<std::int32_t>(entry->get(settings_)));
+  }
   loading_ = false;
 }
 

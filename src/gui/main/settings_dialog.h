@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPushButton>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "gui/common/message_sink.h"
 #include "workbench/settings.h"
@@ -40,6 +42,9 @@ class TForm4 : public QDialog {
   std::function<void()> desktopSetup_;
   std::function<void()> saveCfg_;
   bool loading_ = false;
+  // Each control with the settings entry it edits.
+  std::vector<std::pair<QCheckBox*, const Settings::Entry*>> checks_;
+  std::vector<std::pair<QComboBox*, const Settings::Entry*>> colours_;
 };
 
 }  // namespace korvex

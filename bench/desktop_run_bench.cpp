@@ -1,0 +1,82 @@
+// The desktop's run loop at time scale 0 on the ring oscillators, in the main window
+// (offscreen), against the same circuit run headless in this program.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "gui/main/main_window.h"
+#include "library/default_library.h"
+#include "sim_circuits.h"
+
+namespace korvex {
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "korvex_field_bench";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication a(argc, argv);
+  return a;
+}
+
+class Folder {
+ public:
+  Folder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("korvex-bench-" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs of one second each, started with the run button's handler and stopped by a timer.
+void BM_DesktopRun_Rings(benchmark::State& state) {
+  app();
+  Folder folder;
+  createDefaultLibrary(folder.path() / "bases");
+  TForm1 window(folder.path());
+  window.show();
+  QCoreApplication::processEvents();
+  Workbench& wb = window.workbench();
+  bench::buildRings(wb.schematic);
+  wb.schematic.changed();
+  window.Form15->TrackBar1->setValue(0);
+  std::int64_t units = 0;
+  for (auto _ : state) {
+    QTimer::singleShot(1000, &window, [&] { wb.sim.StopRequested = true; });
+    QElapsedTimer clock;
+    clock.start();
+    window.ToolButton6Click();
+    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+    units += wb.sim.SimTime;
+  }
+  state.SetItemsProcessed(units);
+}
+BENCHMARK(BM_DesktopRun_Rings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HeadlessRun_Rings(benchmark::State& state) {
+  auto s = std::make_unique<Schematic>();
+  bench::buildRings(*s);
+  Simulation sim{*s};
+  sim.SimReset();
+  constexpr std::int64_t kChunk = 1 << 14;
+  for (auto _ : state) sim.runUnits(kChunk);
+  state.SetItemsProcessed(state.iterations() * kChunk);
+}
+BENCHMARK(BM_HeadlessRun_Rings)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "model/schematic.h"
+
+namespace korvex::bench {
+
+// The schematic as a Verilog module for Icarus Verilog: the same gates with the same rise and
+// fall delays, generators as clocks with their phases; `tail` goes in before endmodule.
+std::string netlist(const Schematic& s, const std::string& tail);
+
+// The Verilog signal of a chip element's first output.
+std::string outputOf(const Schematic& s, int element);
+
+}  // namespace korvex::bench
