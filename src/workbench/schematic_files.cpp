@@ -388,6 +388,7 @@ std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& byt
   fresh->GridStep = GridStep;
   fresh->PrevGridStep = PrevGridStep;
   fresh->ChipCounter = ChipCounter;
+  fresh->findFreeCell_ = false;
   std::vector<std::string> notes;
   buildTree(*fresh, lines);
   noteCutRecord(bytes.elements, kElementRecord, elementFile, notes);

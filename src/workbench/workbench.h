@@ -233,6 +233,8 @@ class Workbench {
   PictureProvider* pictures_;
   WorkbenchView* view_ = nullptr;
   CellRect placementArea_;
+  // Off while a schematic is loaded: each element then takes its record's position at once.
+  bool findFreeCell_ = true;
 };
 
 }  // namespace korvex
