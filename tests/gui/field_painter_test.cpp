@@ -16,13 +16,42 @@ TEST_F(GuiTest, DrawFieldTwiceRestoresTheFieldAtEveryZoom) {
   wb.schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
   wb.schematic.changed();
   for (int index : {0, 1, 7, 17}) {
-    window->ComboBox1->setCurrentIndex(index);
     window->field()->HoverNet = index % 2 ? 0 : -1;
+    window->ComboBox1->setCurrentIndex(index);
     const QImage drawn = window->field()->fieldImage().copy();
     window->field()->DrawField();
     EXPECT_NE(window->field()->fieldImage(), drawn) << index;  // the wires went
     window->field()->DrawField();
     EXPECT_EQ(window->field()->fieldImage(), drawn) << index;
+  }
+}
+
+// The exported image shows the wires as the field does, dots covered, at odd and even zooms.
+TEST_F(GuiTest, ExportedFieldMatchesTheShownOneAroundThePictures) {
+  Workbench& wb = window->workbench();
+  window->library().findChip("К155ЛА3");
+  wb.addCurrentChip();
+  doubleClick("D1.1");
+  doubleClick("D1.2");
+  wb.schematic.element(2).X = 30;
+  wb.schematic.element(2).Y = 20;
+  wb.schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
+  for (int index : {0, 4, 7, 17}) {
+    window->ComboBox1->setCurrentIndex(index);
+    window->Button4Click();
+    const QImage shown = window->field()->fieldImage();
+    const QImage exported = renderField({wb.schematic, wb.router.WireGrid, wb.router.NetGrid,
+                                         wb.GridStep, wb.settings.Desktop, wb.settings.Grid, true});
+    ASSERT_EQ(exported.size(), shown.size());
+    QRegion pictures;
+    for (int e = 1; e <= 2; ++e) pictures += picture(e)->geometry().translated(-2, -2);
+    int differ = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        if (!pictures.contains(QPoint(x, y)) && shown.pixel(x, y) != exported.pixel(x, y)) ++differ;
+      }
+    }
+    EXPECT_EQ(differ, 0) << "at index " << index;
   }
 }
 

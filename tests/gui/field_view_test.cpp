@@ -1,3 +1,6 @@
+#include <QTimer>
+#include <map>
+
 #include "gui/gui_fixture.h"
 
 namespace korvex {
@@ -46,7 +49,7 @@ TEST_F(EditorTest, DraggingMovesTheSelectionInWholeCells) {
   f->Image1MouseMove(picture(1), left(7, 3));  // 3 pixels left of the grip
   EXPECT_EQ(s.element(1).X, 5);
   f->Image1MouseUp(picture(1), left(7, 3));
-  EXPECT_EQ(s.element(3).X, 5);  // not selected, not moved
+  EXPECT_EQ(s.element(3).X, 5);                 // not selected, not moved
   f->Image1MouseDown(picture(3), left(10, 3));  // an unselected element does not move
   f->Image1MouseMove(picture(3), left(40, 3));
   EXPECT_EQ(s.element(3).X, 5);
@@ -145,6 +148,322 @@ TEST_F(EditorTest, SwitchAndGeneratorDoubleClicks) {
   EXPECT_EQ(wb.schematic.element(3).TimeLH, 100);
   EXPECT_FALSE(wb.sim.Paused);  // cleared whatever it was before
 }
+
+}  // namespace
+}  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// Every colour on the field, with how many pixels show it.
+std::map<QRgb, int> coloursOf(const QImage& field) {
+  std::map<QRgb, int> seen;
+  for (int y = 0; y < field.height(); ++y) {
+    for (int x = 0; x < field.width(); ++x) ++seen[field.pixel(x, y) & 0xFFFFFF];
+  }
+  return seen;
+}
+
+// Runs f once w is showing (a modal dialog's own loop is running then).
+void whenShown(QWidget* w, std::function<void()> f) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, w, f] {
+    if (!w->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    f();
+  });
+  timer->start(5);
+}
+
+class RealInputTest : public EditorTest {
+ protected:
+  FieldView* f() { return window->field(); }
+  QWidget* field() { return window->field()->fieldWidget(); }
+  Workbench& wb() { return window->workbench(); }
+};
+
+TEST_F(RealInputTest, GeneratorDoubleClickEndsSelectedAndLeavesNoDragBehind) {
+  ElementPicture* gen = picture(3);
+  const QPoint body(35, 40);
+  // The double click's last release comes while the period dialog is open, and the dialog's
+  // modal loop keeps it from the picture.
+  whenShown(window->Form16, [&] {
+    input::release(gen, body);
+    input::key(window->Form16, Qt::Key_Return);
+  });
+  input::doubleClickHeld(gen, body);
+  EXPECT_FALSE(window->Form16->isVisible());
+  EXPECT_TRUE(selected(3));
+  // No button is held now: moving over the picture moves nothing and marks the pin hovered.
+  const Bitmap before = wb().schematic.element(3).Image->Picture;
+  input::move(gen, QPoint(45, 40));
+  input::move(gen, QPoint(68, 20));  // on the first output's zone
+  EXPECT_EQ(wb().schematic.element(3).X, 5);
+  EXPECT_EQ(gen->pos(), QPoint(52, 202));
+  EXPECT_NE(wb().schematic.element(3).Image->Picture, before);
+}
+
+TEST_F(RealInputTest, WithSelConnOffADragLeavesNoColourBehind) {
+  wb().settings.SelConn = false;
+  wb().ConnectPins(1, 0, 2, 0);
+  window->Button4Click();
+  input::click(picture(2), QPoint(10, 3));
+  input::move(field(), QPoint(120, 61));  // over the wire
+  EXPECT_EQ(f()->HoverNet, 0);
+  // The indicator goes three cells down: the wire takes another way.
+  QWidget* panel = f()->panel();  // the pointer's way, in panel pixels
+  input::press(picture(2), QPoint(10, 3));
+  for (int y = 58; y <= 85; y += 3) input::move(panel, QPoint(212, y));
+  input::release(panel, QPoint(212, 85));
+  EXPECT_EQ(wb().schematic.element(2).Y, 8);
+  const auto colours = coloursOf(f()->fieldImage());
+  EXPECT_EQ(colours.size(), 2U) << "only the white desktop and the black wires and dots";
+  EXPECT_TRUE(colours.count(0xFFFFFF) && colours.count(0x000000));
+  input::move(field(), QPoint(120, 300));  // off the wire; the next re-route erases as drawn
+  input::click(picture(1), QPoint(10, 3));
+  EXPECT_EQ(coloursOf(f()->fieldImage()).size(), 2U);
+  const QImage now = f()->fieldImage().copy();
+  window->DesktopSetup();
+  window->Button4Click();
+  EXPECT_EQ(f()->fieldImage(), now);
+}
+
+TEST_F(RealInputTest, RubberBandLeavesTheFieldAsItWas) {
+  window->Button4Click();
+  const QImage before = f()->fieldImage().copy();
+  input::press(field(), QPoint(300, 300));
+  input::move(field(), QPoint(340, 330));
+  EXPECT_NE(f()->fieldImage(), before);
+  input::move(field(), QPoint(300, 300));  // back onto the anchor
+  input::move(field(), QPoint(360, 350));
+  input::release(field(), QPoint(360, 350));
+  EXPECT_EQ(f()->fieldImage(), before);
+}
+
+TEST_F(RealInputTest, WheelDuringABandDragErasesTheBandAndTheReleaseStillSelects) {
+  window->resize(700, 500);
+  QCoreApplication::processEvents();
+  window->Button4Click();
+  const QImage before = f()->fieldImage().copy();
+  input::press(field(), QPoint(45, 45));
+  input::move(field(), QPoint(60, 60));
+  EXPECT_NE(f()->fieldImage(), before);
+  input::wheel(field(), QPoint(60, 60), -120);
+  EXPECT_EQ(f()->verticalScrollBar()->value(), 15);
+  EXPECT_EQ(f()->fieldImage(), before);
+  input::move(field(), QPoint(70, 70));  // the band stays hidden to the release
+  EXPECT_EQ(f()->fieldImage(), before);
+  input::release(field(), QPoint(70, 70));
+  EXPECT_TRUE(selected(1));
+  EXPECT_EQ(f()->fieldImage(), before);
+}
+
+// Routes run so far: with one net each run routes or reuses it once.
+std::uint64_t runs(const Router& r) { return r.stats().routes + r.stats().replayed; }
+
+bool sameGrids(const Router& a, const Router& b) {
+  for (int i = 0; i < NodeGrid::kNodes; ++i) {
+    if (a.WireGrid[i] != b.WireGrid[i] || a.NetGrid[i] != b.NetGrid[i]) return false;
+  }
+  return true;
+}
+
+TEST_F(RealInputTest, WithDrawConnADragRoutesOnceAFrameForTheLatestPlaceAndAtTheRelease) {
+  wb().settings.DrawConn = true;
+  wb().ConnectPins(1, 0, 2, 0);
+  window->Button4Click();
+  input::click(picture(2), QPoint(10, 3));  // the indicator is selected
+  QWidget* panel = f()->panel();
+  input::press(picture(2), QPoint(10, 3));
+  const std::uint64_t before = runs(wb().router);
+  // A burst of moves that the window system hands over at once, as it does while a route
+  // holds the program up.
+  std::vector<QPoint> path;
+  for (int y = 58; y <= 85; y += 3) path.push_back(QPoint(212, y));
+  input::burst(panel, path);
+  EXPECT_EQ(wb().schematic.element(2).Y, 8);  // the picture followed every move
+  QTest::qWait(50);
+  EXPECT_EQ(runs(wb().router) - before, 1U);
+  Router fresh;
+  wb().schematic.RebuildNetPoints();
+  fresh.RouteAll(wb().schematic);
+  EXPECT_TRUE(sameGrids(wb().router, fresh)) << "routed for the last place";
+  // One more cell and the release straight after it: the release routes the final place
+  // itself, and nothing is left pending.
+  input::burst(panel, {QPoint(212, 95)});
+  const std::uint64_t beforeRelease = runs(wb().router);
+  input::release(panel, QPoint(212, 95));
+  EXPECT_EQ(wb().schematic.element(2).Y, 9);
+  EXPECT_EQ(runs(wb().router) - beforeRelease, 1U);
+  wb().schematic.RebuildNetPoints();
+  fresh.RouteAll(wb().schematic);
+  EXPECT_TRUE(sameGrids(wb().router, fresh));
+  QTest::qWait(50);
+  EXPECT_EQ(runs(wb().router) - beforeRelease, 1U);
+}
+
+TEST_F(GuiTest, WheelScrollsTheFieldAnywhereInTheWindowButOverTheTree) {
+  window->resize(700, 500);
+  QCoreApplication::processEvents();
+  FieldView* f = window->field();
+  f->verticalScrollBar()->setValue(300);
+  auto* add = window->findChild<QPushButton*>("Button3");
+  input::wheel(add, add->rect().center(), 120);
+  EXPECT_EQ(f->verticalScrollBar()->value(), 285);
+  input::wheel(window->ComboBox1, window->ComboBox1->rect().center(), 120);
+  EXPECT_EQ(f->verticalScrollBar()->value(), 270);
+  EXPECT_EQ(window->ComboBox1->currentIndex(), 7);  // the zoom stays
+  QWidget* tree = window->TreeView1->viewport();
+  input::wheel(tree, tree->rect().center(), 120);
+  EXPECT_EQ(f->verticalScrollBar()->value(), 270);
+}
+
+struct HoleCase {
+  const char* name;
+  int zoomIndex;
+  std::int32_t desktop, grid;
+};
+void PrintTo(const HoleCase& c, std::ostream* os) {
+  *os << c.name << " at " << (c.zoomIndex + 3) * 10 << " %";
+}
+
+class WireHoleTest : public EditorTest, public ::testing::WithParamInterface<HoleCase> {};
+
+// Each wire node lies on a grid dot; the wire must cover it in the wire's own colour.
+TEST_P(WireHoleTest, NoGridDotShowsThroughAWire) {
+  const HoleCase& c = GetParam();
+  Workbench& wb = window->workbench();
+  wb.settings.Desktop = c.desktop;
+  wb.settings.Grid = c.grid;
+  window->ComboBox1->setCurrentIndex(c.zoomIndex);
+  wb.ConnectPins(1, 0, 2, 0);
+  wb.ConnectPins(3, 0, 2, 0);
+  window->DesktopSetup();
+  window->Button4Click();
+  const QImage field = window->field()->fieldImage().copy();
+  const QRgb wire = toRgb(c.desktop ^ 0xFFFFFF) & 0xFFFFFF;
+  const int g = wb.GridStep, h = g / 2;
+  int nodes = 0;
+  for (int col = 0; col <= 200; ++col) {
+    for (int row = 0; row <= 200; ++row) {
+      const std::int32_t v = wb.router.WireGrid(col, row);
+      if (v < code::kWestEast || v > code::kCrossing) continue;
+      ++nodes;
+      ASSERT_EQ(field.pixel(col * g, row * g) & 0xFFFFFF, wire) << col << "," << row;
+      if (v == code::kWestEast) {  // the whole half-cell on each side, without a dash
+        for (int x = col * g - h; x < col * g + g - h; ++x) {
+          ASSERT_EQ(field.pixel(x, row * g) & 0xFFFFFF, wire) << col << "," << row << " x " << x;
+        }
+      }
+    }
+  }
+  EXPECT_GT(nodes, 20);
+  window->field()->DrawField();
+  window->field()->DrawField();
+  EXPECT_EQ(window->field()->fieldImage(), field);
+  window->field()->DrawField();  // without the wires the dots are back
+  const QImage bare = window->field()->fieldImage();
+  EXPECT_EQ(bare.pixel(12 * g, 6 * g) & 0xFFFFFF, toRgb(c.grid) & 0xFFFFFF);
+}
+
+std::vector<HoleCase> holeCases() {
+  std::vector<HoleCase> cases;
+  for (int zoom = 0; zoom < 18; ++zoom) {
+    cases.push_back({"WhiteDesktop", zoom, 0xFFFFFF, 0x000000});
+    cases.push_back({"BlackDesktop", zoom, 0x000000, 0xFFFFFF});
+    cases.push_back({"YellowGrid", zoom, 0xFFFFFF, 0x00FFFF});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryZoomAndColour, WireHoleTest, ::testing::ValuesIn(holeCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.name) + "At" +
+                                  std::to_string((info.param.zoomIndex + 3) * 10);
+                         });
+
+}  // namespace
+}  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// What a picture control paints, on a transparent ground.
+QImage painted(QWidget* w) {
+  QImage out(w->size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(0);
+  w->render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+  return out.convertToFormat(QImage::Format_ARGB32);
+}
+
+class PictureZoomTest : public GuiTest, public ::testing::WithParamInterface<int> {};
+
+// Every line pixel of the stored picture shows in the pixel of the control that covers it,
+// and what is the transparent colour stays transparent.
+TEST_P(PictureZoomTest, OutlinesAndLegsStayAtEveryZoomAndOnADarkDesktop) {
+  Workbench& wb = window->workbench();
+  window->library().findChip("К155ЛА3");
+  wb.addCurrentChip();
+  doubleClick("D1.1");
+  window->ComboBox1->setCurrentIndex(GetParam());
+  const Bitmap source = wb.schematic.element(1).Image->Picture;
+  const std::uint32_t key = source.at(0, source.height - 1);
+  for (const std::int32_t desktop : {0xFFFFFF, 0x000000}) {
+    wb.settings.Desktop = desktop;
+    window->DesktopSetup();
+    const QImage shown = painted(picture(1));
+    // The control keeps the picture's proportions within its size.
+    const QSize size = QSize(source.width, source.height).scaled(shown.size(), Qt::KeepAspectRatio);
+    const int sw = source.width, sh = source.height, tw = size.width(), th = size.height();
+    ASSERT_EQ(shown.width(), sw * wb.GridStep / 10);
+    int lines = 0;
+    for (int ty = 0; ty < th; ++ty) {
+      for (int tx = 0; tx < tw; ++tx) {
+        // The covered block holds a line pixel; one on the transparent ground (line art, not
+        // text on a label); a dark pixel on an opaque label; only the key.
+        bool line = false, art = false, label = false, all = true;
+        for (int y = ty * sh / th; y < std::max(ty * sh / th + 1, (ty + 1) * sh / th); ++y) {
+          for (int x = tx * sw / tw; x < std::max(tx * sw / tw + 1, (tx + 1) * sw / tw); ++x) {
+            const std::uint32_t p = source.at(x, y);
+            const bool darkPixel = qGray(static_cast<QRgb>(p)) < 100;
+            bool ground = false, light = false;  // beside the key; beside a light pixel
+            for (int ny = std::max(0, y - 1); ny <= std::min(sh - 1, y + 1); ++ny) {
+              for (int nx = std::max(0, x - 1); nx <= std::min(sw - 1, x + 1); ++nx) {
+                const std::uint32_t n = source.at(nx, ny);
+                ground = ground || n == key;
+                light = light || (n != key && qGray(static_cast<QRgb>(n)) > 200);
+              }
+            }
+            line = line || darkPixel;
+            art = art || (darkPixel && ground && !light);
+            label = label || (darkPixel && !ground);
+            all = all && p == key;
+          }
+        }
+        const QRgb q = shown.pixel(tx, ty);
+        if (all) {
+          ASSERT_EQ(qAlpha(q), 0) << tx << "," << ty;
+        }
+        if (!line) continue;
+        ++lines;
+        ASSERT_GT(qAlpha(q), 0) << "a line is lost at " << tx << "," << ty;
+        if (desktop == 0 && art) {
+          ASSERT_GT(qGray(q), 128) << "a dark line on the dark desktop at " << tx << "," << ty;
+        }
+        if (desktop == 0 && label && !art && tw == sw) {
+          ASSERT_LT(qGray(q), 128) << "label text turned light at " << tx << "," << ty;
+        }
+      }
+    }
+    EXPECT_GT(lines, tw + th);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BelowAndAtFullSize, PictureZoomTest, ::testing::Range(0, 8),
+                         [](const auto& info) {
+                           return "Zoom" + std::to_string((info.param + 3) * 10);
+                         });
 
 }  // namespace
 }  // namespace korvex

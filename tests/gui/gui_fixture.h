@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +20,74 @@
 #include "support/temp_dir.h"
 
 namespace korvex {
+
+// Real input. Mouse events go in where the window system's do, so Qt routes them as it
+// routes a user's: to the widget under the pointer, to the widget holding the mouse grab, not
+// past a modal window, with double clicks told from the times. Each call delivers at once.
+namespace input {
+
+// Delivers one event, without running the event loop.
+inline void deliver(QWidget* w, QPoint pos, QEvent::Type type, Qt::MouseButton button,
+                    Qt::KeyboardModifiers mods, int afterMs) {
+  QWindow* win = w->window()->windowHandle();
+  const QPointF global = w->mapToGlobal(QPointF(pos));
+  if (type == QEvent::MouseButtonPress) QTestPrivate::qtestMouseButtons |= button;
+  if (type == QEvent::MouseButtonRelease) QTestPrivate::qtestMouseButtons &= ~button;
+  QTest::lastMouseTimestamp += afterMs;
+  qt_handleMouseEvent(win, win->mapFromGlobal(global), global, QTestPrivate::qtestMouseButtons,
+                      button, type, mods, QTest::lastMouseTimestamp);
+}
+inline void mouse(QWidget* w, QPoint pos, QEvent::Type type, Qt::MouseButton button,
+                  Qt::KeyboardModifiers mods = {}, int afterMs = 30) {
+  deliver(w, pos, type, button, mods, afterMs);
+  QCoreApplication::processEvents();
+}
+inline void press(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
+  // Long enough after any earlier click not to make a double click with it.
+  mouse(w, pos, QEvent::MouseButtonPress, Qt::LeftButton, mods, 1000);
+}
+inline void release(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
+  mouse(w, pos, QEvent::MouseButtonRelease, Qt::LeftButton, mods);
+}
+inline void move(QWidget* w, QPoint pos) { mouse(w, pos, QEvent::MouseMove, Qt::NoButton); }
+// Moves handed over together, as the window system does after the program was busy: no
+// timer and no posted event runs between them.
+inline void burst(QWidget* w, const std::vector<QPoint>& path) {
+  for (const QPoint& p : path) deliver(w, p, QEvent::MouseMove, Qt::NoButton, {}, 2);
+}
+inline void click(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
+  press(w, pos, mods);
+  release(w, pos, mods);
+}
+// Press, release and the second press of a double click; the second release is the caller's.
+inline void doubleClickHeld(QWidget* w, QPoint pos) {
+  click(w, pos);
+  mouse(w, pos, QEvent::MouseButtonPress, Qt::LeftButton, {}, 30);
+}
+// A wheel turn at a point of w, routed by the window to whatever lies under it.
+inline void wheel(QWidget* w, QPoint pos, int delta, Qt::KeyboardModifiers mods = {}) {
+  QWindow* win = w->window()->windowHandle();
+  const QPointF global = w->mapToGlobal(QPointF(pos));
+  QWheelEvent e(win->mapFromGlobal(global), global, QPoint(), QPoint(0, delta),
+                QTestPrivate::qtestMouseButtons, mods, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&e);  // so that it passes up to the parents as a user's
+  qApp->notify(win, &e);
+  QCoreApplication::processEvents();
+}
+// A key typed into the window that has the focus, reaching its focus widget.
+inline void key(QWidget* window, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+  QTest::keyClick(window->windowHandle(), k, mods);
+  QCoreApplication::processEvents();
+}
+// Shows a top-level window and makes it the active one, as a click on it would.
+inline bool activate(QWidget* w) {
+  w->show();
+  w->activateWindow();
+  // Not qWaitForWindowActive: that counts a tool window active while its owner is.
+  return QTest::qWaitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); });
+}
+
+}  // namespace input
 
 // The main window over a fresh default library in a temporary folder; messages are kept.
 class GuiTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QTimer>
 #include <QToolBar>
 #include <sstream>
@@ -136,13 +137,138 @@ TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
   EXPECT_FALSE(wb.modified());
 }
 
-TEST_F(GuiTest, NavigatorCollapsesAndComesBackToItsWidth) {
-  window->Panel3Click();
-  EXPECT_EQ(window->navigatorPanel->width(), 15);
-  EXPECT_FALSE(window->Panel4->isHidden());
-  window->Panel4Click();
-  EXPECT_EQ(window->navigatorPanel->width(), 150);
-  EXPECT_TRUE(window->Panel4->isHidden());
+// Clicked as a user would, at the middle of what shows, twice round.
+TEST_F(GuiTest, NavigatorCollapsesAndExpandsByClicks) {
+  QWidget* nav = window->navigatorPanel;
+  auto* header = window->findChild<QWidget*>("Panel3");
+  for (int round = 0; round < 2; ++round) {
+    input::click(header, header->rect().center());
+    ASSERT_EQ(nav->width(), 15);
+    ASSERT_TRUE(window->Panel4->isVisible());
+    // The handle shows whole inside the narrow panel, and a click on it reaches it.
+    const QRect handle(window->Panel4->mapTo(nav, QPoint(0, 0)), window->Panel4->size());
+    EXPECT_TRUE(nav->rect().contains(handle)) << handle.x() << "," << handle.width();
+    EXPECT_GE(handle.width(), 8);
+    input::click(window->Panel4, window->Panel4->rect().center());
+    ASSERT_EQ(nav->width(), 150);
+    EXPECT_FALSE(window->Panel4->isVisible());
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_GT(window->TreeView1->width(), 100);
+    EXPECT_TRUE(window->findChild<QWidget*>("Button3")->isVisible());
+  }
+}
+
+// A damaged element file naming 400 elements the tree does not have.
+TEST_F(GuiTest, ManyUnmatchedRecordsGiveAMessageThatFitsTheScreen) {
+  std::string records;
+  for (int i = 1; i <= 400; ++i) {
+    std::string rec(40, '\0');
+    const std::string name = "D" + std::to_string(i) + ".1";
+    rec[8] = static_cast<char>(name.size());
+    rec.replace(9, name.size(), name);
+    records += rec;
+  }
+  const auto base = dir.path() / "damaged";
+  std::ofstream(base.string() + ".tsv") << "D1\r\n";
+  std::ofstream(base.string() + ".esv", std::ios::binary) << records;
+  std::ofstream(base.string() + ".csv", std::ios::binary) << "";
+  window->openFrom(QString::fromStdString(base.string() + ".tsv"));
+  ASSERT_EQ(messages.size(), 1U);
+  const std::string& text = messages[0];
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 15) << text;
+  EXPECT_NE(text.find("400"), std::string::npos) << text;
+  EXPECT_NE(text.find("«D1.1»"), std::string::npos) << text;
+}
+
+// The controls of a window that do not show whole: cut by the window's edge, or narrower
+// than their text needs.
+std::vector<std::string> clippedControls(QWidget* window) {
+  std::vector<std::string> clipped;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) {
+      continue;
+    }
+    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    QString what = w->metaObject()->className();
+    if (auto* l = qobject_cast<QLabel*>(w)) what += " " + l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) what += " " + b->text();
+    if (!window->rect().contains(r)) clipped.push_back(("outside: " + what).toStdString());
+    const QSize need = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();
+    if (w->width() < need.width()) clipped.push_back(("narrow: " + what).toStdString());
+  }
+  return clipped;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::function<QWidget*(TForm1&)> window;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowLayoutTest : public GuiTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(WindowLayoutTest, EveryControlShowsWhole) {
+  QWidget* w = GetParam().window(*window);
+  w->show();
+  QCoreApplication::processEvents();
+  const auto clipped = clippedControls(w);
+  EXPECT_TRUE(clipped.empty()) << ::testing::PrintToString(clipped);
+  w->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, WindowLayoutTest,
+    ::testing::Values(LayoutCase{"Generator", [](TForm1& f) -> QWidget* { return f.Form16; }},
+                      LayoutCase{"Settings", [](TForm1& f) -> QWidget* { return f.Form4; }},
+                      LayoutCase{"ChipChooser", [](TForm1& f) -> QWidget* { return f.Form13; }},
+                      LayoutCase{"ChipSearch", [](TForm1& f) -> QWidget* { return f.Form14; }},
+                      LayoutCase{"TimeScale", [](TForm1& f) -> QWidget* { return f.Form15; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GuiTest, ChooserTitlesShowTheirSortMarkInEitherOrder) {
+  TForm13* f = window->Form13;
+  f->show();
+  QHeaderView* header = f->DBGrid1->horizontalHeader();
+  for (int column : {1, 0}) {
+    f->DBGrid1TitleClick(column);
+    for (int c = 0; c < 3; ++c) {
+      const QString title = f->DBGrid1->horizontalHeaderItem(c)->text();
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << title.toStdString();
+    }
+  }
+}
+
+// Long node names: the tree scrolls sideways at once, not only after an open.
+TEST_F(GuiTest, NavigatorScrollsSidewaysForLongNames) {
+  Workbench& wb = window->workbench();
+  for (const char* chip : {"К155ЛА3", "К155ЛА1"}) {
+    window->library().findChip(chip);
+    wb.addCurrentChip();
+  }
+  for (SpecialKind k : {SpecialKind::Switch, SpecialKind::Oscilloscope, SpecialKind::Indicator}) {
+    wb.addSpecialNode(k);
+  }
+  QCoreApplication::processEvents();
+  QTreeView* tree = window->TreeView1;
+  const QFontMetrics metrics(tree->font());
+  int widest = 0;
+  std::vector<QModelIndex> todo{tree->model()->index(0, 0)};
+  for (int r = 1; r < tree->model()->rowCount(); ++r) todo.push_back(tree->model()->index(r, 0));
+  while (!todo.empty()) {
+    const QModelIndex i = todo.back();
+    todo.pop_back();
+    for (int r = 0; r < tree->model()->rowCount(i); ++r)
+      todo.push_back(tree->model()->index(r, 0, i));
+    const QString text = i.data().toString();
+    const int need = metrics.horizontalAdvance(text) + tree->iconSize().width();
+    const QRect shown = tree->visualRect(i);
+    widest = std::max(widest, shown.left() + need);
+    EXPECT_GE(shown.width(), need) << text.toStdString();
+  }
+  ASSERT_GT(widest, tree->viewport()->width());
+  EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(GuiLock, LockOffEnablesThreeDatabaseCommands) {

@@ -65,3 +65,117 @@ TEST_F(MicrochipsWindowTest, TitlesSortAndEditsAreSavedOnOk) {
 
 }  // namespace
 }  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// Two chips told apart by their markings alone, and the grid on the second with its Mark
+// typed over to the first's: the table refuses the duplicate when the row is left.
+class RefusedGridEditTest : public MicrochipsWindowTest {
+ protected:
+  void SetUp() override {
+    MicrochipsWindowTest::SetUp();
+    chips().AppendRecord("AB1");
+    chips().AppendRecord("CD1");
+    f = window->Form10;
+    f->refresh();
+    grid = f->DBGrid1;
+    ASSERT_TRUE(input::activate(f));
+    grid->setFocus();
+    grid->setCurrentCell(chips().position(), 0);
+    ASSERT_EQ(chips().asString("Mark"), "CD1");
+    QTest::keyClick(grid, 'A');  // a key starts the cell's edit, and the editor takes the rest
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClicks(editor, "B1");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the grid takes the text a moment later
+    ASSERT_TRUE(chips().editing());
+    QTest::keyClick(grid, Qt::Key_Up);
+    ASSERT_EQ(messages.size(), 1U) << "refused";
+    messages.clear();
+  }
+  // Chip placement moves the table as much as anything.
+  bool tableWorks() {
+    const bool found = window->library().findChip("К155ЛА3");
+    chips().First();
+    return found && !chips().editing();
+  }
+  TForm10* f = nullptr;
+  BoundGrid* grid = nullptr;
+};
+
+TEST_F(RefusedGridEditTest, EscOnTheGridDropsTheEdit) {
+  EXPECT_EQ(grid->item(chips().position(), 0)->text().toStdString(), "AB1")
+      << "the pending edit shows";
+  QTest::keyClick(grid, Qt::Key_Escape);
+  EXPECT_FALSE(chips().editing());
+  EXPECT_TRUE(f->isVisible()) << "the first Esc is the edit's";
+  EXPECT_EQ(chips().asString("Mark"), "CD1");
+  EXPECT_EQ(grid->item(chips().position(), 0)->text().toStdString(), "CD1");
+  QTest::keyClick(grid, Qt::Key_Up);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(tableWorks());
+}
+
+TEST_F(RefusedGridEditTest, ClosingDropsARefusedEditAndSaysSo) {
+  QPushButton* ok = nullptr;
+  for (auto* b : f->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (b->text() == "OK") ok = b;
+  }
+  ASSERT_NE(ok, nullptr);
+  input::click(ok, ok->rect().center());
+  EXPECT_FALSE(f->isVisible());
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find("не сохранены"), std::string::npos) << messages[0];
+  EXPECT_TRUE(tableWorks());
+  EXPECT_EQ(messages.size(), 1U) << "no key violation after the close";
+  EXPECT_TRUE(chips().findRecord("Mark", "CD1").has_value());
+}
+
+TEST_F(MicrochipsWindowTest, CtrlDeleteOnTheGridAsksThenDeletes) {
+  TForm10* f = window->Form10;
+  ASSERT_TRUE(input::activate(f));
+  f->DBGrid1->setFocus();
+  const int before = chips().RecordCount();
+  answer = false;
+  QTest::keyClick(f->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(questions.size(), 1U);
+  EXPECT_EQ(questions[0], "Удалить запись?");
+  EXPECT_EQ(chips().RecordCount(), before);
+  answer = true;
+  QTest::keyClick(f->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(chips().RecordCount(), before - 1);
+  EXPECT_EQ(f->DBGrid1->rowCount(), before - 1);
+}
+
+// Insert opens a row at the end: typed into, it is a new chip; left untouched, it goes.
+TEST_F(MicrochipsWindowTest, InsertOnTheGridOpensANewRow) {
+  TForm10* f = window->Form10;
+  BoundGrid* grid = f->DBGrid1;
+  ASSERT_TRUE(input::activate(f));
+  grid->setFocus();
+  const int before = chips().RecordCount();
+  for (Qt::Key leave : {Qt::Key_Up, Qt::Key_Escape}) {
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(grid->rowCount(), before + 1);
+    EXPECT_EQ(grid->currentRow(), before);
+    QTest::keyClick(grid, leave);
+    EXPECT_EQ(grid->rowCount(), before);
+    EXPECT_EQ(chips().RecordCount(), before);
+    EXPECT_TRUE(f->isVisible());
+  }
+  QTest::keyClick(grid, Qt::Key_Insert);
+  QTest::keyClick(grid, 'Z');
+  QWidget* editor = QApplication::focusWidget();
+  QTest::keyClicks(editor, "Z9");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chips().RecordCount(), before + 1);
+  EXPECT_EQ(grid->rowCount(), before + 1);
+  EXPECT_TRUE(chips().findRecord("Mark", "ZZ9").has_value());
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace korvex

@@ -31,5 +31,14 @@ TEST_F(GuiTest, OscilloscopesWindowListsChannelsAndPlots) {
   EXPECT_EQ(plot.toImage().pixel(320, 30) & 0xFFFFFF, 0u);  // the low line at the right edge
 }
 
+TEST_F(GuiTest, EscKeepsTheOscilloscopesWindowItsCloseBoxHidesIt) {
+  TForm17* f = window->Form17;
+  ASSERT_TRUE(input::activate(f));
+  input::key(f, Qt::Key_Escape);
+  EXPECT_TRUE(f->isVisible());
+  f->close();
+  EXPECT_FALSE(f->isVisible());
+}
+
 }  // namespace
 }  // namespace korvex

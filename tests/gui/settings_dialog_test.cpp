@@ -19,6 +19,34 @@ TEST_F(GuiTest, SettingsDialogAppliesAtOnceAndCancelKeepsIt) {
   EXPECT_EQ(back.Desktop, 0);
 }
 
+// "ОК" closes the dialog only once the settings are written.
+TEST_F(GuiTest, SettingsDialogStaysOpenWhenTheFileCannotBeWritten) {
+  TForm4* f = window->Form4;
+  const auto file = dir.path() / "config" / "main.ini";
+  std::filesystem::create_directories(file / "in-the-way");  // a folder where the file goes
+  ASSERT_TRUE(input::activate(f));
+  input::click(f->Button1, f->Button1->rect().center());
+  EXPECT_TRUE(f->isVisible());
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find("main.ini"), std::string::npos) << messages[0];
+  std::filesystem::remove_all(file);
+  input::click(f->Button1, f->Button1->rect().center());
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(messages.size(), 1U);
+}
+
+TEST_F(GuiTest, ColourSwatchesShowOnTheListGround) {
+  QComboBox* box = window->Form4->ColorBox1;
+  for (const char* light : {"Белый", "Светло-серый"}) {
+    const int i = box->findText(light);
+    ASSERT_GE(i, 0) << light;
+    const QImage swatch = box->itemIcon(i).pixmap(16, 12).toImage();
+    const QRgb ground = box->palette().color(QPalette::Base).rgb();
+    EXPECT_GT(std::abs(qGray(swatch.pixel(0, 0)) - qGray(ground)), 60) << light;
+  }
+}
+
 // Each box shows its own setting when the dialog opens and changes only that one.
 TEST_F(GuiTest, SettingsDialogBoxesEditTheirOwnKeys) {
   TForm4* f = window->Form4;

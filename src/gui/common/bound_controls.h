@@ -26,17 +26,25 @@ class BoundGrid : public QTableWidget {
   };
   BoundGrid(QWidget* parent, Table& table, std::vector<Column> columns, bool editable,
             Prompts* prompts = nullptr);
-  void reload();  // rows and the current one from the table
+  void reload();  // rows and the current one from the table; an edit the table holds shows
   void setTitles(const QStringList& titles);
+
+ protected:
+  // Esc drops the record's pending edit (one the table refused, say); Ctrl+Delete asks, then
+  // deletes the current record; Insert opens an empty row at the end, which becomes a record
+  // once something is typed into it and goes again when it is left untouched.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   // Runs a change of the table; a refusal (a duplicate key, say) is shown, never thrown.
   template <typename F>
   void guarded(F&& f);
+  void appendNewRow(int column, const std::string& text);
   Table& table_;
   std::vector<Column> columns_;
   Prompts* prompts_;
   bool loading_ = false;
+  int newRow_ = -1;  // the inserted row not yet in the table
 };
 
 // An edit showing one field of the current record. Text fields follow every keystroke;
@@ -57,6 +65,9 @@ class BoundEdit : public QLineEdit {
 
 // "Удалить": asks, then deletes the current record; nothing on an empty or closed table.
 void deleteCurrent(Table& table, Prompts& prompts, const QString& caption, const QString& question);
+// Commits the current record at a window's close; a change the table refuses is shown and
+// dropped, so that the table is not left in editing.
+void commitOrDrop(Table& table, Prompts& prompts);
 // Puts the current record into editing and commits it, saving pending changes.
 void commitCurrent(Table& table, Prompts& prompts);
 // Sets a field of the current record to the Name of another table's current record and

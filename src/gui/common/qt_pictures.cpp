@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
 
 namespace korvex {
 
@@ -24,6 +26,67 @@ Bitmap toBitmap(const QImage& src) {
     for (int x = 0; x < b.width; ++x) b.at(x, y) = line[x] & 0x00FFFFFF;
   }
   return b;
+}
+
+namespace {
+
+int contrast(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                   std::abs(qBlue(a) - qBlue(b))});
+}
+
+}  // namespace
+
+QImage scalePicture(const QImage& picture, QSize size, QRgb desktop) {
+  constexpr int kFaint = 96;  // below this a pixel hardly shows on the desktop
+  QImage out(size, QImage::Format_ARGB32);
+  out.fill(0);
+  if (picture.isNull() || size.isEmpty()) return out;
+  const QImage src = picture.convertToFormat(QImage::Format_ARGB32);
+  const bool dark = qGray(desktop) < kFaint;
+  const int sw = src.width(), sh = src.height(), tw = size.width(), th = size.height();
+  // Line art lies on the transparent ground; a dark text on an opaque light label shows
+  // already. Told by which of the two is more about the pixel.
+  const auto onGround = [&](int x, int y) {
+    int ground = 0, light = 0;
+    for (int ny = std::max(0, y - 2); ny <= std::min(sh - 1, y + 2); ++ny) {
+      const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(ny));
+      for (int nx = std::max(0, x - 2); nx <= std::min(sw - 1, x + 2); ++nx) {
+        if (qAlpha(row[nx]) == 0) {
+          ++ground;
+        } else if (contrast(row[nx], desktop) >= 2 * kFaint) {
+          ++light;
+        }
+      }
+    }
+    return ground > light;
+  };
+  const auto visible = [&](QRgb p, int x, int y) {
+    return dark && contrast(p, desktop) < kFaint && onGround(x, y) ? p ^ 0x00FFFFFFu : p;
+  };
+  for (int ty = 0; ty < th; ++ty) {
+    const int y0 = ty * sh / th, y1 = std::max(y0 + 1, (ty + 1) * sh / th);
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(ty));
+    for (int tx = 0; tx < tw; ++tx) {
+      const int x0 = tx * sw / tw, x1 = std::max(x0 + 1, (tx + 1) * sw / tw);
+      QRgb best = 0;
+      int bestContrast = -1;
+      for (int y = y0; y < y1; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = x0; x < x1; ++x) {
+          if (qAlpha(from[x]) == 0) continue;
+          const QRgb p = visible(from[x], x, y);
+          const int c = contrast(p, desktop);
+          if (c > bestContrast) {
+            best = p;
+            bestContrast = c;
+          }
+        }
+      }
+      line[tx] = best;
+    }
+  }
+  return out;
 }
 
 namespace {
@@ -163,8 +226,8 @@ QPixmap toolIcon(int index) {
       break;
     case 4:  // open
       p.setBrush(QColor(240, 200, 80));
-      p.drawPolygon(QPolygonF({QPointF(2.5, 5.5), QPointF(8, 5.5), QPointF(10, 7.5), QPointF(18.5, 7.5),
-                               QPointF(18.5, 16.5), QPointF(2.5, 16.5)}));
+      p.drawPolygon(QPolygonF({QPointF(2.5, 5.5), QPointF(8, 5.5), QPointF(10, 7.5),
+                               QPointF(18.5, 7.5), QPointF(18.5, 16.5), QPointF(2.5, 16.5)}));
       break;
     case 5:  // save
       p.setBrush(QColor(70, 110, 190));

@@ -52,7 +52,12 @@ class Stroke {
     });
     pixels_.erase(std::unique(pixels_.begin(), pixels_.end()), pixels_.end());
     const QRgb mask = colour & 0x00FFFFFF;
+    const bool bytes = img_.format() == QImage::Format_Grayscale8;
     for (const QPoint& p : pixels_) {
+      if (bytes) {
+        img_.scanLine(p.y())[p.x()] ^= 0xFF;  // a mark layer: on or off
+        continue;
+      }
       auto* line = reinterpret_cast<QRgb*>(img_.scanLine(p.y()));
       line[p.x()] ^= mask;
     }
@@ -117,20 +122,35 @@ int wireArms(std::int32_t v) {
 }
 
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet) {
+  DrawField(field, wires, nets, g, hoverNet, (field.pixel(1, 1) & 0x00FFFFFF) ^ 0x000000FF);
+}
+
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
+               QRgb highlight) {
   const Pen pen(g);
   const int h = pen.h, e = pen.e, w = pen.w, lo = pen.lo, hi = pen.hi;
-  const QRgb white = 0x00FFFFFF;
-  const QRgb highlight = (field.pixel(1, 1) & 0x00FFFFFF) ^ 0x000000FF;
+  const QRgb masks[] = {0, 0x00FFFFFF, highlight & 0x00FFFFFF};
   const int width = field.width(), height = field.height();
-  // The centre square and the four arms are disjoint, so a piece XORs each pixel once.
-  const auto fill = [&](int x0, int y0, int x1, int y1, QRgb mask) {
+  // Every piece marks its pixels first and each marked pixel is XORed once, so a junction's
+  // dot and the pieces it overlaps never cancel out into a gap. The first piece to reach a
+  // pixel gives its colour, the same on every call.
+  static std::vector<std::uint8_t> colourOf;
+  static std::vector<int> marked;
+  colourOf.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(0, height)),
+                  0);
+  marked.clear();
+  const auto fill = [&](int x0, int y0, int x1, int y1, std::uint8_t colour) {
     x0 = std::max(0, x0);
     y0 = std::max(0, y0);
     x1 = std::min(width - 1, x1);
     y1 = std::min(height - 1, y1);
     for (int y = y0; y <= y1; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(field.scanLine(y));
-      for (int x = x0; x <= x1; ++x) line[x] ^= mask;
+      for (int x = x0; x <= x1; ++x) {
+        const int i = y * width + x;
+        if (colourOf[static_cast<std::size_t>(i)]) continue;
+        colourOf[static_cast<std::size_t>(i)] = colour;
+        marked.push_back(i);
+      }
     }
   };
   for (int c = 0; c <= 200; ++c) {
@@ -138,23 +158,31 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       const std::int32_t v = wires(c, r);
       const int arms = wireArms(v);
       if (arms < 0) continue;
-      const QRgb mask = (nets(c, r) == hoverNet ? highlight : white) & 0x00FFFFFF;
+      const std::uint8_t colour = nets(c, r) == hoverNet ? 2 : 1;
       const int px = c * g, py = r * g;
       if (v == code::kJunction) {
         const int radius = 5 * w / 2;
         for (int dy = -radius; dy <= radius; ++dy) {
           for (int dx = -radius; dx <= radius; ++dx) {
-            if (dx * dx + dy * dy <= radius * radius) fill(px + dx, py + dy, px + dx, py + dy, mask);
+            if (dx * dx + dy * dy <= radius * radius) {
+              fill(px + dx, py + dy, px + dx, py + dy, colour);
+            }
           }
         }
         continue;
       }
-      fill(px + lo, py + lo, px + hi, py + hi, mask);
-      if (arms & West) fill(px - h, py + lo, px + lo - 1, py + hi, mask);
-      if (arms & East) fill(px + hi + 1, py + lo, px + e, py + hi, mask);
-      if (arms & North) fill(px + lo, py - h, px + hi, py + lo - 1, mask);
-      if (arms & South) fill(px + lo, py + hi + 1, px + hi, py + e, mask);
+      fill(px + lo, py + lo, px + hi, py + hi, colour);
+      if (arms & West) fill(px - h, py + lo, px + lo - 1, py + hi, colour);
+      if (arms & East) fill(px + hi + 1, py + lo, px + e, py + hi, colour);
+      if (arms & North) fill(px + lo, py - h, px + hi, py + lo - 1, colour);
+      if (arms & South) fill(px + lo, py + hi + 1, px + hi, py + e, colour);
     }
+  }
+  auto* bits = reinterpret_cast<QRgb*>(field.bits());
+  const int stride = static_cast<int>(field.bytesPerLine() / 4);
+  for (const int i : marked) {
+    const int y = i / width, x = i % width;
+    bits[y * stride + x] ^= masks[colourOf[static_cast<std::size_t>(i)]];
   }
 }
 
@@ -223,13 +251,24 @@ const QString kXlink = "http://www.w3.org/1999/xlink";
 }  // namespace
 
 QImage renderField(const FieldScene& scene) {
-  QImage field = makeFieldImage(scene.gridStep);
-  paintBackground(field, scene.gridStep, scene.desktop,
-                  scene.withGrid ? scene.grid : scene.desktop);
-  DrawField(field, scene.wires, scene.nets, scene.gridStep, -1);
+  const int g = scene.gridStep;
+  QImage field = makeFieldImage(g);
+  // The dots go in after the wires, where no wire is, as the field shows them.
+  paintBackground(field, g, scene.desktop, scene.desktop);
+  DrawField(field, scene.wires, scene.nets, g, -1);
+  if (scene.withGrid) {
+    const QRgb desktop = toRgb(scene.desktop), dot = toRgb(scene.grid);
+    for (int c = 0; c <= 200; ++c) {
+      for (int r = 0; r <= 200; ++r) {
+        if (field.pixel(c * g, r * g) == desktop) field.setPixel(c * g, r * g, dot);
+      }
+    }
+  }
   QPainter p(&field);
   forEachPicture(scene.schematic, [&](const ElementImage& img) {
-    p.drawImage(pictureRect(img), keyedPicture(img.Picture));
+    const QRect to = pictureRect(img);
+    p.drawImage(to.topLeft(),
+                scalePicture(keyedPicture(img.Picture), to.size(), toRgb(scene.desktop)));
   });
   return field;
 }

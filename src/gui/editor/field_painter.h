@@ -22,8 +22,16 @@ QImage makeFieldImage(int gridStep);
 void paintBackground(QImage& field, int gridStep, std::int32_t desktop, std::int32_t grid);
 
 // XORs every wire piece of the grid onto the field; a second call with the same arguments
-// removes them exactly. hoverNet's wires take the highlight colour.
-void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep, int hoverNet);
+// removes them exactly. hoverNet's wires take the highlight colour, the colour of pixel
+// (1, 1) XOR blue.
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep,
+               int hoverNet);
+// The same with the highlight pen given: onto an XOR layer, which holds no desktop colour.
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep,
+               int hoverNet, QRgb highlight);
+
+// The markers below draw onto a field image, or onto a one-byte mark layer
+// (Format_Grayscale8), where they only switch pixels on and off.
 
 // The arms of a wire piece's code (west 1, east 2, north 4, south 8), 0 for a junction, -1 for
 // a code that draws nothing. The screen and the exports draw pieces from this one table.

@@ -1,14 +1,17 @@
 #include "gui/editor/field_view.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <utility>
 
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_painter.h"
+#include "workbench/editing.h"
 #include "workbench/pin_zone.h"
 
 namespace korvex {
@@ -19,36 +22,48 @@ MouseInput inputOf(QMouseEvent* e) {
   return {e->button(), (e->modifiers() & Qt::ControlModifier) != 0, e->position().toPoint()};
 }
 
+TPoint pointOf(QPoint p) { return {p.x(), p.y()}; }
+
+constexpr int kFrameMs = 16;
+
 }  // namespace
 
-ElementPicture::ElementPicture(QWidget* parent, ElementImage* image) : QWidget(parent), image_(image) {
+ElementPicture::ElementPicture(QWidget* parent, ElementImage* image, const Settings& settings)
+    : QWidget(parent), image_(image), settings_(settings) {
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   hide();
 }
 
 void ElementPicture::refresh() {
-  picture_ = toQImage(image_->Picture).convertToFormat(QImage::Format_ARGB32);
-  if (!picture_.isNull()) {
+  setGeometry(image_->Left, image_->Top, image_->Width, image_->Height);
+  setVisible(image_->Visible);
+  const Bitmap& b = image_->Picture;
+  const QSize size =
+      b.empty() ? QSize() : QSize(b.width, b.height).scaled(this->size(), Qt::KeepAspectRatio);
+  if (b == source_ && size == sourceSize_ && settings_.Desktop == sourceDesktop_) return;
+  source_ = b;
+  sourceSize_ = size;
+  sourceDesktop_ = settings_.Desktop;
+  QImage picture = toQImage(b).convertToFormat(QImage::Format_ARGB32);
+  if (!picture.isNull()) {
     // The bottom-left pixel's colour is transparent.
-    const QRgb key = picture_.pixel(0, picture_.height() - 1);
-    for (int y = 0; y < picture_.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-      for (int x = 0; x < picture_.width(); ++x) {
+    const QRgb key = picture.pixel(0, picture.height() - 1);
+    for (int y = 0; y < picture.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+      for (int x = 0; x < picture.width(); ++x) {
         if (line[x] == key) line[x] = 0;
       }
     }
   }
-  setGeometry(image_->Left, image_->Top, image_->Width, image_->Height);
-  setVisible(image_->Visible);
+  shown_ = scalePicture(picture, size, toRgb(settings_.Desktop));
   update();
 }
 
 void ElementPicture::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
+  if (shown_.isNull()) return;
   QPainter p(this);
-  const QSize size = picture_.size().scaled(this->size(), Qt::KeepAspectRatio);
-  p.drawImage(QRect(QPoint(0, 0), size), picture_);
+  p.drawImage(QPoint(0, 0), shown_);
 }
 
 void ElementPicture::mousePressEvent(QMouseEvent* e) {
@@ -65,15 +80,61 @@ void ElementPicture::mouseReleaseEvent(QMouseEvent* e) {
 
 void ElementPicture::mouseDoubleClickEvent(QMouseEvent* e) {
   // The double-click comes in place of the second press, which is handled as usual after it.
+  const MouseInput in = inputOf(e);
+  QPointer<ElementPicture> self(this);
   if (e->button() == Qt::LeftButton && onDoubleClick) onDoubleClick(this);
-  if (onPress) onPress(this, inputOf(e));
+  if (!self) return;
+  if (onPress) onPress(this, in);
+  // A modal dialog opened by the double click took the release that ends it: give it to the
+  // picture now, so that no press stays armed without a button held.
+  if (self && !(QGuiApplication::mouseButtons() & e->button()) && onRelease) onRelease(this, in);
 }
 
 FieldImage::FieldImage(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
+void FieldImage::setBackground(int gridStep, QRgb desktop, QRgb grid) {
+  gridStep_ = gridStep;
+  desktop_ = desktop & 0xFFFFFF;
+  grid_ = grid & 0xFFFFFF;
+  layer_ = makeFieldImage(gridStep);
+  layer_.fill(0);
+  marks_ = QImage(layer_.size(), QImage::Format_Grayscale8);
+  marks_.fill(0);
+  resize(layer_.size());
+  update();
+}
+
+QImage FieldImage::compose(const QRect& area) const {
+  const QRect r = area & layer_.rect();
+  QImage out(r.size(), QImage::Format_RGB32);
+  const int g = gridStep_;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* wires = reinterpret_cast<const QRgb*>(layer_.constScanLine(y));
+    const uchar* marks = marks_.constScanLine(y);
+    auto* to = reinterpret_cast<QRgb*>(out.scanLine(y - r.top()));
+    const bool dotRow = y % g == 0;
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb v = wires[x] & 0xFFFFFF;
+      const uchar m = marks[x];
+      QRgb shown;
+      if (v == 0 && m == 0) {
+        shown = dotRow && x % g == 0 ? grid_ : desktop_;
+      } else {
+        shown = desktop_ ^ v ^ (m ? 0xFFFFFFu : 0u);
+      }
+      to[x - r.left()] = 0xFF000000u | shown;
+    }
+  }
+  return out;
+}
+
+QImage FieldImage::composed() const { return compose(layer_.rect()); }
+
 void FieldImage::paintEvent(QPaintEvent* e) {
+  const QRect r = e->rect() & layer_.rect();
+  if (r.isEmpty()) return;
   QPainter p(this);
-  p.drawImage(e->rect().topLeft(), image, e->rect());
+  p.drawImage(r.topLeft(), compose(r));
 }
 
 void FieldImage::mousePressEvent(QMouseEvent* e) {
@@ -116,30 +177,47 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
   pinMenu_->setObjectName("PopupMenu3");
   connect(pinMenu_->addAction("Отсоединить"), &QAction::triggered, this,
           [this] { guarded([this] { wb_.disconnectPin(wireSource_.Element, wireSource_.Pin); }); });
+  dragRoute_.setSingleShot(true);
+  connect(&dragRoute_, &QTimer::timeout, this, [this] { guarded([this] { rerouteAndRedraw(); }); });
+  sinceRoute_.start();
   wb_.schematic.addObserver(this);
+  qApp->installEventFilter(this);
 }
 
-FieldView::~FieldView() { wb_.schematic.removeObserver(this); }
+FieldView::~FieldView() {
+  qApp->removeEventFilter(this);
+  wb_.schematic.removeObserver(this);
+}
 
 void FieldView::DesktopSetup() {
   wb_.router.clearWires();
-  const int g = wb_.GridStep;
-  field_->image = makeFieldImage(g);
-  paintBackground(field_->image, g, wb_.settings.Desktop, wb_.settings.Grid);
-  field_->resize(field_->image.size());
-  panel_->resize(field_->image.width() + 4, field_->image.height() + 4);
-  field_->update();
+  field_->setBackground(wb_.GridStep, toRgb(wb_.settings.Desktop), toRgb(wb_.settings.Grid));
+  // The layer starts empty, which is how the emptied WireGrid looks drawn; no band on it.
+  wiresDrawn_ = true;
+  drawnHover_ = -1;
+  bandDrawn_ = false;
+  panel_->resize(field_->width() + 4, field_->height() + 4);
+  // Line art follows the desktop colour.
+  syncPictures();
 }
 
+QRgb FieldView::highlightPen() const { return field_->desktop() ^ 0x0000FF; }
+
 void FieldView::DrawField() {
-  korvex::DrawField(field_->image, wb_.router.WireGrid, wb_.router.NetGrid, wb_.GridStep, HoverNet);
+  // Without Sel_conn no net is coloured, whatever HoverNet says.
+  if (!wiresDrawn_) drawnHover_ = wb_.settings.SelConn ? HoverNet : -1;
+  korvex::DrawField(field_->layer(), wb_.router.WireGrid, wb_.router.NetGrid, wb_.GridStep,
+                    drawnHover_, highlightPen());
+  wiresDrawn_ = !wiresDrawn_;
   field_->update();
 }
 
 void FieldView::rerouteAndRedraw() {
+  dragRoute_.stop();
   DrawField();
   wb_.reroute();
   DrawField();
+  sinceRoute_.restart();
 }
 
 void FieldView::RepaintElements() {
@@ -165,6 +243,13 @@ void FieldView::ComboBox1Change(int index) {
 }
 
 void FieldView::FormMouseWheel(bool shift, int delta) {
+  if (bandShown_) {
+    // The anchor stays: the release still selects.
+    if (bandDrawn_) toggleBand(bandCorner_);
+    bandDrawn_ = false;
+    bandShown_ = false;
+    field_->update();
+  }
   const int d = delta / 8;
   QScrollBar* bar = shift ? horizontalScrollBar() : verticalScrollBar();
   bar->setValue(bar->value() - d);
@@ -177,13 +262,34 @@ void FieldView::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
+bool FieldView::eventFilter(QObject* watched, QEvent* e) {
+  // The scroll area follows its panel's size through the same hook.
+  if (e->type() != QEvent::Wheel || !watched->isWidgetType()) {
+    return QScrollArea::eventFilter(watched, e);
+  }
+  auto* w = static_cast<QWidget*>(watched);
+  if (w->window() != window() || window() == this) return QScrollArea::eventFilter(watched, e);
+  auto* wheel = static_cast<QWheelEvent*>(e);
+  // Judged by what lies under the pointer, at whichever parent the event has reached.
+  const QWidget* under =
+      window()->childAt(window()->mapFromGlobal(wheel->globalPosition().toPoint()));
+  const bool keeper =
+      wheelKeeper_ && under && (under == wheelKeeper_ || wheelKeeper_->isAncestorOf(under));
+  if (keeper && !bandShown_) return false;
+  // The window's wheel is the field's, and no other control acts on it.
+  wheelEvent(wheel);
+  return true;
+}
+
 bool FieldView::event(QEvent* e) {
   if (e->type() != QEvent::ToolTip) return QScrollArea::event(e);
   const QPoint global = static_cast<QHelpEvent*>(e)->globalPos();
-  const auto [k, pin] = viewport()->rect().contains(viewport()->mapFromGlobal(global))
-                            ? pinAt(panel_->mapFromGlobal(global))
-                            : std::pair{0, -1};
-  const std::string text = describePin(wb_.schematic, k, pin, runIsOn && runIsOn());
+  const TConn under =
+      viewport()->rect().contains(viewport()->mapFromGlobal(global))
+          ? pinUnder(wb_.schematic, pointOf(panel_->mapFromGlobal(global)), wb_.GridStep)
+          : TConn{0, -1};
+  const std::string text =
+      describePin(wb_.schematic, under.Element, under.Pin, runIsOn && runIsOn());
   if (text.empty()) {
     QToolTip::hideText();
     e->ignore();
@@ -203,7 +309,7 @@ void FieldView::syncPictures() {
 }
 
 void FieldView::imageCreated(ElementImage& image) {
-  auto* pic = new ElementPicture(panel_, &image);
+  auto* pic = new ElementPicture(panel_, &image, wb_.settings);
   pic->onPress = [this](ElementPicture* p, const MouseInput& in) { Image1MouseDown(p, in); };
   pic->onMove = [this](ElementPicture* p, const MouseInput& in) { Image1MouseMove(p, in); };
   pic->onRelease = [this](ElementPicture* p, const MouseInput& in) { Image1MouseUp(p, in); };
@@ -239,7 +345,7 @@ void FieldView::togglePinMark(PinMark& mark) {
   if (mark.pin < 0 || static_cast<std::size_t>(mark.pin) >= e.Pins.size()) return;
   const TPin& p = e.Pins[static_cast<std::size_t>(mark.pin)];
   // Red where the picture shows the desktop colour.
-  const std::uint32_t colour = (field_->image.pixel(1, 1) & 0x00FFFFFF) ^ 0x00FF0000;
+  const std::uint32_t colour = field_->desktop() ^ 0x00FF0000;
   xorDot(img->Picture, p.DX * 10 + (p.DX == 0 ? 5 : -5), p.DY * 10, 10, colour);
   if (ElementPicture* pic = pictureOf(img->Id)) pic->refresh();
 }
@@ -257,18 +363,12 @@ void FieldView::showPinMark(PinMark& mark, ElementImage* image, int pin) {
 
 void FieldView::toggleTargetNode() {
   const int g = wb_.GridStep;
-  xorFieldDot(field_->image, targetNode_.c * g, targetNode_.r * g, 5 * (g / 5), 0x00FFFFFF);
+  xorFieldDot(field_->marks(), targetNode_.c * g, targetNode_.r * g, 5 * (g / 5), 0x00FFFFFF);
   field_->update();
 }
 
-std::pair<int, int> FieldView::pinAt(QPoint p) const {
-  for (int k = 1; k <= wb_.schematic.ElementCount; ++k) {
-    const TElement& e = wb_.schematic.element(k);
-    if (!e.Image) continue;
-    const int hit = pinZoneHit(e, p.x() - e.Image->Left, p.y() - e.Image->Top, wb_.GridStep);
-    if (hit >= 0) return {k, hit};
-  }
-  return {0, -1};
+void FieldView::toggleBand(QPoint corner) {
+  DrawSelectionRectangle(field_->marks(), bandAnchor_, corner);
 }
 
 void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
@@ -303,13 +403,13 @@ void FieldView::Image1MouseMove(ElementPicture* pic, const MouseInput& in) {
   if (wiring_) {
     const QPoint p = in.pos + pic->pos();
     hidePinMark(targetMark_);
-    const auto [k, q] = pinAt(p);
-    if (k) {
-      showPinMark(targetMark_, wb_.schematic.element(k).Image.get(), q);
+    const TConn pin = pinUnder(wb_.schematic, pointOf(p), wb_.GridStep);
+    if (pin.Element) {
+      showPinMark(targetMark_, wb_.schematic.element(pin.Element).Image.get(), pin.Pin);
       return;
     }
-    const int g = wb_.GridStep, h = g / 2;
-    const int c = (p.x() + h) / g, r = (p.y() + h) / g;
+    const TPoint node = nearestNode(pointOf(p), wb_.GridStep);
+    const int c = node.X, r = node.Y;
     if (NodeGrid::inside(c, r) && wb_.router.NetGrid(c, r) != -1) {
       if (targetNode_.code != 0 && targetNode_.c == c && targetNode_.r == r) return;
       if (targetNode_.code != 0) toggleTargetNode();
@@ -331,24 +431,16 @@ void FieldView::Image1MouseMove(ElementPicture* pic, const MouseInput& in) {
 }
 
 void FieldView::dragStep(ElementPicture* pressed, QPoint at) {
-  Schematic& s = wb_.schematic;
-  const int g = wb_.GridStep;
-  const int side = g * 2000 / 10;
-  if (s.element(pressed->image()->Tag).Selected) {
-    for (int k = 1; k <= s.ElementCount; ++k) {
-      TElement& e = s.element(k);
-      if (!e.Selected || !e.Image) continue;
-      ElementImage& img = *e.Image;
-      const int nl = img.Left + at.x() - dragGrip_.x();
-      const int nt = img.Top + at.y() - dragGrip_.y();
-      if (0 < nl && nl < side - img.Width) img.Left = (nl / g) * g + 2;
-      if (0 < nt && nt < side - img.Height) img.Top = (nt / g) * g + 2;
-      e.X = img.Left / g;
-      e.Y = img.Top / g;
-      if (ElementPicture* pic = pictureOf(img.Id)) pic->move(img.Left, img.Top);
-    }
+  const QPoint d = at - dragGrip_;
+  for (int k : dragSelection(wb_.schematic, pressed->image()->Tag, d.x(), d.y(), wb_.GridStep)) {
+    const ElementImage& img = *wb_.schematic.element(k).Image;
+    if (ElementPicture* pic = pictureOf(img.Id)) pic->move(img.Left, img.Top);
   }
-  if (wb_.settings.DrawConn) rerouteAndRedraw();
+  // Routing follows the latest positions once a frame; mouse moves in between only move
+  // pictures, so a slow route never holds the pointer back.
+  if (wb_.settings.DrawConn && !dragRoute_.isActive()) {
+    dragRoute_.start(std::max<qint64>(0, kFrameMs - sinceRoute_.elapsed()));
+  }
 }
 
 void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
@@ -361,39 +453,26 @@ void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
   dragArmed_ = false;
   const int e = pic->image()->Tag;
   if (!wb_.schematic.validElement(e)) return;
-  Schematic& s = wb_.schematic;
   if (wiring_) {
     guarded([&] {
-      const auto [k, q] = pinAt(in.pos + pic->pos());
+      const TConn target = pinUnder(wb_.schematic, pointOf(in.pos + pic->pos()), wb_.GridStep);
       pic->unsetCursor();
       wiring_ = false;
+      int wireNet = -1;
       if (targetNode_.code != 0) {
         targetNode_.code = 0;
         toggleTargetNode();
-        const int n = wb_.router.NetGrid(targetNode_.c, targetNode_.r);
-        if (n >= 0 && static_cast<std::size_t>(n) < s.NetList.size()) {
-          const TConn first = s.NetList[static_cast<std::size_t>(n)].front();
-          wb_.ConnectPins(wireSource_.Element, wireSource_.Pin, first.Element, first.Pin);
-          rerouteAndRedraw();
-        }
+        wireNet = wb_.router.NetGrid(targetNode_.c, targetNode_.r);
       }
       hidePinMark(targetMark_);
-      if (k && !(k == wireSource_.Element && q == wireSource_.Pin)) {
-        wb_.ConnectPins(wireSource_.Element, wireSource_.Pin, k, q);
-        emit netCountChanged(static_cast<int>(s.NetList.size()));
-        rerouteAndRedraw();
+      if (dropWire(wb_, wireSource_, wireNet, target)) {
+        emit netCountChanged(static_cast<int>(wb_.schematic.NetList.size()));
       }
     });
     return;
   }
   guarded([&] {
-    TElement& el = s.element(e);
-    if (in.ctrl) {
-      s.ToggleHighlight(el);
-    } else if (!el.Selected) {
-      s.DeselectAll();
-      s.ToggleHighlight(el);
-    }
+    selectByClick(wb_.schematic, e, in.ctrl);
     rerouteAndRedraw();
   });
 }
@@ -425,20 +504,20 @@ void FieldView::Frame21Image1MouseDown(const MouseInput& in) {
   } else if (in.button == Qt::LeftButton) {
     bandAnchor_ = bandCorner_ = in.pos;
     bandShown_ = true;
+    bandDrawn_ = false;
   }
 }
 
 void FieldView::Frame21Image1MouseMove(const MouseInput& in) {
   hidePinMark(hoverMark_);
   if (bandShown_) {
-    DrawSelectionRectangle(field_->image, bandAnchor_, in.pos);
-    DrawSelectionRectangle(field_->image, bandAnchor_, bandCorner_);
+    toggleBand(in.pos);
+    if (bandDrawn_) toggleBand(bandCorner_);
+    bandDrawn_ = true;
     bandCorner_ = in.pos;
     field_->update();
   }
-  const int g = wb_.GridStep, h = g / 2;
-  const int c = (in.pos.x() + h) / g, r = (in.pos.y() + h) / g;
-  const int n = NodeGrid::inside(c, r) ? wb_.router.NetGrid(c, r) : -1;
+  const int n = netUnder(wb_.router, pointOf(in.pos), wb_.GridStep);
   if (n == HoverNet) return;
   if (wb_.settings.SelConn) DrawField();
   HoverNet = n;
@@ -449,29 +528,15 @@ void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   if (in.button != Qt::LeftButton) return;
   if (std::exchange(releaseAbandoned_, false)) return;
   Schematic& s = wb_.schematic;
-  const QPoint end = in.pos;
   // A release inside the field image makes a click, which comes first.
-  if (field_->rect().contains(end)) s.DeselectAll();
+  if (field_->rect().contains(in.pos)) s.DeselectAll();
   if (bandShown_) {
     bandShown_ = false;
-    DrawSelectionRectangle(field_->image, bandAnchor_, bandCorner_);
+    if (bandDrawn_) toggleBand(bandCorner_);
+    bandDrawn_ = false;
     field_->update();
   }
-  if (end == bandAnchor_) {
-    s.DeselectAll();
-  } else {
-    const int l = Min(bandAnchor_.x(), end.x()), t = Min(bandAnchor_.y(), end.y());
-    const int r = Max(bandAnchor_.x(), end.x()), b = Max(bandAnchor_.y(), end.y());
-    const auto inside = [&](int x, int y) { return l < x && x < r && t < y && y < b; };
-    for (int k = 1; k <= s.ElementCount; ++k) {
-      TElement& e = s.element(k);
-      if (!e.Image) continue;
-      const int el = e.Image->Left, et = e.Image->Top, er = el + e.Image->Width, eb = et + e.Image->Height;
-      const bool take = wb_.settings.Full ? (l < el && t < et && er < r && eb < b)
-                                          : (inside(el, et) || inside(er, et) || inside(er, eb) || inside(el, eb));
-      if (take) s.Select(e);
-    }
-  }
+  selectInBand(s, pointOf(bandAnchor_), pointOf(in.pos), wb_.settings.Full);
   bandAnchor_ = QPoint(0, 0);
   syncPictures();
 }
@@ -493,7 +558,8 @@ void FieldView::abandonGesture() {
   }
   if (bandShown_) {
     bandShown_ = false;
-    DrawSelectionRectangle(field_->image, bandAnchor_, bandCorner_);
+    if (bandDrawn_) toggleBand(bandCorner_);
+    bandDrawn_ = false;
     field_->update();
     bandAnchor_ = QPoint(0, 0);
     releaseAbandoned_ = true;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -18,10 +21,11 @@ struct MouseInput {
 };
 
 // An element's picture control: the bitmap scaled with its proportions kept, the colour of
-// its bottom-left pixel left out. Its mouse events go to the field's handlers.
+// its bottom-left pixel left out, its line art kept visible at every size and on a dark
+// desktop. Its mouse events go to the field's handlers.
 class ElementPicture : public QWidget {
  public:
-  ElementPicture(QWidget* parent, ElementImage* image);
+  ElementPicture(QWidget* parent, ElementImage* image, const Settings& settings);
   void refresh();  // takes the bitmap and geometry from the model
   ElementImage* image() const { return image_; }
 
@@ -37,14 +41,28 @@ class ElementPicture : public QWidget {
 
  private:
   ElementImage* image_;
-  QImage picture_;
+  const Settings& settings_;
+  // What the shown picture was made from, so that an unchanged one is not made again.
+  Bitmap source_;
+  QSize sourceSize_;
+  std::int32_t sourceDesktop_ = -1;
+  QImage shown_;
 };
 
-// The persistent field image.
+// The persistent field image, in layers. At the bottom the background, the desktop colour
+// with one dot per grid node; over it two XOR layers, where things are drawn and drawn again
+// to go: the wires, and the markers (rubber band, target node) in the white pen. Where both
+// layers hold 0 the background shows; anywhere else the field shows the desktop colour XOR
+// the two, so a wire or a marker covers the dots it passes and erasing it brings them back.
 class FieldImage : public QWidget {
  public:
   explicit FieldImage(QWidget* parent);
-  QImage image;
+  // Sizes the field for the grid step, with the colours given and an empty layer.
+  void setBackground(int gridStep, QRgb desktop, QRgb grid);
+  QImage& layer() { return layer_; }  // the wires: 24-bit pens
+  QImage& marks() { return marks_; }  // the markers: on or off
+  QRgb desktop() const { return desktop_; }
+  QImage composed() const;  // the field as it is shown
   std::function<void(const MouseInput&)> onPress, onMove, onRelease;
 
  protected:
@@ -52,6 +70,13 @@ class FieldImage : public QWidget {
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  QImage compose(const QRect& area) const;
+  QImage layer_;
+  QImage marks_;
+  int gridStep_ = 10;
+  QRgb desktop_ = 0xFFFFFF, grid_ = 0;
 };
 
 // Frame21: the scrolling frame with the field panel, the field image and the pictures, and
@@ -64,21 +89,26 @@ class FieldView : public QScrollArea, public SchematicObserver {
 
   // Clears WireGrid, sizes the panel, paints background and dots.
   void DesktopSetup();
-  // XOR-draws the wires of WireGrid: once to draw, once more to erase.
+  // XOR-draws the wires of WireGrid: once to draw, once more to erase. An erase uses the
+  // colours its draw used.
   void DrawField();
   // Erase, route, draw.
   void rerouteAndRedraw();
   void RepaintElements();
   void ComboBox1Change(int index);
-  // Scrolls by delta / 8 pixels; vertically, or horizontally with Shift.
+  // Takes a rubber band off the field, then scrolls by delta / 8 pixels; vertically, or
+  // horizontally with Shift.
   void FormMouseWheel(bool shift, int delta);
+  // The wheel anywhere in the field's window scrolls the field, except over `w` (the
+  // navigator tree), which scrolls itself while no rubber band is being drawn.
+  void keepWheelOver(QWidget* w) { wheelKeeper_ = w; }
   // Brings every picture control in line with the model (bitmap, geometry).
   void syncPictures();
   // Ends what the mouse is doing: a wire being drawn or a band goes without a trace, a drag
   // stops where it is; the release that follows does nothing.
   void abandonGesture();
 
-  QImage& fieldImage() { return field_->image; }
+  QImage fieldImage() const { return field_->composed(); }
   QWidget* panel() const { return panel_; }
   FieldImage* fieldWidget() const { return field_; }
   ElementPicture* pictureOf(std::uint64_t id) const;
@@ -106,6 +136,7 @@ class FieldView : public QScrollArea, public SchematicObserver {
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   // Tool tips over pins; the pictures and the field pass theirs up here.
   bool event(QEvent* e) override;
 
@@ -119,9 +150,9 @@ class FieldView : public QScrollArea, public SchematicObserver {
   void hidePinMark(PinMark& mark);
   void showPinMark(PinMark& mark, ElementImage* image, int pin);
   void toggleTargetNode();
+  void toggleBand(QPoint corner);
   void dragStep(ElementPicture* pressed, QPoint at);
-  // The first element whose pin zone holds the panel point, with the pin.
-  std::pair<int, int> pinAt(QPoint panelPoint) const;
+  QRgb highlightPen() const;
   template <typename F>
   void guarded(F&& f);
 
@@ -131,9 +162,18 @@ class FieldView : public QScrollArea, public SchematicObserver {
   std::map<std::uint64_t, ElementPicture*> pictures_;
   QMenu* netMenu_;
   QMenu* pinMenu_;
+  QPointer<QWidget> wheelKeeper_;
+
+  // The layer holds the wires of WireGrid (as it trivially does while WireGrid is empty),
+  // drawn with this net in the highlight colour; the next DrawField erases them so.
+  bool wiresDrawn_ = true;
+  int drawnHover_ = -1;
 
   bool dragArmed_ = false;
   QPoint dragGrip_;
+  // With Draw_conn a drag re-routes at most once a frame, for the latest positions.
+  QTimer dragRoute_;
+  QElapsedTimer sinceRoute_;
   bool wiring_ = false;
   TConn wireSource_{};
   PinMark hoverMark_, targetMark_;
@@ -141,7 +181,8 @@ class FieldView : public QScrollArea, public SchematicObserver {
     std::int32_t code = 0;
     int c = 0, r = 0;
   } targetNode_;
-  bool bandShown_ = false;
+  bool bandShown_ = false;  // a band drag is on and its band is to be seen
+  bool bandDrawn_ = false;  // the band is on the layer, at bandCorner_
   QPoint bandAnchor_, bandCorner_;
   bool releaseAbandoned_ = false;
 };

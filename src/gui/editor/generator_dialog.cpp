@@ -12,12 +12,14 @@ namespace korvex {
 TForm16::TForm16(QWidget* parent) : QDialog(parent) {
   setObjectName("TForm16");
   setWindowTitle("Настройка генератора");
-  setFixedSize(303, 86);
   // Only digits go in, as the boxes' key filter allows.
   auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
   Edit1 = new QLineEdit("100", this);
   Edit2 = new QLineEdit("100", this);
-  for (QLineEdit* e : {Edit1, Edit2}) e->setValidator(digits);
+  for (QLineEdit* e : {Edit1, Edit2}) {
+    e->setValidator(digits);
+    e->setMinimumWidth(60);
+  }
   auto* ok = new QPushButton("ОК", this);
   ok->setDefault(true);
   auto* cancel = new QPushButton("Отмена", this);
@@ -32,6 +34,8 @@ TForm16::TForm16(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   grid->addLayout(buttons, 2, 0, 1, 2);
+  // The design size, or more where the texts need it.
+  setFixedSize(sizeHint().expandedTo(QSize(303, 86)));
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

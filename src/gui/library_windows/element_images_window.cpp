@@ -118,7 +118,7 @@ void TForm5::Button3Click() {
 }
 
 void TForm5::Button4Click() {
-  commitCurrent(library_.images, prompts_);
+  commitOrDrop(library_.images, prompts_);
   QDialog::accept();
 }
 

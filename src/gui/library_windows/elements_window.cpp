@@ -264,7 +264,7 @@ void TForm7::showTruthTable() {
 
 void TForm7::Button5Click() {
   QDialog::reject();
-  commitCurrent(library_.elements, prompts_);
+  commitOrDrop(library_.elements, prompts_);
 }
 
 void TForm7::reject() { Button5Click(); }

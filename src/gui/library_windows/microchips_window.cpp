@@ -172,7 +172,7 @@ void TForm10::Button1Click() {
 void TForm10::Button5Click() {
   accept();
   // Whatever was changed in the grid or the edits is saved.
-  commitCurrent(library_.microchips, prompts_);
+  commitOrDrop(library_.microchips, prompts_);
 }
 
 void TForm10::reject() { Button5Click(); }

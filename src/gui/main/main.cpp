@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "gui/common/translations.h"
 #include "gui/main/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvex");
+  korvex::installQtTranslations(app);
   // The installed menu entry and its icon.
   QApplication::setDesktopFileName("korvex");
   QApplication::setWindowIcon(QIcon::fromTheme("korvex"));

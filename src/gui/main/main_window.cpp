@@ -29,6 +29,8 @@
 #include <chrono>
 #include <csignal>
 
+#include "workbench/notes.h"
+
 namespace korvex {
 namespace {
 
@@ -154,6 +156,7 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   buildNavigator(central);
   row->addWidget(navigatorPanel);
   Frame21 = new FieldView(*wb_, central);
+  Frame21->keepWheelOver(TreeView1);
   row->addWidget(Frame21, 1);
   setCentralWidget(central);
   connect(Frame21, &FieldView::netCountChanged, this, [this](int n) { Label1->setText(QString::number(n)); });
@@ -188,6 +191,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Form13->message = Form14->message = prompts.message;
   Form15 = new TForm15(this);
   Form15->onClose = [this] { actTimeScale->setChecked(false); };
+  // Over the top-left corner of the field.
+  Form15->corner = [this] { return Frame21->mapToGlobal(QPoint(10, 45)); };
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->schematic);
@@ -519,9 +524,7 @@ void TForm1::offerRecovery() {
       const auto notes = wb_->openRecovered(copy.file, copy.origin);
       TreeView1->expandAll();
       if (!notes.empty()) {
-        QString text;
-        for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
-        message("Внимание", text.trimmed());
+        message("Внимание", QString::fromStdString(summariseNotes(notes)));
       }
     });
     if (!opened) return;  // kept for another try
@@ -653,9 +656,7 @@ void TForm1::N15Click() {
 
 void TForm1::ToolButton9Click(bool down) {
   if (down) {
-    // Over the top-left corner of the field.
-    const QPoint corner = Frame21->mapToGlobal(QPoint(10, 45));
-    Form15->move(corner);
+    Form15->move(Form15->corner());
     Form15->show();
   } else {
     Form15->hide();
@@ -749,9 +750,7 @@ void TForm1::afterHistoryMove(const std::vector<std::string>& notes) {
     TreeView1->setCurrentIndex(QModelIndex());
   }
   if (!notes.empty()) {
-    QString text;
-    for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
-    message("Внимание", text.trimmed());
+    message("Внимание", QString::fromStdString(summariseNotes(notes)));
   }
 }
 
@@ -766,9 +765,7 @@ bool TForm1::openFrom(const QString& file) {
     const auto notes = wb_->openSchematic(file.toStdString());
     TreeView1->expandAll();
     if (!notes.empty()) {
-      QString text;
-      for (const auto& n : notes) text += QString::fromStdString(n) + "\n";
-      message("Внимание", text.trimmed());
+      message("Внимание", QString::fromStdString(summariseNotes(notes)));
     }
   });
   if (opened) rememberRecent(file);
@@ -823,6 +820,10 @@ void TForm1::Panel3Click() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
   }
+  // The narrow panel has no room for the header and the margin beside the handle: the
+  // handle alone takes it, so that a click lands on it.
+  findChild<QWidget*>("Panel3")->hide();
+  navigatorPanel->layout()->setContentsMargins(1, 0, 1, 2);
   Panel4->show();
 }
 
@@ -833,6 +834,8 @@ void TForm1::Panel4Click() {
     QThread::usleep(800);
   }
   Panel4->hide();
+  navigatorPanel->layout()->setContentsMargins(0, 0, 9, 2);
+  findChild<QWidget*>("Panel3")->show();
 }
 
 }  // namespace korvex

@@ -56,6 +56,11 @@ void ScopePanel::plot(const std::vector<std::int32_t>& trace, std::int32_t simTi
   Image->setPixmap(pm);
 }
 
+void TForm17::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) return;
+  QDialog::keyPressEvent(e);
+}
+
 TForm17::TForm17(QWidget* parent, const Schematic& schematic)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),

@@ -30,6 +30,9 @@ class TForm17 : public QDialog {
   void tickChannel(int n);
   const ScopeChannels& channels() const { return channels_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;  // Esc does not hide it; the close box does
+
  private:
   void showChannels(const ScopeChannels& c);
   const Schematic& schematic_;

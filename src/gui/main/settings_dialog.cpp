@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "gui/editor/field_painter.h"
@@ -28,6 +29,10 @@ constexpr NamedColour kColours[] = {
 QIcon swatch(std::int32_t bgr) {
   QPixmap pm(16, 12);
   pm.fill(QColor::fromRgb(toRgb(bgr)));
+  // A border, so that white and light grey show on the list's ground.
+  QPainter p(&pm);
+  p.setPen(Qt::darkGray);
+  p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
   return QIcon(pm);
 }
 
@@ -44,7 +49,6 @@ TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> deskto
     : QDialog(parent), settings_(settings), desktopSetup_(std::move(desktopSetup)), saveCfg_(std::move(saveCfg)) {
   setObjectName("TForm4");
   setWindowTitle("Настройки");
-  setFixedSize(492, 320);
   auto* designer = new QGroupBox("Дизайнер схемы", this);
   CheckBox1 = new QCheckBox("Выделять только полностью обведенный элемент", designer);
   CheckBox1->setToolTip("Если данное свойство установлено, то будут выделяться только те элементы, которые полностью обведены рамкой");
@@ -87,6 +91,8 @@ TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> deskto
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
+  // The design size, or more where the texts need it.
+  setFixedSize(sizeHint().expandedTo(QSize(492, 320)));
 
   checks_ = {{CheckBox1, &Settings::entry("Selection", "Full")},
              {CheckBox2, &Settings::entry("Creation", "Selection")},
@@ -107,18 +113,20 @@ TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> deskto
     });
   }
   connect(Button1, &QPushButton::clicked, this, [this] {
-    saveOrReport();
-    accept();
+    // Left open when the file could not be written, so that nothing seems saved that is not.
+    if (saveOrReport()) accept();
   });
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button3, &QPushButton::clicked, this, [this] { saveOrReport(); });
 }
 
-void TForm4::saveOrReport() {
+bool TForm4::saveOrReport() {
   try {
     saveCfg_();
+    return true;
   } catch (const std::exception& e) {
     message("Ошибка", QString::fromStdString(e.what()));
+    return false;
   }
 }
 

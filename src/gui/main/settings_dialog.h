@@ -37,7 +37,7 @@ class TForm4 : public QDialog {
 
  private:
   void setColour(QComboBox* box, std::int32_t value);
-  void saveOrReport();
+  bool saveOrReport();  // false when the file could not be written (and said so)
   Settings& settings_;
   std::function<void()> desktopSetup_;
   std::function<void()> saveCfg_;

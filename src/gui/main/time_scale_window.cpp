@@ -2,12 +2,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -40,7 +40,8 @@ TForm15::TForm15(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOn
   Edit1->setGeometry(256, 10, 56, 22);
   // Digits and backspace only.
   Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
-  connect(TrackBar1, &QSlider::valueChanged, this, [this](int v) { Edit1->setText(QString::number(v)); });
+  connect(TrackBar1, &QSlider::valueChanged, this,
+          [this](int v) { Edit1->setText(QString::number(v)); });
   connect(Edit1, &QLineEdit::returnPressed, this, &TForm15::applyEdit);
 }
 
@@ -60,9 +61,20 @@ void TForm15::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-void TForm15::closeEvent(QCloseEvent* e) {
+bool TForm15::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && corner) move(corner());
+  // Esc is this window's, not a shortcut of the main window's.
+  if (e->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cancel)) {
+    e->accept();
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+void TForm15::reject() {
   if (onClose) onClose();
-  QDialog::closeEvent(e);
+  QDialog::reject();
 }
 
 }  // namespace korvex

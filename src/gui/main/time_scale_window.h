@@ -13,13 +13,17 @@ class TForm15 : public QDialog {
   explicit TForm15(QWidget* parent);
   QSlider* TrackBar1;
   QLineEdit* Edit1;
-  std::function<void()> onClose;  // puts the tool button back up
+  std::function<void()> onClose;   // puts the tool button back up; Esc closes too
+  std::function<QPoint()> corner;  // where the window goes whenever it becomes active
   // Enter in the box: above 1000 reads 1000; a box without a number shows the position again.
   void applyEdit();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+ public:
+  void reject() override;  // Esc and the close box both end here
 };
 
 }  // namespace korvex
