@@ -1,6 +1,7 @@
 #include "sim/simulation.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <map>
 
@@ -765,8 +766,10 @@ std::int64_t Simulation::runUnits(std::int64_t units, const RunOptions& options)
       if (options.skipQuiet && !plain_ && quiet() && low32(lastStep_ + 1) == SimTime) {
         const std::int64_t next = lastStep_ + 1;
         const std::int64_t zero = next + unitsUntil(0, SimTime);
-        const std::int64_t target =
-            std::min({wheel_.nextDue(), zero, next + (units - done), next + allowance});
+        // Runs without a limit pass the largest count: keep the sum in range.
+        const std::int64_t room = std::min(
+            {units - done, allowance, std::numeric_limits<std::int64_t>::max() - next});
+        const std::int64_t target = std::min({wheel_.nextDue(), zero, next + room});
         if (target > next) {
           if (display_ && showEveryStep_) {
             for (std::int64_t u = next; u < target; ++u) {

@@ -15,6 +15,8 @@ struct NumberCase {
   std::optional<std::int64_t> decimal;
   std::optional<std::int64_t> ini;
 };
+// Cases print as their names.
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseNumbers : public ::testing::TestWithParam<NumberCase> {};
 

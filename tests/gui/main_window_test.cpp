@@ -205,6 +205,7 @@ struct LayoutCase {
   std::function<QWidget*(TForm1&)> window;
 };
 
+// Cases print as their names.
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowLayoutTest : public GuiTest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -388,6 +389,7 @@ struct PromptCase {
   bool goesOn;
   const char* savedTo;  // the file that gets the change, or null
 };
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptTest : public DocumentTest, public ::testing::WithParamInterface<PromptCase> {};
 

@@ -112,6 +112,8 @@ struct SearchCase {
   const char* pattern;
   const char* found;  // nullptr: not found, the cursor back on the first chip
 };
+// Cases print as their names.
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 class ChipSearchTest : public LibraryTest, public ::testing::WithParamInterface<SearchCase> {
  protected:

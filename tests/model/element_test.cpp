@@ -12,6 +12,8 @@ struct PinCase {
   int width;
   std::vector<std::pair<int, int>> pins;  // (DX, DY)
 };
+// Cases print as their names.
+void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildPins : public ::testing::TestWithParam<PinCase> {};
 

@@ -45,6 +45,8 @@ struct FunctionCase {
   int inputs;  // the element's inputs
   std::function<bool(const In&)> truth;
 };
+// Cases print as their names.
+void PrintTo(const FunctionCase& c, std::ostream* os) { *os << c.name; }
 
 std::string caseName(const ::testing::TestParamInfo<FunctionCase>& info) { return info.param.name; }
 
@@ -130,6 +132,7 @@ struct Unparsable {
   std::string fs;
   std::size_t errorAt;
 };
+void PrintTo(const Unparsable& c, std::ostream* os) { *os << c.name; }
 
 class NotInTheNotation : public ::testing::TestWithParam<Unparsable> {};
 

@@ -122,9 +122,11 @@ struct Twins {
     levels.erase(levels.begin());
     sim.NetLevels.erase(sim.NetLevels.begin());
   }
-  // As the generator dialog does, between two calls.
+  // As the generator dialog does between two calls; a chip's delays change as when undo
+  // brings back an element of other delays.
   void setPeriods(int e, int low, int high) {
-    if (fast->element(e).kind() != ElementKind::Generator) return;
+    const ElementKind k = fast->element(e).kind();
+    if (k != ElementKind::Generator && k != ElementKind::Chip) return;
     fast->element(e).TimeLH = slow->element(e).TimeLH = low;
     fast->element(e).TimeHL = slow->element(e).TimeHL = high;
   }

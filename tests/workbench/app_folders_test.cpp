@@ -27,6 +27,8 @@ struct FolderCase {
   const char* seed;  // "" for none
   const char* documents;
 };
+// Cases print as their names.
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class ChooseAppFolders : public ::testing::TestWithParam<FolderCase> {
  protected:

@@ -19,6 +19,8 @@ struct FreeCellCase {
   CellRect area;
   GridCell expected;
 };
+// Cases print as their names.
+void PrintTo(const FreeCellCase& c, std::ostream* os) { *os << c.name; }
 
 class FirstFreeCell : public ::testing::TestWithParam<FreeCellCase> {};
 
@@ -77,6 +79,7 @@ struct VisibleCase {
   int left, top, width, height, gridStep;
   CellRect expected;
 };
+void PrintTo(const VisibleCase& c, std::ostream* os) { *os << c.name; }
 
 class VisibleCells : public ::testing::TestWithParam<VisibleCase> {};
 

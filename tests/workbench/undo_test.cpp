@@ -86,6 +86,8 @@ struct CommandCase {
   const char* name;
   std::function<void(UndoTest&, Workbench&)> run;
 };
+// Cases print as their names.
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class UndoCommandTest : public UndoTest, public ::testing::WithParamInterface<CommandCase> {};
 
