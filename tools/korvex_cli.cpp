@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvex-cli route FILE.tsv [--bases DIR]\n"
     "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases DIR]\n"
+    "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
     "       korvex-cli library [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
@@ -39,6 +40,7 @@ struct UsageError : std::runtime_error {
 struct Options {
   std::string command;
   fs::path file;
+  fs::path out;  // save
   fs::path bases;
   long time = -1;
   std::vector<std::pair<std::string, bool>> switches;
@@ -69,11 +71,16 @@ Options parse(int argc, char** argv) {
     if (argc > 2) throw UsageError(std::string("library takes no other argument: ") + argv[2]);
     return o;
   }
-  if (o.command != "route" && o.command != "simulate")
+  if (o.command != "route" && o.command != "simulate" && o.command != "save")
     throw UsageError("unknown command " + o.command);
   if (argc < 3) throw UsageError(o.command + " needs a file");
   o.file = argv[2];
-  for (int i = 3; i < argc; ++i) {
+  int first = 3;
+  if (o.command == "save") {
+    if (argc < 4) throw UsageError("save needs IN.tsv and OUT.tsv");
+    o.out = argv[first++];
+  }
+  for (int i = first; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw UsageError(a + " needs a value");
@@ -223,6 +230,32 @@ int run(const Options& o, const char* argv0) {
   return 0;
 }
 
+// Loads as the desktop's Open does and saves as its "Сохранить как" does: the three files
+// are replaced as one set, so a failure leaves OUT's previous files as they were. Notes from
+// loading are printed only when the save succeeded; a failure is one line.
+int saveCommand(const Options& o, const char* argv0) {
+  std::vector<std::string> warnings;
+  try {
+    ComponentLibrary library;
+    const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
+    warnings = library.open(bases);
+    PlainPictures pictures;
+    Workbench wb(&library, &pictures);
+    if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+    for (std::string& note : wb.open(o.file)) warnings.push_back(std::move(note));
+    wb.writeSchematic(Workbench::baseOf(o.out));
+  } catch (const std::exception& e) {
+    std::string line = e.what();
+    for (char& c : line) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::fprintf(stderr, "korvex-cli: %s\n", line.c_str());
+    return 1;
+  }
+  for (const std::string& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +270,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvex-cli: %s (korvex-cli --help shows the usage)\n", e.what());
     return 2;
   }
+  if (o.command == "save") return saveCommand(o, argv[0]);
   try {
     return run(o, argv[0]);
   } catch (const std::exception& e) {

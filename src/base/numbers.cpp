@@ -72,6 +72,8 @@ std::optional<std::int64_t> parseIniInteger(std::string_view text) {
       return std::nullopt;
     }
     v = v * base + d;
+    // Sixteen hexadecimal digits would overflow; nothing this large is kept anyway.
+    if (v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   }
   v = negative ? -v : v;
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::uint32_t>::max()) {

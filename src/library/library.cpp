@@ -1,8 +1,13 @@
 #include "library/library.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "base/binary.h"
+#include "base/bmp.h"
 #include "base/text.h"
 
 namespace korvex {
@@ -71,8 +76,44 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
   for (Table* t : {&elements, &images, &microchips}) {
     try {
       t->open(folder);
-    } catch (const DatabaseError& e) {
+    } catch (const Error& e) {
+      // A table open but refused by a listener of its first move counts as opened.
       errors.emplace_back(e.what());
+    }
+  }
+
+  // Pictures that cannot be read would only show up when placed: said at once instead.
+  if (images.active()) {
+    std::vector<std::string> damaged;
+    for (int row = 0; row < images.RecordCount(); ++row) {
+      const std::string field = images.asStringAt(row, "Image");
+      if (field.empty()) continue;  // no picture yet
+      try {
+        decodeBmp(decodePictureField(field));
+      } catch (const PictureError& e) {
+        damaged.push_back("«" + images.asStringAt(row, "Name") + "» (" + e.what() + ")");
+      }
+    }
+    if (!damaged.empty()) {
+      std::string list;
+      for (std::size_t i = 0; i < damaged.size() && i < 5; ++i) list += (i ? ", " : "") + damaged[i];
+      if (damaged.size() > 5) list += " и ещё " + std::to_string(damaged.size() - 5);
+      errors.push_back("Таблица «" + images.path().string() + "»: не читаются изображения (" +
+                       std::to_string(damaged.size()) + "): " + list);
+    }
+  }
+
+  // Tables that can be read but not changed.
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) != 0) {
+    errors.push_back("Папка «" + folder.string() + "» недоступна для записи (" + std::strerror(errno) +
+                     "): базы данных нельзя изменять");
+  } else {
+    for (Table* t : {&elements, &images, &microchips}) {
+      if (t->active() && ::access(t->path().c_str(), W_OK) != 0) {
+        errors.push_back("Таблица «" + t->path().string() + "» доступна только для чтения (" +
+                         std::strerror(errno) + "): её нельзя изменять");
+      }
     }
   }
   return errors;

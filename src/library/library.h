@@ -27,7 +27,9 @@ class ComponentLibrary {
   Table images;
 
   // Opens the tables from folder in the order elements, images, microchips. Every table
-  // that cannot be opened stays closed; the messages, one per such table, are returned.
+  // that cannot be opened stays closed; the messages, one per such table, are returned,
+  // followed by one for pictures that cannot be read and one for tables that cannot be
+  // written (a read-only folder or file). No message: the library is whole and can be edited.
   std::vector<std::string> open(const std::filesystem::path& folder);
 
   // Outcome of the last run of each step of the chain: false when no record had the name

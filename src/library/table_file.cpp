@@ -28,6 +28,23 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The engine's message with what it means for the user in front.
+std::string explained(sqlite3* db) {
+  const std::string engine = db ? sqlite3_errmsg(db) : "нет памяти";
+  const char* meaning = nullptr;
+  switch (db ? sqlite3_errcode(db) & 0xFF : SQLITE_NOMEM) {
+    case SQLITE_NOTADB: meaning = "файл не является базой данных"; break;
+    case SQLITE_CORRUPT: meaning = "файл повреждён"; break;
+    case SQLITE_CANTOPEN: meaning = "файл не удаётся открыть"; break;
+    case SQLITE_IOERR: meaning = "ошибка чтения файла"; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: meaning = "файл занят другой программой"; break;
+    case SQLITE_NOMEM: meaning = "не хватает памяти"; break;
+    default: break;
+  }
+  return meaning ? std::string(meaning) + " (" + engine + ")" : engine;
+}
+
 std::string columnList(const TableDef& def) {
   std::string columns;
   for (std::size_t i = 0; i < def.fields.size(); ++i) {
@@ -40,9 +57,8 @@ Cell readCell(sqlite3_stmt* st, int col, FieldType type) {
   const int t = sqlite3_column_type(st, col);
   if (t == SQLITE_NULL) return {};
   if (type == FieldType::Number) {
-    if (t == SQLITE_TEXT && std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, col))).empty()) {
-      return {};
-    }
+    const auto* text = t == SQLITE_TEXT ? sqlite3_column_text(st, col) : nullptr;
+    if (t == SQLITE_TEXT && (!text || *text == 0)) return {};
     return Cell::ofNumber(sqlite3_column_double(st, col));
   }
   if (type == FieldType::Graphic || t == SQLITE_BLOB) {
@@ -125,18 +141,20 @@ TableFile TableFile::open(const TableDef& def, const std::filesystem::path& path
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) file.failOpen("файл не найден");
   if (sqlite3_open_v2(path.string().c_str(), &file.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    file.failOpen(file.db_ ? sqlite3_errmsg(file.db_) : "нет памяти");
+    file.failOpen(explained(file.db_));
   }
   // Check the fields before anything else reads the file.
   std::vector<std::string> columns;
   Statement st(file.db_, "SELECT name FROM pragma_table_info(?1)");
-  if (!st) file.failOpen(sqlite3_errmsg(file.db_));
+  if (!st) file.failOpen(explained(file.db_));
   sqlite3_bind_text(st.get(), 1, def.sqlName.c_str(), -1, SQLITE_TRANSIENT);
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-    columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    columns.emplace_back(name ? name : "");
   }
-  if (rc != SQLITE_DONE) file.failOpen(sqlite3_errmsg(file.db_));
+  if (rc != SQLITE_DONE) file.failOpen(explained(file.db_));
+  if (columns.empty()) file.failOpen("в файле нет таблицы «" + def.sqlName + "»");
   for (const FieldDef& f : def.fields) {
     if (std::none_of(columns.begin(), columns.end(),
                      [&](const std::string& c) { return equalsIgnoringAsciiCase(c, f.name); })) {
@@ -148,7 +166,7 @@ TableFile TableFile::open(const TableDef& def, const std::filesystem::path& path
 
 std::vector<TableRow> TableFile::readRows() const {
   Statement st(db_, "SELECT rowid, " + columnList(*def_) + " FROM " + ident(def_->sqlName));
-  if (!st) failOpen(sqlite3_errmsg(db_));
+  if (!st) failOpen(explained(db_));
   std::vector<TableRow> rows;
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -159,7 +177,7 @@ std::vector<TableRow> TableFile::readRows() const {
     }
     rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) failOpen(sqlite3_errmsg(db_));
+  if (rc != SQLITE_DONE) failOpen(explained(db_));
   return rows;
 }
 

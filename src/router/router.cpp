@@ -103,12 +103,14 @@ constexpr std::size_t kEnclosureLimit = 400;
 
 }  // namespace
 
-Router::Router()
-    : blank_(kPadded, kBorderWord),
-      wire_(kPadded, 0),
-      net_(kPadded, -1),
-      label_(kPadded, ~std::uint32_t{0}),
-      seenStamp_(kPadded, 0) {
+Router::Router() = default;
+
+void Router::allocate() {
+  blank_.assign(kPadded, kBorderWord);
+  wire_.assign(kPadded, 0);
+  net_.assign(kPadded, -1);
+  label_.assign(kPadded, ~std::uint32_t{0});
+  seenStamp_.assign(kPadded, 0);
   for (int x = 1; x < kSide - 1; ++x) {
     std::fill_n(blank_.begin() + padded(x, 1), kSide - 2, code::kFree);
   }
@@ -150,6 +152,7 @@ void Router::codeNode(int index, int prevDir, int dir, bool last) {
 }
 
 void Router::RouteAll(const Schematic& schematic) {
+  if (wire_.empty()) allocate();
   std::copy(blank_.begin(), blank_.end(), wire_.begin());
   std::fill(net_.begin(), net_.end(), -1);
 

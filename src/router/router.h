@@ -99,6 +99,9 @@ class Router {
     std::size_t firstWrite, writeCount;  // in the run's pool of writes
   };
 
+  // The working buffers, on the first run: a router that never routes (a schematic loaded
+  // aside) costs nothing.
+  void allocate();
   void markDirty(int index);
   void clearDirty(int index);
   bool isDirty(int index) const;

@@ -120,7 +120,7 @@ void writeLines(const Ini& ini, const std::filesystem::path& file) {
   for (const auto& l : ini.lines) bytes += l + "\r\n";
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  writeFileReplacing(file, bytes);
+  writeFileReplacing(file, bytes, "файл настроек");
 }
 
 // Writes the list into the section, removing keys past its end.
@@ -199,11 +199,7 @@ void Settings::SaveCfg(const std::filesystem::path& file) const {
   for (const Entry& e : kEntries) {
     if (e.saved) ini.set(e.section, e.key, e.get(*this));
   }
-  std::string bytes;
-  for (const auto& l : ini.lines) bytes += l + "\r\n";
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  writeFileReplacing(file, bytes);
+  writeLines(ini, file);
 }
 
 }  // namespace korvex

@@ -221,7 +221,8 @@ void Workbench::place(TreeNode* node) {
 
   // Before the new element joins the table, so that it is no obstacle to itself.
   const GridCell origin =
-      firstFreeCell(schematic, bitmap.width / 10, bitmap.height / 10, placementArea_);
+      findFreeCell_ ? firstFreeCell(schematic, bitmap.width / 10, bitmap.height / 10, placementArea_)
+                    : GridCell{};
   const int index = schematic.appendElement();
   TElement& e = schematic.element(index);
   e.State = state;

@@ -146,9 +146,33 @@ class Workbench {
   void New();
   // base + "tsv", "esv", "csv" are the three files.
   static std::filesystem::path baseOf(const std::filesystem::path& chosen);
+  // Beside the three files while a save replaces them.
+  static std::filesystem::path journalOf(const std::filesystem::path& base);
+
+  // The three files' bytes, as saving writes them.
+  struct SchematicBytes {
+    std::string tree;
+    std::string elements;
+    std::string nets;
+  };
+  SchematicBytes schematicBytes() const;
+  // Writes the three files at base as one set: afterwards all three are new or, after a
+  // failure (FileError naming the file and the reason), all three are as they were.
+  // Changes neither the model nor the view.
+  void writeSchematic(const std::filesystem::path& base) const;
+  // "Сохранить как": writeSchematic, then the field is prepared and redrawn.
   void saveAs(const std::filesystem::path& chosen);
-  // Messages about records that placed no element (the rest of the file still loads).
+
+  // "Открыть": loadSchematic at the chosen file's base.
   std::vector<std::string> open(const std::filesystem::path& chosen);
+  // Finishes or undoes a save that was cut off there, reads the three files and loads them.
+  // Throws FileError, with the schematic and navigator as they were, when a file cannot be
+  // read or the tree is malformed. Returns notes for the user: the interrupted save, records
+  // cut short, elements not placed, members and nets dropped.
+  std::vector<std::string> loadSchematic(const std::filesystem::path& base);
+  // The same from bytes already read; base names the files in messages.
+  std::vector<std::string> loadSchematicBytes(const SchematicBytes& bytes,
+                                              const std::filesystem::path& base);
 
   // Undo and redo of the editing commands (undo.cpp). Nothing is recorded until enableUndo.
   void enableUndo(std::size_t steps = UndoStack::kDefaultLimit);
@@ -209,6 +233,8 @@ class Workbench {
   PictureProvider* pictures_;
   WorkbenchView* view_ = nullptr;
   CellRect placementArea_;
+  // Off while a schematic is loaded: each element then takes its record's position at once.
+  bool findFreeCell_ = true;
 };
 
 }  // namespace korvex

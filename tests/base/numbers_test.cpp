@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"Int64Overflow", "9223372036854775808", std::nullopt, std::nullopt},
                       NumberCase{"Uint32MaxInSettings", "4294967295", 4294967295LL, 4294967295LL},
                       NumberCase{"AboveUint32InSettings", "4294967296", 4294967296LL,
+                                 std::nullopt},
+                      NumberCase{"SixteenHexDigits", "0xB1BBBBBBBBBBBBB1", std::nullopt, std::nullopt},
+                      NumberCase{"NegatedHexBeyond64Bits", "-0xFFFFFFFFFFFFFFFF", std::nullopt,
                                  std::nullopt}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include <QToolBar>
 #include <sstream>
 
+#include "base/file_set.h"
 #include "base/text.h"
 #include "gui/gui_fixture.h"
 #include "support/file_util.h"
@@ -86,6 +87,54 @@ TEST_F(GuiTest, OpenAfterSaveRestoresTheField) {
   ASSERT_EQ(wb.schematic.ElementCount, 2);
   EXPECT_EQ(picture(2)->geometry(), QRect(202, 2, 21, 21));
   EXPECT_EQ(window->field()->fieldImage(), field);  // the same wires on the same background
+}
+
+// Open over unsaved work: a damaged set is refused with the file named and the field kept; a
+// save cut off in the middle is put right first and the user is told which set opened.
+TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
+  Workbench& wb = window->workbench();
+  wb.addSpecialNode(SpecialKind::Switch);
+  wb.addSpecialNode(SpecialKind::Indicator);
+  doubleClick("Переключатель1");
+  const QString file = QString::fromStdString((dir.path() / "s.tsv").string());
+  window->saveTo(file);
+  doubleClick("Индикатор1");
+  const auto pictures = [&] {
+    int n = 0;
+    for (QObject* child : window->field()->panel()->children()) n += dynamic_cast<ElementPicture*>(child) != nullptr;
+    return n;
+  };
+  ASSERT_EQ(pictures(), 2);
+  const std::string elements = testing::slurp(dir.path() / "s.esv");
+
+  std::filesystem::remove(dir.path() / "s.esv");
+  EXPECT_FALSE(window->openFrom(file));
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_EQ(messages[0].rfind("Ошибка: ", 0), 0U) << messages[0];
+  EXPECT_NE(messages[0].find((dir.path() / "s.esv").string()), std::string::npos) << messages[0];
+  EXPECT_EQ(wb.schematic.ElementCount, 2);
+  EXPECT_EQ(pictures(), 2);
+  EXPECT_NE(node("Индикатор1"), nullptr);
+  EXPECT_TRUE(wb.modified());
+
+  // The switch of the net file fails and the process stops before the old files are back.
+  testing::spit(dir.path() / "s.esv", elements);
+  int renames = 0;
+  setFileSetProbe([&](std::string_view step) {
+    if (step == "rename" && ++renames == 4) throw std::runtime_error("stopped");
+    return 0;
+  });
+  EXPECT_THROW(wb.writeSchematic(dir.path() / "s."), std::runtime_error);
+  setFileSetProbe(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "s.tsv.journal"));
+  messages.clear();
+  EXPECT_TRUE(window->openFrom(file));
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find("было прервано; оно завершено, открыта новая версия"), std::string::npos)
+      << messages[0];
+  EXPECT_EQ(wb.schematic.ElementCount, 2);
+  EXPECT_EQ(pictures(), 2);
+  EXPECT_FALSE(wb.modified());
 }
 
 // Clicked as a user would, at the middle of what shows, twice round.

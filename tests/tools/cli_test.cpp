@@ -28,6 +28,25 @@ Result run(const std::string& args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+// What the command writes to stderr (stdout is dropped).
+Result runForErrors(const std::string& args) {
+  const std::string cmd = std::string(KORVEX_CLI) + " " + args + " 2>&1 >/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 std::vector<std::string> lines(const std::string& s) {
   std::vector<std::string> out;
   std::istringstream in(s);
@@ -122,6 +141,68 @@ TEST_F(CliTest, ErrorsExitNonZeroAndWriteNothing) {
   EXPECT_EQ(run("route /nonexistent.tsv" + bases).code, 1);
   EXPECT_EQ(run("simulate " + file + " --time 3 --switch Нет=1 --vcd " + vcd + bases).code, 1);
   EXPECT_FALSE(std::filesystem::exists(vcd));
+}
+
+// Saving what was just opened writes the same bytes again, for schematics the program saved:
+// empty, with chips partly placed and numbering gaps, with nets and oscilloscopes.
+class CliSaveTest : public CliTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliSaveTest, GivesTheSameBytesAgain) {
+  const std::filesystem::path in =
+      std::filesystem::path(KORVEX_TEST_DATA) / "schematics" / GetParam();
+  const std::filesystem::path out = dir.path() / "copy.tsv";
+  const Result r = runForErrors("save " + in.string() + ".tsv " + out.string() + bases);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "");  // every element placed, every net kept
+  for (const char* ending : {"tsv", "esv", "csv"}) {
+    EXPECT_EQ(slurp(dir.path() / (std::string("copy.") + ending)),
+              slurp(in.string() + "." + ending))
+        << ending;
+  }
+  // Saving over it again changes nothing and leaves no file of its own behind.
+  ASSERT_EQ(run("save " + out.string() + " " + out.string() + bases).code, 0);
+  for (const char* ending : {"tsv", "esv", "csv"}) {
+    EXPECT_EQ(slurp(dir.path() / (std::string("copy.") + ending)),
+              slurp(in.string() + "." + ending))
+        << ending;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "bases" || name.rfind("c.", 0) == 0 || name.rfind("copy.", 0) == 0) << name;
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CliSaveTest,
+                         ::testing::Values("empty", "half_adder", "gaps", "scopes"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param);
+                         });
+
+TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
+  const auto out = dir.path() / "o.tsv";
+  Result r =
+      runForErrors("save " + (dir.path() / "none.tsv").string() + " " + out.string() + bases);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(lines(r.out).size(), 1U) << r.out;
+  EXPECT_NE(r.out.find("none.tsv"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // OUT's net file cannot be replaced: the previous OUT stays whole.
+  ASSERT_EQ(run("save " + file + " " + out.string() + bases).code, 0);
+  const std::string tree = slurp(out), elements = slurp(dir.path() / "o.esv");
+  std::filesystem::remove(dir.path() / "o.csv");
+  std::filesystem::create_directories(dir.path() / "o.csv" / "x");
+  bench->New();
+  bench->saveAs(dir.path() / "other.tsv");
+  r = runForErrors("save " + (dir.path() / "other.tsv").string() + " " + out.string() + bases);
+  EXPECT_EQ(r.code, 1);
+  ASSERT_EQ(lines(r.out).size(), 1U) << r.out;
+  EXPECT_NE(r.out.find("o.csv"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(out), tree);
+  EXPECT_EQ(slurp(dir.path() / "o.esv"), elements);
+
+  EXPECT_EQ(run("save " + file).code, 2);  // no OUT
 }
 
 struct Output {

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "support/file_util.h"
-
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
+#include "base/file_set.h"
 #include "base/text.h"
+#include "support/file_util.h"
 #include "support/workbench_fixture.h"
 
 namespace korvex {
@@ -17,7 +26,8 @@ using testing::spit;
 
 std::string le(std::int32_t v) {
   std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i)
+    s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
   return s;
 }
 
@@ -102,8 +112,8 @@ TEST_F(FilesTest, BytesOfTheThreeFiles) {
   EXPECT_EQ(static_cast<unsigned char>(second[8]), 10U);
   EXPECT_EQ(second.substr(9, 10), toCp1251("Генератор1"));
   EXPECT_EQ(second.substr(32, 8), le(70) + le(30));
-  EXPECT_EQ(slurp(file("b.csv")),
-            le(2) + le(0) + le(1) + le(0) + le(0) + le(0) + le(1) + le(2) + le(3) + le(0) + le(0) + le(0));
+  EXPECT_EQ(slurp(file("b.csv")), le(2) + le(0) + le(1) + le(0) + le(0) + le(0) + le(1) + le(2) +
+                                      le(3) + le(0) + le(0) + le(0));
 }
 
 TEST_F(FilesTest, LastThreeCharactersOfTheChosenNameAreReplaced) {
@@ -111,27 +121,44 @@ TEST_F(FilesTest, LastThreeCharactersOfTheChosenNameAreReplaced) {
   EXPECT_EQ(Workbench::baseOf("/w/adder.x"), std::filesystem::path("/w/adde"));
   EXPECT_EQ(Workbench::baseOf("/w/схема.tsv"), std::filesystem::path("/w/схема."));
   bench->saveAs(file("adder.x"));
-  for (const char* f : {"addetsv", "addeesv", "addecsv"}) EXPECT_TRUE(std::filesystem::exists(file(f))) << f;
+  for (const char* f : {"addetsv", "addeesv", "addecsv"})
+    EXPECT_TRUE(std::filesystem::exists(file(f))) << f;
 }
 
 TEST_F(FilesTest, NetRecordsWithoutTheFinalEndOrWithEmptyNets) {
   buildSample();
   bench->saveAs(file("n.tsv"));
   // Two end records in a row, then a last net with no end record.
-  spit(file("n.csv"), le(2) + le(0) + le(1) + le(0) + le(0) + le(0) + le(0) + le(0) + le(1) + le(2) +
-                          le(3) + le(0) + "xyz");
-  EXPECT_TRUE(bench->open(file("n.tsv")).empty());
+  spit(file("n.csv"), le(2) + le(0) + le(1) + le(0) + le(0) + le(0) + le(0) + le(0) + le(1) +
+                          le(2) + le(3) + le(0) + "xyz");
+  const auto notes = bench->open(file("n.tsv"));
   EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}}}));
+  // The three bytes that fill no record are ignored, and said so.
+  ASSERT_EQ(notes.size(), 1U);
+  EXPECT_NE(
+      notes[0].find("«" + file("n.csv").string() + "» обрывается посреди записи: последние 3 байт"),
+      std::string::npos)
+      << notes[0];
 }
 
 TEST_F(FilesTest, MembersThatDoNotResolveAreDropped) {
   buildSample();
   bench->saveAs(file("d.tsv"));
-  spit(file("d.csv"), le(2) + le(0) + le(9) + le(0) + le(1) + le(0) + le(0) + le(0) +  // 9: no element
-                          le(1) + le(7) + le(3) + le(0) + le(0) + le(0));          // pin 7: none
+  spit(file("d.csv"), le(2) + le(0) + le(9) + le(0) + le(1) + le(0) + le(0) +
+                          le(0) +                                          // 9: no element
+                          le(1) + le(7) + le(3) + le(0) + le(0) + le(0));  // pin 7: none
   const auto notes = bench->open(file("d.tsv"));
   EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
-  EXPECT_EQ(notes.size(), 1U);
+  // Element 9 is past the element file's end; pin 7 is none of the chip's; the second net is
+  // then left with one member. Each is its own note.
+  ASSERT_EQ(notes.size(), 3U);
+  EXPECT_NE(notes[0].find("«" + file("d.esv").string() + "» короче"), std::string::npos)
+      << notes[0];
+  EXPECT_NE(notes[0].find("элементы до 9; отброшено участников соединений: 1"), std::string::npos)
+      << notes[0];
+  EXPECT_NE(notes[1].find("(1): элемент 1 вывод 7"), std::string::npos) << notes[1];
+  EXPECT_NE(notes[2].find("«" + file("d.csv").string() + "»"), std::string::npos) << notes[2];
+  EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
   bench->reroute();  // and routing it is safe
 }
 
@@ -170,10 +197,10 @@ TEST_F(FilesTest, TreeIndentedTwoLevelsDeeperStopsOpenNamingLevelAndText) {
     FAIL() << "opened";
   } catch (const FileError& e) {
     const std::string msg = e.what();
-    EXPECT_NE(msg.find("2"), std::string::npos);
-    EXPECT_NE(msg.find("D1"), std::string::npos);
+    EXPECT_NE(msg.find("«" + file("t.tsv").string() + "»: уровень 2 у строки «D1»"),
+              std::string::npos)
+        << msg;
   }
-  EXPECT_EQ(texts(), std::vector<std::string>{"Group"});  // what was read stays
 }
 
 TEST_F(FilesTest, TreeLinesEndInAnyWayAndSpacesCountAsDepth) {
@@ -192,10 +219,308 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFiles) {
   buildSample();
   bench->saveAs(file("k.tsv"));
   const std::string before = slurp(file("k.tsv"));
-  std::filesystem::create_directory(file("k.tsv.part"));  // the temporary file cannot be made
+  std::filesystem::create_directory(
+      file("k.esv.part"));  // the second temporary file cannot be made
   bench->New();
   EXPECT_THROW(bench->saveAs(file("k.tsv")), FileError);
   EXPECT_EQ(slurp(file("k.tsv")), before);
+  EXPECT_FALSE(std::filesystem::exists(file("k.tsv.part")));
+}
+
+// "Сохранить как" over a schematic whose net file cannot be replaced: its name is a folder
+// with something in it, which stops a rename for root as well.
+TEST_F(FilesTest, AThirdFileThatCannotBeReplacedLeavesThePreviousThreeAndNamesIt) {
+  buildSample();
+  bench->saveAs(file("lock.tsv"));
+  const std::string tree = slurp(file("lock.tsv")), elements = slurp(file("lock.esv"));
+  std::filesystem::remove(file("lock.csv"));
+  std::filesystem::create_directories(file("lock.csv") / "inside");
+  bench->New();
+  bench->addSpecialNode(SpecialKind::Switch);
+  place("Переключатель1");
+  try {
+    bench->saveAs(file("lock.tsv"));
+    FAIL() << "saved";
+  } catch (const FileError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("«" + file("lock.csv").string() + "»: " + std::strerror(EISDIR)),
+              std::string::npos)
+        << msg;
+  }
+  EXPECT_EQ(slurp(file("lock.tsv")), tree);
+  EXPECT_EQ(slurp(file("lock.esv")), elements);
+  EXPECT_TRUE(std::filesystem::is_directory(file("lock.csv") / "inside"));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bases", "lock.csv", "lock.esv", "lock.tsv"}));
+  EXPECT_EQ(bench->schematic.ElementCount, 1);  // and the schematic is still the one being edited
+}
+
+// A schematic being edited, then an Open of damaged files: the error names the damaged
+// file and the schematic, navigator and nets are exactly as before.
+struct DamageCase {
+  const char* name;
+  const char* damaged;  // the ending of the file the message must name
+  void (*damage)(const std::filesystem::path& base);
+};
+
+class FailedOpenTest : public FilesTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(FailedOpenTest, KeepsTheSchematicAndNamesTheFile) {
+  buildSample();
+  bench->saveAs(file("bad.tsv"));
+  GetParam().damage(dir.path() / "bad.");
+  bench->addSpecialNode(SpecialKind::Switch);
+  place("Переключатель1");
+  bench->schematic.element(1).X = 33;
+  const Workbench::SchematicBytes before = bench->schematicBytes();
+  const int elements = bench->schematic.ElementCount;
+  try {
+    bench->open(file("bad.tsv"));
+    FAIL() << "opened";
+  } catch (const FileError& e) {
+    const std::string wanted = "«" + (dir.path() / "bad.").string() + GetParam().damaged + "»";
+    EXPECT_NE(std::string(e.what()).find(wanted), std::string::npos) << e.what();
+  }
+  const Workbench::SchematicBytes after = bench->schematicBytes();
+  EXPECT_EQ(after.tree, before.tree);
+  EXPECT_EQ(after.elements, before.elements);
+  EXPECT_EQ(after.nets, before.nets);
+  ASSERT_EQ(bench->schematic.ElementCount, elements);
+  for (int i = 1; i <= elements; ++i) EXPECT_TRUE(bench->schematic.element(i).Image) << i;
+  EXPECT_EQ(node("Переключатель1")->ImageIndex, kIconPlaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, FailedOpenTest,
+    ::testing::Values(DamageCase{"MissingElementFile", "esv",
+                                 [](const std::filesystem::path& b) {
+                                   std::filesystem::remove(b.string() + "esv");
+                                 }},
+                      DamageCase{"MissingNetFile", "csv",
+                                 [](const std::filesystem::path& b) {
+                                   std::filesystem::remove(b.string() + "csv");
+                                 }},
+                      DamageCase{"TreeTwoLevelsDeeper", "tsv",
+                                 [](const std::filesystem::path& b) {
+                                   spit(b.string() + "tsv", "К155ЛА3\r\n\t\tD1.1\r\n");
+                                 }},
+                      DamageCase{"TreeFileIsAFolder", "tsv",
+                                 [](const std::filesystem::path& b) {
+                                   std::filesystem::remove(b.string() + "tsv");
+                                   std::filesystem::create_directory(b.string() + "tsv");
+                                 }},
+                      DamageCase{"UnreadableJournal", "tsv.journal",
+                                 [](const std::filesystem::path& b) {
+                                   spit(b.string() + "tsv.journal", "not a journal");
+                                 }}),
+    [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FilesTest, ACutElementFileIsBlamedOnItself) {
+  buildSample();
+  bench->saveAs(file("cut.tsv"));
+  std::string elements = slurp(file("cut.esv"));
+  elements.resize(elements.size() - 7);  // the indicator's record loses its delays
+  spit(file("cut.esv"), elements);
+  const auto notes = bench->open(file("cut.tsv"));
+  EXPECT_EQ(bench->schematic.ElementCount, 2);
+  EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
+  ASSERT_EQ(notes.size(), 3U);
+  EXPECT_NE(notes[0].find("«" + file("cut.esv").string() +
+                          "» обрывается посреди записи: последние 33 байт"),
+            std::string::npos)
+      << notes[0];
+  EXPECT_NE(notes[1].find("«" + file("cut.esv").string() +
+                          "» короче, чем нужно соединениям: в нём записей 2"),
+            std::string::npos)
+      << notes[1];
+  EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
+}
+
+// Record k of the element file is element k for the net file, also when a record before it
+// placed nothing: the nets are not shifted onto other elements.
+TEST_F(FilesTest, ARecordThatPlacesNothingShiftsNoNet) {
+  buildSample();
+  bench->saveAs(file("g.tsv"));
+  std::string elements = slurp(file("g.esv"));
+  elements[40 + 8] = 3;  // the generator's record now names "Нет", which is in no node
+  elements.replace(40 + 9, 3, toCp1251("Нет"));
+  spit(file("g.esv"), elements);
+  const auto notes = bench->open(file("g.tsv"));
+  const auto& s = bench->schematic;
+  ASSERT_EQ(s.ElementCount, 2);
+  EXPECT_EQ(s.element(2).Name, "Индикатор1");
+  // The chip's output to the indicator stays; the generator's net loses its member and goes.
+  EXPECT_EQ(s.NetList, (std::vector<TConns>{{{1, 2}, {2, 0}}}));
+  ASSERT_EQ(notes.size(), 3U);
+  EXPECT_EQ(notes[0], "Элемент «Нет» из файла «" + file("g.esv").string() +
+                          "» не найден в дереве и не размещён");
+  EXPECT_NE(notes[1].find("чьи элементы не размещены: 1"), std::string::npos) << notes[1];
+  EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
+}
+
+TEST_F(FilesTest, ManyMissingElementsAreSummarised) {
+  std::string elements;
+  for (int k = 1; k <= 12; ++k) {
+    std::string record(40, '\0');
+    const std::string name = "X" + std::to_string(k);
+    record[8] = static_cast<char>(name.size());
+    record.replace(9, name.size(), name);
+    elements += record;
+  }
+  spit(file("m.tsv"), "");
+  spit(file("m.esv"), elements);
+  spit(file("m.csv"), le(1) + le(0) + le(2) + le(0) + le(0) + le(0));
+  const auto notes = bench->open(file("m.tsv"));
+  ASSERT_EQ(notes.size(), 3U);
+  EXPECT_EQ(notes[0],
+            "Элементы из файла «" + file("m.esv").string() +
+                "» не найдены в дереве и не размещены (12): «X1», «X2», «X3», «X4», «X5» и ещё 7");
+  EXPECT_NE(notes[1].find("чьи элементы не размещены: 2"), std::string::npos) << notes[1];
+  EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
+}
+
+// A save stopped in the middle of switching the files is put right by the next Open, which
+// says what it did.
+struct CutSaveCase {
+  const char* name;
+  int (*probe)(std::string_view step, int& renames, int& after);
+  bool newer;  // whether the new schematic is the one that opens
+  const char* note;
+};
+
+class InterruptedSaveTest : public FilesTest, public ::testing::WithParamInterface<CutSaveCase> {};
+
+struct Stopped {};
+
+TEST_P(InterruptedSaveTest, OpenFinishesOrUndoesIt) {
+  buildSample();
+  bench->saveAs(file("cut.tsv"));
+  const Workbench::SchematicBytes older = bench->schematicBytes();
+  bench->addSpecialNode(SpecialKind::Switch);
+  place("Переключатель1");
+  const Workbench::SchematicBytes newer = bench->schematicBytes();
+  int renames = 0, after = 0;
+  setFileSetProbe([&](std::string_view step) { return GetParam().probe(step, renames, after); });
+  try {
+    bench->saveAs(file("cut.tsv"));
+  } catch (const Stopped&) {
+  }
+  setFileSetProbe(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(file("cut.tsv.journal")));
+  const auto notes = bench->open(file("cut.tsv"));
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes[0], "Сохранение схемы «" + file("cut.tsv").string() + "» было прервано; " +
+                          GetParam().note);
+  const Workbench::SchematicBytes& wanted = GetParam().newer ? newer : older;
+  EXPECT_EQ(slurp(file("cut.tsv")), wanted.tree);
+  EXPECT_EQ(slurp(file("cut.esv")), wanted.elements);
+  EXPECT_EQ(slurp(file("cut.csv")), wanted.nets);
+  EXPECT_EQ(bench->schematicBytes().elements, wanted.elements);
+  EXPECT_FALSE(std::filesystem::exists(file("cut.tsv.journal")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, InterruptedSaveTest,
+    ::testing::Values(
+        // Stopped after the tree file was switched (the journal's own rename comes first).
+        CutSaveCase{"AfterTheFirstFile",
+                    [](std::string_view step, int& renames, int&) -> int {
+                      if (step == "rename" && ++renames == 3) throw Stopped{};
+                      return 0;
+                    },
+                    true, "оно завершено, открыта новая версия"},
+        // The net file's switch failed and the process stopped while putting the old ones back.
+        CutSaveCase{"WhileUndoingAFailure",
+                    [](std::string_view step, int& renames, int& after) -> int {
+                      if (renames >= 4 && ++after == 8) throw Stopped{};
+                      if (step == "rename" && ++renames == 4) return ENOSPC;
+                      return 0;
+                    },
+                    false, "оно отменено, открыта прежняя версия"}),
+    [](const ::testing::TestParamInfo<CutSaveCase>& i) { return std::string(i.param.name); });
+
+// A process saving two schematics in turn is killed at random moments; every time, Open
+// then finds one of the two sets whole, byte for byte.
+TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
+  buildSample();
+  bench->saveAs(file("a.tsv"));
+  const Workbench::SchematicBytes setA = bench->schematicBytes();
+  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(SpecialKind::Oscilloscope);
+  const int sw = place("Переключатель1");
+  const int osc = place("Осциллограф1");
+  bench->schematic.NetList.push_back({{sw, 0}, {1, 1}, {osc, 0}});
+  bench->schematic.changed();
+  bench->saveAs(file("b.tsv"));
+  const Workbench::SchematicBytes setB = bench->schematicBytes();
+  ASSERT_NE(setA.elements, setB.elements);
+
+  // How long one save takes here, so that the kills fall all over the saves.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) bench->writeSchematic(dir.path() / "timing.");
+  const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                               .count() /
+                           10 +
+                       1;
+
+  const std::uint32_t seed = std::random_device{}();
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<long> delay(0, 6 * oneSave);
+  const std::string out = file("out.tsv").string();
+  const std::string bases = (dir.path() / "bases").string(), a = file("a.tsv").string(),
+                    b = file("b.tsv").string();
+  bench->writeSchematic(dir.path() / "out.");  // set B, until the first save of A lands
+  int outcomes[2] = {0, 0}, finished = 0, undone = 0;
+  constexpr int kKills = 250;
+  for (int round = 0; round < kKills; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char* args[] = {const_cast<char*>(KORVEX_SAVE_LOOP), const_cast<char*>(bases.c_str()),
+                    const_cast<char*>(a.c_str()),        const_cast<char*>(b.c_str()),
+                    const_cast<char*>(out.c_str()),      nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KORVEX_SAVE_LOOP, &actions, nullptr, args, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    char ready[6] = {};
+    const bool started = ::read(fds[0], ready, sizeof ready) == 6;
+    ::close(fds[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(started) << "the saving process did not start";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "it ended by itself: " << status;
+
+    std::vector<std::string> notes;
+    ASSERT_NO_THROW(notes = bench->open(out));
+    const std::string tree = slurp(file("out.tsv")), elements = slurp(file("out.esv")),
+                      nets = slurp(file("out.csv"));
+    const bool isA = tree == setA.tree && elements == setA.elements && nets == setA.nets;
+    const bool isB = tree == setB.tree && elements == setB.elements && nets == setB.nets;
+    ASSERT_TRUE(isA || isB) << "a mixed set after the kill";
+    ++outcomes[isA ? 0 : 1];
+    EXPECT_EQ(bench->schematic.ElementCount, isA ? 3 : 5);
+    for (const std::string& n : notes) {
+      if (n.find("оно завершено") != std::string::npos) ++finished;
+      if (n.find("оно отменено") != std::string::npos) ++undone;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("out.tsv.journal")));
+  }
+  std::printf(
+      "%d kills (a save takes ~%ld us): set A %d times, set B %d times; interrupted switches "
+      "finished %d, undone %d\n",
+      kKills, static_cast<long>(oneSave), outcomes[0], outcomes[1], finished, undone);
 }
 
 TEST_F(FilesTest, MissingFileIsAClearError) {
@@ -210,7 +535,8 @@ TEST_F(FilesTest, MissingFileIsAClearError) {
 TEST_F(FilesTest, DamagedFilesNeverCrashTheLoader) {
   buildSample();
   bench->saveAs(file("f.tsv"));
-  const std::string tree = slurp(file("f.tsv")), elements = slurp(file("f.esv")), nets = slurp(file("f.csv"));
+  const std::string tree = slurp(file("f.tsv")), elements = slurp(file("f.esv")),
+                    nets = slurp(file("f.csv"));
   std::mt19937 rng(99);
   auto mutate = [&](std::string s) {
     const int kind = static_cast<int>(rng() % 4);

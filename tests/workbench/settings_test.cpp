@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/file_util.h"
-
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "base/error.h"
+#include "base/file_set.h"
+#include "support/file_util.h"
 #include "support/temp_dir.h"
 
 namespace korvex {
@@ -138,6 +141,36 @@ TEST(Settings, UnwritableFileIsAnErrorNamingIt) {
     FAIL() << "saved";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("main.ini"), std::string::npos);
+  }
+}
+
+// Saving the settings goes through the same replacing writer as the schematics: a failure at
+// any step leaves the previous file as it was and names it with the system's reason.
+TEST(Settings, AFailedSaveKeepsThePreviousFileAndSaysWhy) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "main.ini";
+  const std::string before = "[Colors]\r\nDesktop=5\r\n";
+  Settings s;
+  s.Desktop = 7;
+  for (const char* step : {"create", "write", "fsync", "close", "rename"}) {
+    SCOPED_TRACE(step);
+    testing::spit(file, before);
+    setFileSetProbe([step](std::string_view at) { return at == step ? ENOSPC : 0; });
+    try {
+      s.SaveCfg(file);
+      ADD_FAILURE() << "saved";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("файл настроек «" + file.string() + "»"), std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+    }
+    setFileSetProbe(nullptr);
+    EXPECT_EQ(slurp(file), before);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"main.ini"});
   }
 }
 

@@ -495,8 +495,10 @@ void TForm1::showEvent(QShowEvent* e) {
   if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
   // FormShow: the settings are in force before the field is first drawn.
   wb_->settings.InitCfg(configFile());
-  // With the lock off, the database windows that exist can be opened.
-  for (QAction* a : {actImages, actElements, actChips}) a->setEnabled(!wb_->settings.LockBases);
+  // With the lock off, the database windows that exist can be opened; not over bases that
+  // were reported damaged or read-only at start.
+  const bool editable = !wb_->settings.LockBases && startupErrors_.empty();
+  for (QAction* a : {actImages, actElements, actChips}) a->setEnabled(editable);
   rebuildRecentMenu();
   DesktopSetup();
   Button4Click();

@@ -1,0 +1,30 @@
+// Saves two schematics in turn to one place, without end, for the test that kills it at
+// random moments. Usage: save_loop BASES A.tsv B.tsv OUT.tsv. Prints "ready" once both are
+// loaded, just before the first save.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "library/library.h"
+#include "workbench/workbench.h"
+
+int main(int argc, char** argv) {
+  using namespace korvex;
+  if (argc != 5) return 2;
+  ComponentLibrary library;
+  if (!library.open(argv[1]).empty()) return 3;
+  PlainPictures pictures;
+  Workbench a(&library, &pictures), b(&library, &pictures);
+  try {
+    if (!a.open(argv[2]).empty() || !b.open(argv[3]).empty()) return 4;
+    const std::filesystem::path out = Workbench::baseOf(argv[4]);
+    if (::write(1, "ready\n", 6) != 6) return 5;
+    for (;;) {
+      a.writeSchematic(out);
+      b.writeSchematic(out);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "save_loop: %s\n", e.what());
+    return 1;
+  }
+}
