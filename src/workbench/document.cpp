@@ -27,8 +27,13 @@ std::vector<std::string> Workbench::openSchematic(const std::filesystem::path& f
     notes = open(file);
   } catch (...) {
     --undo_.suspended;
-    // Whatever a failed Open changed can be undone.
-    if (!captureState().sameContent(before)) undo_.stack.record(std::move(before), true);
+    // Whatever a failed Open changed can be undone, and is no longer what the file holds, so
+    // "Сохранить" must not write it there.
+    if (!captureState().sameContent(before)) {
+      undo_.stack.record(std::move(before), true);
+      fileName_.clear();
+      saved_.reset();
+    }
     historyChanged();
     throw;
   }
