@@ -65,15 +65,15 @@ Options parse(int argc, char** argv) {
   }
   argc = static_cast<int>(args.size());
   argv = args.data();
-  if (argc < 2) throw UsageError("a command is needed");
+  if (argc < 2) throw UsageError("a command and a file are needed");
   o.command = argv[1];
   if (o.command == "library") {
     if (argc > 2) throw UsageError(std::string("library takes no other argument: ") + argv[2]);
     return o;
   }
+  if (argc < 3) throw UsageError("a command and a file are needed");
   if (o.command != "route" && o.command != "simulate" && o.command != "save")
     throw UsageError("unknown command " + o.command);
-  if (argc < 3) throw UsageError(o.command + " needs a file");
   o.file = argv[2];
   int first = 3;
   if (o.command == "save") {
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   try {
     o = parse(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "korvex-cli: %s (korvex-cli --help shows the usage)\n", e.what());
+    std::fprintf(stderr, "korvex-cli: %s\n%s", e.what(), kUsage);
     return 2;
   }
   if (o.command == "save") return saveCommand(o, argv[0]);

@@ -310,20 +310,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "WireGrid"}),
     [](const ::testing::TestParamInfo<BasesCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CliLibraryTest, ErrorsAreOneLineWithTheExitCode) {
+// A usage error gives its line and then the usage, as it always has; a failure one line.
+TEST_F(CliLibraryTest, ErrorsGiveTheirExitCodeAndMessage) {
   struct Case {
     const char* args;
     int code;
+    const char* message;  // the first line
   };
-  for (const Case& c :
-       {Case{"", 2}, Case{"library extra --bases BASES", 2}, Case{"library --bases", 2},
-        Case{"--bases BASES", 2}, Case{"frobnicate FILE --bases BASES", 2},
-        Case{"library --bases /nonexistent", 1}, Case{"route /nonexistent.tsv --bases BASES", 1}}) {
+  const std::string usage = cli("--help").out;
+  ASSERT_EQ(usage.rfind("usage: korvex-cli route FILE.tsv [--bases DIR]\n", 0), 0U) << usage;
+  for (const Case& c : {Case{"", 2, "korvex-cli: a command and a file are needed"},
+                        Case{"route", 2, "korvex-cli: a command and a file are needed"},
+                        Case{"--bases BASES", 2, "korvex-cli: a command and a file are needed"},
+                        Case{"library extra --bases BASES", 2,
+                             "korvex-cli: library takes no other argument: extra"},
+                        Case{"library --bases", 2, "korvex-cli: --bases needs a value"},
+                        Case{"frobnicate FILE --bases BASES", 2,
+                             "korvex-cli: unknown command frobnicate"},
+                        Case{"simulate FILE --bases BASES", 2,
+                             "korvex-cli: simulate needs --time N"},
+                        Case{"library --bases /nonexistent", 1, nullptr},
+                        Case{"route /nonexistent.tsv --bases BASES", 1, nullptr}}) {
     const Output r = cli(c.args);
     EXPECT_EQ(r.code, c.code) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
-    EXPECT_EQ(r.err.rfind("korvex-cli: ", 0), 0U) << c.args << ": " << r.err;
+    if (c.message) {
+      EXPECT_EQ(r.err, c.message + std::string("\n") + usage) << c.args;
+    } else {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+      EXPECT_EQ(r.err.rfind("korvex-cli: ", 0), 0U) << c.args << ": " << r.err;
+    }
   }
   std::filesystem::remove(dir.path() / "bases" / "microchips.db");
   const Output r = cli("library --bases BASES");
