@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header from its own layer's side or from above.
+# Fails when a source file includes a header from its own layer's side or from above, a Qt
+# header below src/gui, or a system header in the core outside src/base.
 # Layers, bottom up: base; model; router, sim, library (side by side); workbench;
 # gui/common; gui/editor, gui/library_windows (side by side); gui/main.
 set -euo pipefail
@@ -46,6 +47,12 @@ while IFS= read -r file; do
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
   if [ "${from%%/*}" != gui ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
     echo "$file: Qt header below src/gui" >&2
+    status=1
+  fi
+  # The core reaches the system only through src/base.
+  if [ "${from%%/*}" != gui ] && [ "$from" != base ] &&
+    grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|fcntl|signal|dirent|sys/[a-z_]+)\.h>' "$file"; then
+    echo "$file: system header outside src/base" >&2
     status=1
   fi
 done < <(find src -name '*.h' -o -name '*.cpp' | sort)

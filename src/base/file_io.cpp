@@ -1,10 +1,12 @@
 #include "base/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/error.h"
 #include "base/file_set.h"
@@ -36,6 +38,44 @@ std::string readWholeFile(const std::filesystem::path& path) {
 void writeFileReplacing(const std::filesystem::path& path, const std::string& bytes,
                         const std::string& what) {
   replaceFileSet({{path, bytes, what}}, {});
+}
+
+bool writableByUs(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FileLock FileLock::take(const std::filesystem::path& path) {
+  FileLock lock;
+  lock.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock.fd_ < 0 || ::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
+    const std::string reason = systemReason();
+    lock.release();
+    throw FileError("Не удалось создать файл «" + path.string() + "»: " + reason);
+  }
+  return lock;
+}
+
+bool FileLock::isFree(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
 }
 
 }  // namespace korvex

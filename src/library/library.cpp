@@ -1,13 +1,12 @@
 #include "library/library.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "base/binary.h"
 #include "base/bmp.h"
+#include "base/file_io.h"
 #include "base/text.h"
 
 namespace korvex {
@@ -105,12 +104,12 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
 
   // Tables that can be read but not changed.
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) != 0) {
+  if (std::filesystem::is_directory(folder, ec) && !writableByUs(folder)) {
     errors.push_back("Папка «" + folder.string() + "» недоступна для записи (" + std::strerror(errno) +
                      "): базы данных нельзя изменять");
   } else {
     for (Table* t : {&elements, &images, &microchips}) {
-      if (t->active() && ::access(t->path().c_str(), W_OK) != 0) {
+      if (t->active() && !writableByUs(t->path())) {
         errors.push_back("Таблица «" + t->path().string() + "» доступна только для чтения (" +
                          std::strerror(errno) + "): её нельзя изменять");
       }

@@ -1,9 +1,5 @@
 #include "workbench/recovery.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,23 +23,12 @@ std::string newSession() {
   return text;
 }
 
-// True when this process could take the lock, that is when no running process holds it.
-bool abandoned(const std::filesystem::path& marker) {
-  const int fd = ::open(marker.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return free;
-}
-
 }  // namespace
 
 RecoveryFolder::RecoveryFolder(std::filesystem::path folder)
     : folder_(std::move(folder)), session_(newSession()) {}
 
-RecoveryFolder::~RecoveryFolder() {
-  if (lock_ >= 0) ::close(lock_);
-}
+RecoveryFolder::~RecoveryFolder() = default;
 
 std::filesystem::path RecoveryFolder::marker(const std::string& session) const {
   return folder_ / (session + ".run");
@@ -60,14 +45,7 @@ std::filesystem::path RecoveryFolder::slotFile(const std::string& session, char 
 void RecoveryFolder::start() {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  const std::filesystem::path m = marker(session_);
-  lock_ = ::open(m.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-    const std::string reason = systemReason();
-    if (lock_ >= 0) ::close(lock_);
-    lock_ = -1;
-    throw FileError("Не удалось создать файл «" + m.string() + "»: " + reason);
-  }
+  lock_ = FileLock::take(marker(session_));
 }
 
 void RecoveryFolder::keep(Workbench& wb) {
@@ -108,8 +86,7 @@ bool RecoveryFolder::hasCopy() const { return slot_ != 0; }
 void RecoveryFolder::finish() {
   dropCopy();
   discard(session_);
-  if (lock_ >= 0) ::close(lock_);
-  lock_ = -1;
+  lock_.release();
 }
 
 std::vector<RecoveryCopy> RecoveryFolder::leftovers() {
@@ -122,7 +99,7 @@ std::vector<RecoveryCopy> RecoveryFolder::leftovers() {
       sessions.push_back(p.stem().string());
   }
   for (const std::string& s : sessions) {
-    if (!abandoned(marker(s))) continue;
+    if (!FileLock::isFree(marker(s))) continue;
     RecoveryCopy copy;
     copy.session = s;
     bool useful = false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+
 namespace korvex {
 
 class Workbench;
@@ -55,7 +57,7 @@ class RecoveryFolder {
 
   std::filesystem::path folder_;
   std::string session_;
-  int lock_ = -1;
+  FileLock lock_;
   char slot_ = 0;  // the slot of the latest copy, 0 none
 };
 
