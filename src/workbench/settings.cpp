@@ -179,6 +179,8 @@ void Settings::InitCfg(const std::filesystem::path& file) {
 }
 
 void Settings::rememberRecent(const std::filesystem::path& file, const std::string& schematic) {
+  // A line break in a name would write lines of its own into the file.
+  if (schematic.find_first_of("\r\n") != std::string::npos) return;
   std::vector<std::string> files = readRecent(Ini::read(file));
   files.erase(std::remove(files.begin(), files.end(), schematic), files.end());
   files.insert(files.begin(), schematic);

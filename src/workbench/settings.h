@@ -49,7 +49,8 @@ struct Settings {
   // line of the file. Throws FileError naming the file when it cannot be written.
   void SaveCfg(const std::filesystem::path& file) const;
   // Puts the schematic first in the list that the file holds now (another run may have
-  // changed it) and writes that section alone, keeping every other line. Throws FileError.
+  // changed it) and writes that section alone, keeping every other line. A name with a line
+  // break is not remembered. Throws FileError.
   void rememberRecent(const std::filesystem::path& file, const std::string& schematic);
   void forgetRecent(const std::filesystem::path& file, const std::string& schematic);
 };

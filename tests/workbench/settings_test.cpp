@@ -116,6 +116,24 @@ TEST(Settings, RecentFilesHaveASectionOfTheirOwnAndEveryOtherByteStays) {
   EXPECT_EQ(back.RecentFiles, s.RecentFiles);
 }
 
+TEST(Settings, ARecentNameWithALineBreakWritesNoLinesOfItsOwn) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "main.ini";
+  testing::spit(file, "[Colors]\r\nDesktop=255\r\n");
+  Settings s;
+  s.InitCfg(file);
+  s.rememberRecent(file, "/w/a.tsv");
+  const std::string before = slurp(file);
+  for (const char* name : {"/w/x\n[Colors]\nDesktop=0\n.tsv", "/w/y\r.tsv"}) {
+    s.rememberRecent(file, name);
+    EXPECT_EQ(slurp(file), before);
+  }
+  Settings back;
+  back.InitCfg(file);
+  EXPECT_EQ(back.Desktop, 255);
+  EXPECT_EQ(back.RecentFiles, std::vector<std::string>{"/w/a.tsv"});
+}
+
 TEST(Settings, RecoveryIntervalIsReadButNeverWritten) {
   testing::TempDir dir;
   const auto file = dir.path() / "main.ini";
