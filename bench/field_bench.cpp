@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "gui/editor/field_painter.h"
-#include "workbench/workbench.h"
 #include "support/schematic_builder.h"
+#include "workbench/workbench.h"
 
 namespace korvex {
 namespace {

@@ -29,7 +29,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: korvex-cli route FILE.tsv [--bases DIR]\n"
-    "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases DIR]\n"
+    "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases "
+    "DIR]\n"
     "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
     "       korvex-cli library [--bases DIR]\n";
 
@@ -94,7 +95,8 @@ Options parse(int argc, char** argv) {
     } else if (a == "--switch" && o.command == "simulate") {
       const std::string v = value();
       const auto eq = v.rfind('=');
-      if (eq == std::string::npos || eq == 0 || (v.substr(eq + 1) != "0" && v.substr(eq + 1) != "1")) {
+      if (eq == std::string::npos || eq == 0 ||
+          (v.substr(eq + 1) != "0" && v.substr(eq + 1) != "1")) {
         throw UsageError("bad --switch " + v + " (NAME=0 or NAME=1)");
       }
       o.switches.push_back({v.substr(0, eq), v.substr(eq + 1) == "1"});
@@ -186,7 +188,8 @@ int run(const Options& o, const char* argv0) {
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
   if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
-  for (const std::string& note : wb.open(o.file)) std::fprintf(stderr, "warning: %s\n", note.c_str());
+  for (const std::string& note : wb.open(o.file))
+    std::fprintf(stderr, "warning: %s\n", note.c_str());
 
   if (o.command == "route") {
     wb.reroute();
@@ -218,7 +221,8 @@ int run(const Options& o, const char* argv0) {
     for (const TPin& p : e.Pins) out += p.Value ? '1' : '0';
     out += " trace=";
     if (e.Trace.empty()) out += "-";
-    for (std::size_t k = 0; k < e.Trace.size(); ++k) out += (k ? "," : "") + std::to_string(e.Trace[k]);
+    for (std::size_t k = 0; k < e.Trace.size(); ++k)
+      out += (k ? "," : "") + std::to_string(e.Trace[k]);
     out += "\n";
   }
   for (std::size_t n = 0; n < s.NetList.size(); ++n) {

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (korvex::createDefaultLibrary(argv[1])) std::printf("default library written to %s\n", argv[1]);
+    if (korvex::createDefaultLibrary(argv[1]))
+      std::printf("default library written to %s\n", argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

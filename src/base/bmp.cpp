@@ -26,7 +26,8 @@ std::uint32_t scaleChannel(std::uint32_t pixel, std::uint32_t mask) {
 }  // namespace
 
 Bitmap decodeBmp(std::string_view f) {
-  if (f.size() < 26 || f[0] != 'B' || f[1] != 'M') throw PictureError("не файл точечного рисунка (BMP)");
+  if (f.size() < 26 || f[0] != 'B' || f[1] != 'M')
+    throw PictureError("не файл точечного рисунка (BMP)");
   const std::uint32_t offBits = getLE(f, 10, 4);
   const std::uint32_t headerSize = getLE(f, 14, 4);
   std::int64_t width, height;
@@ -89,7 +90,8 @@ Bitmap decodeBmp(std::string_view f) {
   }
   Bitmap b(static_cast<int>(width), static_cast<int>(height), 0);
   for (int y = 0; y < b.height; ++y) {
-    const std::size_t row = offBits + stride * static_cast<std::size_t>(topDown ? y : b.height - 1 - y);
+    const std::size_t row =
+        offBits + stride * static_cast<std::size_t>(topDown ? y : b.height - 1 - y);
     for (int x = 0; x < b.width; ++x) {
       std::uint32_t rgb = 0;
       const auto ux = static_cast<std::size_t>(x);
@@ -108,7 +110,8 @@ Bitmap decodeBmp(std::string_view f) {
           break;
         default: {
           const std::uint32_t px = getLE(f, row + ux * (bits / 8), static_cast<int>(bits / 8));
-          rgb = (scaleChannel(px, rMask) << 16) | (scaleChannel(px, gMask) << 8) | scaleChannel(px, bMask);
+          rgb = (scaleChannel(px, rMask) << 16) | (scaleChannel(px, gMask) << 8) |
+                scaleChannel(px, bMask);
         }
       }
       b.at(x, y) = rgb;

@@ -76,7 +76,8 @@ std::optional<std::int64_t> parseIniInteger(std::string_view text) {
     if (v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   }
   v = negative ? -v : v;
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::uint32_t>::max()) {
+  if (v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
   }
   return v;

@@ -12,25 +12,24 @@
 namespace korvex {
 
 const TableDef& microchipsDef() {
-  static const TableDef def{
-      "microchips.db",
-      "microchips",
-      {{"Mark", FieldType::Text, 20},
-       {"Type", FieldType::Text, 40},
-       {"Elem_Count", FieldType::Number, 0},
-       {"Legs_Count", FieldType::Number, 0},
-       {"Elem_name", FieldType::Text, 40},
-       {"Image_name", FieldType::Text, 20},
-       {"React_Time_LH", FieldType::Number, 0},
-       {"React_Time_HL", FieldType::Number, 0},
-       {"Power", FieldType::Number, 0},
-       {"Voltage", FieldType::Number, 0},
-       {"Low_voltage", FieldType::Number, 0},
-       {"High_voltage", FieldType::Number, 0}},
-      {"Mark", "Type"},
-      {{"Mark", {"Mark"}}, {"Type", {"Type"}}},
-      {"CREATE INDEX \"Mark\" ON \"microchips\" (\"Mark\")",
-       "CREATE INDEX \"Type\" ON \"microchips\" (\"Type\")"}};
+  static const TableDef def{"microchips.db",
+                            "microchips",
+                            {{"Mark", FieldType::Text, 20},
+                             {"Type", FieldType::Text, 40},
+                             {"Elem_Count", FieldType::Number, 0},
+                             {"Legs_Count", FieldType::Number, 0},
+                             {"Elem_name", FieldType::Text, 40},
+                             {"Image_name", FieldType::Text, 20},
+                             {"React_Time_LH", FieldType::Number, 0},
+                             {"React_Time_HL", FieldType::Number, 0},
+                             {"Power", FieldType::Number, 0},
+                             {"Voltage", FieldType::Number, 0},
+                             {"Low_voltage", FieldType::Number, 0},
+                             {"High_voltage", FieldType::Number, 0}},
+                            {"Mark", "Type"},
+                            {{"Mark", {"Mark"}}, {"Type", {"Type"}}},
+                            {"CREATE INDEX \"Mark\" ON \"microchips\" (\"Mark\")",
+                             "CREATE INDEX \"Type\" ON \"microchips\" (\"Type\")"}};
   return def;
 }
 
@@ -95,7 +94,8 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
     }
     if (!damaged.empty()) {
       std::string list;
-      for (std::size_t i = 0; i < damaged.size() && i < 5; ++i) list += (i ? ", " : "") + damaged[i];
+      for (std::size_t i = 0; i < damaged.size() && i < 5; ++i)
+        list += (i ? ", " : "") + damaged[i];
       if (damaged.size() > 5) list += " и ещё " + std::to_string(damaged.size() - 5);
       errors.push_back("Таблица «" + images.path().string() + "»: не читаются изображения (" +
                        std::to_string(damaged.size()) + "): " + list);
@@ -105,8 +105,8 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
   // Tables that can be read but not changed.
   std::error_code ec;
   if (std::filesystem::is_directory(folder, ec) && !writableByUs(folder)) {
-    errors.push_back("Папка «" + folder.string() + "» недоступна для записи (" + std::strerror(errno) +
-                     "): базы данных нельзя изменять");
+    errors.push_back("Папка «" + folder.string() + "» недоступна для записи (" +
+                     std::strerror(errno) + "): базы данных нельзя изменять");
   } else {
     for (Table* t : {&elements, &images, &microchips}) {
       if (t->active() && !writableByUs(t->path())) {

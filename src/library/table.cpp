@@ -78,7 +78,8 @@ int fieldIndexIn(const TableDef& def, std::string_view name) {
   for (std::size_t i = 0; i < def.fields.size(); ++i) {
     if (equalsIgnoringAsciiCase(def.fields[i].name, name)) return static_cast<int>(i);
   }
-  throw DatabaseError("Таблица «" + def.fileName + "»: поле «" + std::string(name) + "» не найдено");
+  throw DatabaseError("Таблица «" + def.fileName + "»: поле «" + std::string(name) +
+                      "» не найдено");
 }
 
 }  // namespace
@@ -200,7 +201,8 @@ std::string Table::asStringAt(int row, std::string_view field) const {
   requireOpen("чтение поля");
   if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
   if (row == pos_) return asString(field);
-  return textOf(rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(fieldIndex(field))]);
+  return textOf(
+      rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(fieldIndex(field))]);
 }
 
 void Table::moveTo(int row) {
@@ -268,7 +270,8 @@ void Table::Edit() {
   if (rows_.empty()) {
     state_ = State::Insert;
     buffer_.assign(def_.fields.size(), Cell{});
-    for (std::size_t i = 0; i < buffer_.size(); ++i) buffer_[i] = normalised(static_cast<int>(i), Cell{});
+    for (std::size_t i = 0; i < buffer_.size(); ++i)
+      buffer_[i] = normalised(static_cast<int>(i), Cell{});
   } else {
     state_ = State::Edit;
     buffer_ = rows_[static_cast<std::size_t>(pos_)].cells;
@@ -313,7 +316,8 @@ void Table::AppendRecord(std::string firstValue) {
   checkBrowseMode();
   std::vector<Cell> cells(def_.fields.size());
   cells[0] = Cell::ofText(std::move(firstValue));
-  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = normalised(static_cast<int>(i), cells[i]);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = normalised(static_cast<int>(i), cells[i]);
   const std::int64_t rowid = file_.insert(cells);
   rows_.push_back({rowid, std::move(cells)});
   eof_ = false;
@@ -352,7 +356,8 @@ void Table::sortRows(std::int64_t keepRowid) {
   for (const auto& k : def_.key) fields.push_back(fieldIndex(k));
   std::stable_sort(rows_.begin(), rows_.end(), [&](const TableRow& a, const TableRow& b) {
     for (int f : fields) {
-      const int c = compareCells(a.cells[static_cast<std::size_t>(f)], b.cells[static_cast<std::size_t>(f)]);
+      const int c =
+          compareCells(a.cells[static_cast<std::size_t>(f)], b.cells[static_cast<std::size_t>(f)]);
       if (c) return c < 0;
     }
     return a.rowid < b.rowid;

@@ -61,7 +61,9 @@ class Table {
 
   void Edit();
   void setField(std::string_view field, Cell value);
-  void setText(std::string_view field, std::string value) { setField(field, Cell::ofText(std::move(value))); }
+  void setText(std::string_view field, std::string value) {
+    setField(field, Cell::ofText(std::move(value)));
+  }
   void Post();
   void Cancel();
   bool editing() const { return state_ != State::Browse; }

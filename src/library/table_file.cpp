@@ -33,14 +33,27 @@ std::string explained(sqlite3* db) {
   const std::string engine = db ? sqlite3_errmsg(db) : "нет памяти";
   const char* meaning = nullptr;
   switch (db ? sqlite3_errcode(db) & 0xFF : SQLITE_NOMEM) {
-    case SQLITE_NOTADB: meaning = "файл не является базой данных"; break;
-    case SQLITE_CORRUPT: meaning = "файл повреждён"; break;
-    case SQLITE_CANTOPEN: meaning = "файл не удаётся открыть"; break;
-    case SQLITE_IOERR: meaning = "ошибка чтения файла"; break;
+    case SQLITE_NOTADB:
+      meaning = "файл не является базой данных";
+      break;
+    case SQLITE_CORRUPT:
+      meaning = "файл повреждён";
+      break;
+    case SQLITE_CANTOPEN:
+      meaning = "файл не удаётся открыть";
+      break;
+    case SQLITE_IOERR:
+      meaning = "ошибка чтения файла";
+      break;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: meaning = "файл занят другой программой"; break;
-    case SQLITE_NOMEM: meaning = "не хватает памяти"; break;
-    default: break;
+    case SQLITE_LOCKED:
+      meaning = "файл занят другой программой";
+      break;
+    case SQLITE_NOMEM:
+      meaning = "не хватает памяти";
+      break;
+    default:
+      break;
   }
   return meaning ? std::string(meaning) + " (" + engine + ")" : engine;
 }
@@ -103,7 +116,8 @@ void TableFile::create(const TableDef& def, const std::filesystem::path& path) {
   file.path_ = path;
   if (sqlite3_open_v2(path.string().c_str(), &file.db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                       nullptr) != SQLITE_OK) {
-    file.fail(std::string("не удалось создать файл: ") + (file.db_ ? sqlite3_errmsg(file.db_) : "нет памяти"));
+    file.fail(std::string("не удалось создать файл: ") +
+              (file.db_ ? sqlite3_errmsg(file.db_) : "нет памяти"));
   }
   std::string sql = "CREATE TABLE " + ident(def.sqlName) + " (";
   for (std::size_t i = 0; i < def.fields.size(); ++i) {
@@ -140,7 +154,8 @@ TableFile TableFile::open(const TableDef& def, const std::filesystem::path& path
   file.path_ = path;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) file.failOpen("файл не найден");
-  if (sqlite3_open_v2(path.string().c_str(), &file.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.string().c_str(), &file.db_, SQLITE_OPEN_READWRITE, nullptr) !=
+      SQLITE_OK) {
     file.failOpen(explained(file.db_));
   }
   // Check the fields before anything else reads the file.
@@ -193,9 +208,11 @@ void TableFile::exec(const std::string& sql, const std::vector<Cell>& params, st
     } else if (c.kind == Cell::Kind::Number) {
       sqlite3_bind_double(st.get(), n, c.number);
     } else if (type == FieldType::Graphic) {
-      sqlite3_bind_blob(st.get(), n, c.text.data(), static_cast<int>(c.text.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(st.get(), n, c.text.data(), static_cast<int>(c.text.size()),
+                        SQLITE_TRANSIENT);
     } else {
-      sqlite3_bind_text(st.get(), n, c.text.data(), static_cast<int>(c.text.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st.get(), n, c.text.data(), static_cast<int>(c.text.size()),
+                        SQLITE_TRANSIENT);
     }
   }
   if (rowid >= 0) sqlite3_bind_int64(st.get(), n, rowid);
@@ -209,7 +226,9 @@ void TableFile::exec(const std::string& sql, const std::vector<Cell>& params, st
 std::int64_t TableFile::insert(const std::vector<Cell>& cells) {
   std::string marks;
   for (std::size_t i = 0; i < def_->fields.size(); ++i) marks += i ? ", ?" : "?";
-  exec("INSERT INTO " + ident(def_->sqlName) + " (" + columnList(*def_) + ") VALUES (" + marks + ")", cells);
+  exec(
+      "INSERT INTO " + ident(def_->sqlName) + " (" + columnList(*def_) + ") VALUES (" + marks + ")",
+      cells);
   return sqlite3_last_insert_rowid(db_);
 }
 

@@ -31,7 +31,8 @@ TreeNode* Navigator::next(const TreeNode* n) const {
   for (const TreeNode* at = n; at && at->Parent; at = at->Parent) {
     const auto& siblings = at->Parent->Children;
     const int r = at->row();
-    if (r + 1 < static_cast<int>(siblings.size())) return siblings[static_cast<std::size_t>(r + 1)].get();
+    if (r + 1 < static_cast<int>(siblings.size()))
+      return siblings[static_cast<std::size_t>(r + 1)].get();
   }
   return nullptr;
 }
@@ -44,7 +45,8 @@ int Navigator::depth(const TreeNode* node) const {
 
 TreeNode* Navigator::insert(TreeNode* parent, int row, std::string text, int icon) {
   TreeNode* p = parent ? parent : &root_;
-  if (row < 0 || row > static_cast<int>(p->Children.size())) row = static_cast<int>(p->Children.size());
+  if (row < 0 || row > static_cast<int>(p->Children.size()))
+    row = static_cast<int>(p->Children.size());
   if (observer_) observer_->aboutToInsert(parent, row);
   auto node = std::make_unique<TreeNode>();
   node->Text = std::move(text);

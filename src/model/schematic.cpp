@@ -77,9 +77,9 @@ void Schematic::RemoveSelected() {
       }
     }
     for (auto& net : NetList) {
-      net.erase(std::remove_if(net.begin(), net.end(),
-                               [i](const TConn& m) { return m.Element == i; }),
-                net.end());
+      net.erase(
+          std::remove_if(net.begin(), net.end(), [i](const TConn& m) { return m.Element == i; }),
+          net.end());
     }
     NetList.erase(std::remove_if(NetList.begin(), NetList.end(),
                                  [](const TConns& n) { return n.size() < 2; }),
@@ -109,7 +109,8 @@ TPoint Schematic::memberPoint(const TConn& m) const {
   const TPin& p = e.Pins[static_cast<std::size_t>(m.Pin)];
   // Positions read from a damaged file may be anywhere; such a point lies off the grid.
   const auto sum = [](std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b, INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b, INT32_MIN, INT32_MAX));
   };
   return {sum(e.X, p.DX), sum(e.Y, p.DY)};
 }

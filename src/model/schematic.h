@@ -55,9 +55,7 @@ class Schematic {
   void removeObserver(SchematicObserver* o);
 
   TElement& element(int index) { return ElementTable[static_cast<std::size_t>(index)]; }
-  const TElement& element(int index) const {
-    return ElementTable[static_cast<std::size_t>(index)];
-  }
+  const TElement& element(int index) const { return ElementTable[static_cast<std::size_t>(index)]; }
   bool validElement(int index) const { return index >= 1 && index <= ElementCount; }
   bool full() const { return ElementCount >= kMaxElements; }
 

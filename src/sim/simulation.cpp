@@ -1,8 +1,8 @@
 #include "sim/simulation.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace korvex {
@@ -767,8 +767,8 @@ std::int64_t Simulation::runUnits(std::int64_t units, const RunOptions& options)
         const std::int64_t next = lastStep_ + 1;
         const std::int64_t zero = next + unitsUntil(0, SimTime);
         // Runs without a limit pass the largest count: keep the sum in range.
-        const std::int64_t room = std::min(
-            {units - done, allowance, std::numeric_limits<std::int64_t>::max() - next});
+        const std::int64_t room =
+            std::min({units - done, allowance, std::numeric_limits<std::int64_t>::max() - next});
         const std::int64_t target = std::min({wheel_.nextDue(), zero, next + room});
         if (target > next) {
           if (display_ && showEveryStep_) {

@@ -49,7 +49,8 @@ struct Ini {
       const std::string t = trim(lines[i]);
       if (!t.empty() && t.front() == '[') {
         const auto close = t.find(']');
-        inside = close != std::string::npos && lower(trim(t.substr(1, close - 1))) == lower(section);
+        inside =
+            close != std::string::npos && lower(trim(t.substr(1, close - 1))) == lower(section);
         if (inside) last = static_cast<int>(i);
         continue;
       }

@@ -13,13 +13,13 @@ namespace korvex {
 // which gives its section, key and default and which InitCfg and SaveCfg go through; the list
 // of recent schematics has a section of its own.
 struct Settings {
-  std::int32_t Desktop;    // [Colors] Desktop, 0x00BBGGRR
-  std::int32_t Grid;       // [Colors] Grid
-  bool Full;               // [Selection] Full
-  bool CreationSelection;  // [Creation] Selection
-  bool DrawConn;           // [Selection] Draw_conn
-  bool SelConn;            // [Selection] Sel_conn
-  bool LockBases;          // [Main] LockBases, never written
+  std::int32_t Desktop;           // [Colors] Desktop, 0x00BBGGRR
+  std::int32_t Grid;              // [Colors] Grid
+  bool Full;                      // [Selection] Full
+  bool CreationSelection;         // [Creation] Selection
+  bool DrawConn;                  // [Selection] Draw_conn
+  bool SelConn;                   // [Selection] Sel_conn
+  bool LockBases;                 // [Main] LockBases, never written
   std::int32_t RecoveryInterval;  // [Recovery] Interval, seconds between copies; never written
 
   struct Entry {

@@ -48,7 +48,8 @@ void Workbench::disconnectPin(int e, int p) {
   const EditStep step(*this, EditStep::ResetsSimulation);
   auto& nets = schematic.NetList;
   for (auto& net : nets) net.erase(std::remove(net.begin(), net.end(), TConn{e, p}), net.end());
-  nets.erase(std::remove_if(nets.begin(), nets.end(), [](const TConns& n) { return n.size() < 2; }), nets.end());
+  nets.erase(std::remove_if(nets.begin(), nets.end(), [](const TConns& n) { return n.size() < 2; }),
+             nets.end());
   schematic.changed();
   rerouteAndRedraw();
   sim.SimReset();

@@ -4,8 +4,8 @@
 
 #include "base/bmp.h"
 #include "base/numbers.h"
-#include "library/library.h"
 #include "base/text.h"
+#include "library/library.h"
 #include "workbench/edit_step.h"
 
 namespace korvex {
@@ -30,10 +30,14 @@ int twoDigitNumber(const std::string& text, std::size_t fromChar) {
 
 const char* specialWord(SpecialKind kind) {
   switch (kind) {
-    case SpecialKind::Indicator: return "Индикатор";
-    case SpecialKind::Switch: return "Переключатель";
-    case SpecialKind::Generator: return "Генератор";
-    case SpecialKind::Oscilloscope: return "Осциллограф";
+    case SpecialKind::Indicator:
+      return "Индикатор";
+    case SpecialKind::Switch:
+      return "Переключатель";
+    case SpecialKind::Generator:
+      return "Генератор";
+    case SpecialKind::Oscilloscope:
+      return "Осциллограф";
   }
   return "";
 }
@@ -178,13 +182,15 @@ void Workbench::place(TreeNode* node) {
       try {
         bitmap = decodeBmp(decodePictureField(picture->cell("Image").text));
       } catch (const PictureError& e) {
-        throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName + "»: " + e.what());
+        throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName +
+                      "»: " + e.what());
       }
-      for (const auto& [field, target] : {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
+      for (const auto& [field, target] :
+           {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
         const std::string value = chip->asString(field);
         if (!wholeNumber(value, *target)) {
-          throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " + mark +
-                        " («" + value + "») не является целым числом");
+          throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " +
+                        mark + " («" + value + "») не является целым числом");
         }
       }
       script = splitLines(element->asString("Script"));
@@ -220,9 +226,9 @@ void Workbench::place(TreeNode* node) {
   }
 
   // Before the new element joins the table, so that it is no obstacle to itself.
-  const GridCell origin =
-      findFreeCell_ ? firstFreeCell(schematic, bitmap.width / 10, bitmap.height / 10, placementArea_)
-                    : GridCell{};
+  const GridCell origin = findFreeCell_ ? firstFreeCell(schematic, bitmap.width / 10,
+                                                        bitmap.height / 10, placementArea_)
+                                        : GridCell{};
   const int index = schematic.appendElement();
   TElement& e = schematic.element(index);
   e.State = state;

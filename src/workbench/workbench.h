@@ -8,9 +8,9 @@
 
 #include "model/navigator.h"
 #include "model/schematic.h"
-#include "workbench/settings.h"
 #include "router/router.h"
 #include "sim/simulation.h"
+#include "workbench/settings.h"
 #include "workbench/undo_stack.h"
 
 namespace korvex {

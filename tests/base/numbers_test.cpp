@@ -28,23 +28,21 @@ TEST_P(ParseNumbers, DecimalAndSettingsForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseNumbers,
-    ::testing::Values(NumberCase{"Plain", "42", 42, 42}, NumberCase{"Negative", "-7", -7, -7},
-                      NumberCase{"PlusSign", "+7", 7, 7},
-                      NumberCase{"SignOnly", "-", std::nullopt, std::nullopt},
-                      NumberCase{"TwoSigns", "+-5", std::nullopt, std::nullopt},
-                      NumberCase{"Empty", "", std::nullopt, std::nullopt},
-                      NumberCase{"Blanks", " 5 ", std::nullopt, 5},
-                      NumberCase{"Trailing", "5x", std::nullopt, std::nullopt},
-                      NumberCase{"DollarHex", "$FF", std::nullopt, 255},
-                      NumberCase{"ZeroXHex", "0x10", std::nullopt, 16},
-                      NumberCase{"Int64Min", "-9223372036854775808", INT64_MIN, std::nullopt},
-                      NumberCase{"Int64Overflow", "9223372036854775808", std::nullopt, std::nullopt},
-                      NumberCase{"Uint32MaxInSettings", "4294967295", 4294967295LL, 4294967295LL},
-                      NumberCase{"AboveUint32InSettings", "4294967296", 4294967296LL,
-                                 std::nullopt},
-                      NumberCase{"SixteenHexDigits", "0xB1BBBBBBBBBBBBB1", std::nullopt, std::nullopt},
-                      NumberCase{"NegatedHexBeyond64Bits", "-0xFFFFFFFFFFFFFFFF", std::nullopt,
-                                 std::nullopt}),
+    ::testing::Values(
+        NumberCase{"Plain", "42", 42, 42}, NumberCase{"Negative", "-7", -7, -7},
+        NumberCase{"PlusSign", "+7", 7, 7}, NumberCase{"SignOnly", "-", std::nullopt, std::nullopt},
+        NumberCase{"TwoSigns", "+-5", std::nullopt, std::nullopt},
+        NumberCase{"Empty", "", std::nullopt, std::nullopt},
+        NumberCase{"Blanks", " 5 ", std::nullopt, 5},
+        NumberCase{"Trailing", "5x", std::nullopt, std::nullopt},
+        NumberCase{"DollarHex", "$FF", std::nullopt, 255},
+        NumberCase{"ZeroXHex", "0x10", std::nullopt, 16},
+        NumberCase{"Int64Min", "-9223372036854775808", INT64_MIN, std::nullopt},
+        NumberCase{"Int64Overflow", "9223372036854775808", std::nullopt, std::nullopt},
+        NumberCase{"Uint32MaxInSettings", "4294967295", 4294967295LL, 4294967295LL},
+        NumberCase{"AboveUint32InSettings", "4294967296", 4294967296LL, std::nullopt},
+        NumberCase{"SixteenHexDigits", "0xB1BBBBBBBBBBBBB1", std::nullopt, std::nullopt},
+        NumberCase{"NegatedHexBeyond64Bits", "-0xFFFFFFFFFFFFFFFF", std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseInt32, RefusesWhatDoesNotFit) {

@@ -15,8 +15,8 @@ TEST(Text, Cp1251RoundTripOfRussianAndSymbols) {
 
 TEST(Text, UnrepresentableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(toCp1251("a\xE2\x82\xACz"), "a\x88z");  // the euro sign exists in 1251
-  EXPECT_EQ(toCp1251("a\xE4\xB8\xADz"), "a?z");      // a CJK character does not
-  EXPECT_EQ(toCp1251("a\xFFz"), "a?z");              // broken UTF-8
+  EXPECT_EQ(toCp1251("a\xE4\xB8\xADz"), "a?z");     // a CJK character does not
+  EXPECT_EQ(toCp1251("a\xFFz"), "a?z");             // broken UTF-8
 }
 
 TEST(Text, CharacterHelpersCountCodePoints) {

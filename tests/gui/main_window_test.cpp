@@ -13,8 +13,9 @@ namespace {
 
 TEST_F(GuiTest, StartsWithTheWindowsAndCommandsInPlace) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Electronic Korvex v0.99");
-  for (const char* name : {"TForm4", "TForm5", "TForm6", "TForm7", "TForm8", "TForm9", "TForm10", "TForm11",
-                           "TForm12", "TForm13", "TForm14", "TForm15", "TForm16", "TForm17"}) {
+  for (const char* name :
+       {"TForm4", "TForm5", "TForm6", "TForm7", "TForm8", "TForm9", "TForm10", "TForm11", "TForm12",
+        "TForm13", "TForm14", "TForm15", "TForm16", "TForm17"}) {
     QWidget* w = window->findChild<QWidget*>(name);
     ASSERT_NE(w, nullptr) << name;
     EXPECT_FALSE(w->isVisible()) << name;
@@ -27,7 +28,8 @@ TEST_F(GuiTest, StartsWithTheWindowsAndCommandsInPlace) {
   EXPECT_EQ(window->Label1->text().toStdString(), "Label1");
   EXPECT_TRUE(window->startupErrors().empty());
   // LockBases defaults to true: the database commands are off.
-  for (QAction* a : {window->actImages, window->actElements, window->actChipImages, window->actChips}) {
+  for (QAction* a :
+       {window->actImages, window->actElements, window->actChipImages, window->actChips}) {
     EXPECT_FALSE(a->isEnabled());
   }
 }
@@ -80,7 +82,8 @@ TEST_F(GuiTest, OpenAfterSaveRestoresTheField) {
   window->Button8Click();
   EXPECT_EQ(wb.schematic.ElementCount, 0);
   int pictures = 0;
-  for (QObject* child : window->field()->panel()->children()) pictures += dynamic_cast<ElementPicture*>(child) != nullptr;
+  for (QObject* child : window->field()->panel()->children())
+    pictures += dynamic_cast<ElementPicture*>(child) != nullptr;
   EXPECT_EQ(pictures, 0);
   window->openFrom(file);
   EXPECT_TRUE(messages.empty());
@@ -101,7 +104,8 @@ TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
   doubleClick("Индикатор1");
   const auto pictures = [&] {
     int n = 0;
-    for (QObject* child : window->field()->panel()->children()) n += dynamic_cast<ElementPicture*>(child) != nullptr;
+    for (QObject* child : window->field()->panel()->children())
+      n += dynamic_cast<ElementPicture*>(child) != nullptr;
     return n;
   };
   ASSERT_EQ(pictures(), 2);
@@ -130,7 +134,8 @@ TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
   messages.clear();
   EXPECT_TRUE(window->openFrom(file));
   ASSERT_EQ(messages.size(), 1U);
-  EXPECT_NE(messages[0].find("было прервано; оно завершено, открыта новая версия"), std::string::npos)
+  EXPECT_NE(messages[0].find("было прервано; оно завершено, открыта новая версия"),
+            std::string::npos)
       << messages[0];
   EXPECT_EQ(wb.schematic.ElementCount, 2);
   EXPECT_EQ(pictures(), 2);

@@ -51,10 +51,11 @@ TEST_F(GuiTest, ColourSwatchesShowOnTheListGround) {
 TEST_F(GuiTest, SettingsDialogBoxesEditTheirOwnKeys) {
   TForm4* f = window->Form4;
   Settings& s = window->workbench().settings;
-  const std::pair<QCheckBox*, bool Settings::*> boxes[] = {{f->CheckBox1, &Settings::Full},
-                                                          {f->CheckBox2, &Settings::CreationSelection},
-                                                          {f->CheckBox3, &Settings::DrawConn},
-                                                          {f->CheckBox4, &Settings::SelConn}};
+  const std::pair<QCheckBox*, bool Settings::*> boxes[] = {
+      {f->CheckBox1, &Settings::Full},
+      {f->CheckBox2, &Settings::CreationSelection},
+      {f->CheckBox3, &Settings::DrawConn},
+      {f->CheckBox4, &Settings::SelConn}};
   for (const auto& [box, member] : boxes) {
     SCOPED_TRACE(box->text().toStdString());
     for (const auto& [other, m] : boxes) s.*m = false;

@@ -1,7 +1,6 @@
 #include "library/table_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include "library/library.h"

@@ -34,7 +34,8 @@ TEST_F(TableTest, IntegerReadRoundsHalvesToEvenAndEmptyIsZero) {
     const char* text;
     std::int64_t expected;
   };
-  for (const Case c : {Case{"2.5", 2}, Case{"3.5", 4}, Case{"-2.5", -2}, Case{"2.6", 3}, Case{"7", 7}}) {
+  for (const Case c :
+       {Case{"2.5", 2}, Case{"3.5", 4}, Case{"-2.5", -2}, Case{"2.6", 3}, Case{"7", 7}}) {
     chips.Edit();
     chips.setText("Elem_Count", c.text);
     chips.Post();

@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PinCase{"OneInput", "1", "", 2, {{0, 1}}},
                       PinCase{"TwoOutputsOnTheRightColumn", "", "010001", 7, {{7, 2}, {7, 6}}},
                       PinCase{"InputLowDown", "0001", "", 7, {{0, 4}}},
-                      PinCase{"NoLegs", "", "", 3, {}},
-                      PinCase{"OnlyZeros", "000", "0", 3, {}},
+                      PinCase{"NoLegs", "", "", 3, {}}, PinCase{"OnlyZeros", "000", "0", 3, {}},
                       PinCase{"InputsThenOutputs", "0101", "001", 5, {{0, 2}, {0, 4}, {5, 3}}},
                       PinCase{"OtherCharactersAreNoLeg", "1x1", "2", 4, {{0, 1}, {0, 3}}}),
     [](const ::testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
@@ -63,7 +62,8 @@ TEST(MinMax, ReturnTheSmallerAndTheLarger) {
 
 TEST(Highlight, TwiceRestoresBitForBit) {
   Bitmap b(61, 41);
-  for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  for (std::size_t i = 0; i < b.pixels.size(); ++i)
+    b.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
   const Bitmap original = b;
   applyHighlight(b, 4);
   EXPECT_NE(b, original);

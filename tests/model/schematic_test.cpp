@@ -23,7 +23,8 @@ class RemoveSelectedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     s.addObserver(&rec);
-    for (int i = 1; i <= 4; ++i) addElement(s, std::string("D").append(std::to_string(i)), 10 * i, 10, 6, 4, "101", "010");
+    for (int i = 1; i <= 4; ++i)
+      addElement(s, std::string("D").append(std::to_string(i)), 10 * i, 10, 6, 4, "101", "010");
   }
   Schematic s;
   Recorder rec;

@@ -18,8 +18,9 @@ class RecordingDisplay : public SimDisplay {
 
 inline int addChip(Schematic& s, const std::string& name, const std::string& inputs,
                    const std::string& outputs, const std::string& scriptLine, int lh, int hl) {
-  const int i = addElement(s, name, 0, 0, 6, static_cast<int>(std::max(inputs.size(), outputs.size())) + 1,
-                           inputs, outputs);
+  const int i =
+      addElement(s, name, 0, 0, 6, static_cast<int>(std::max(inputs.size(), outputs.size())) + 1,
+                 inputs, outputs);
   TElement& e = s.element(i);
   e.Script->push_back(scriptLine);
   e.TimeLH = lh;

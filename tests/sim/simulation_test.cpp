@@ -70,7 +70,7 @@ TEST_F(SimTest, PulseShorterThanTheDelayLeavesTheOutputAlone) {
   sim.advance();  // time unit 1 scheduled the rise for 4
   ASSERT_EQ(out.ChangeTime, 4);
   sim.NetLevels[0] = 1;  // the input returns to where the output already agrees
-  sim.advance();          // unit 2: the pending change is replaced by a no-change
+  sim.advance();         // unit 2: the pending change is replaced by a no-change
   EXPECT_EQ(out.ChangeTime, 2 + 5);
   EXPECT_FALSE(out.NextValue);
   for (int t = 3; t < 12; ++t) {

@@ -6,8 +6,8 @@
 
 #include "library/default_library.h"
 #include "library/library.h"
-#include "workbench/workbench.h"
 #include "support/temp_dir.h"
+#include "workbench/workbench.h"
 
 namespace korvex::testing {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "support/workbench_fixture.h"
 
@@ -107,7 +107,8 @@ TEST_F(CliTest, RoutePrintsBothGridsRowByRow) {
 
 TEST_F(CliTest, SimulatePrintsStateAndWritesAVcd) {
   const std::string vcd = (dir.path() / "run.vcd").string();
-  const Result r = run("simulate " + file + " --time 30 --switch Переключатель1=0 --vcd " + vcd + bases);
+  const Result r =
+      run("simulate " + file + " --time 30 --switch Переключатель1=0 --vcd " + vcd + bases);
   ASSERT_EQ(r.code, 0);
   const auto l = lines(r.out);
   ASSERT_EQ(l.size(), 1U + 4U + 2U);
@@ -319,18 +320,17 @@ TEST_F(CliLibraryTest, ErrorsGiveTheirExitCodeAndMessage) {
   };
   const std::string usage = cli("--help").out;
   ASSERT_EQ(usage.rfind("usage: korvex-cli route FILE.tsv [--bases DIR]\n", 0), 0U) << usage;
-  for (const Case& c : {Case{"", 2, "korvex-cli: a command and a file are needed"},
-                        Case{"route", 2, "korvex-cli: a command and a file are needed"},
-                        Case{"--bases BASES", 2, "korvex-cli: a command and a file are needed"},
-                        Case{"library extra --bases BASES", 2,
-                             "korvex-cli: library takes no other argument: extra"},
-                        Case{"library --bases", 2, "korvex-cli: --bases needs a value"},
-                        Case{"frobnicate FILE --bases BASES", 2,
-                             "korvex-cli: unknown command frobnicate"},
-                        Case{"simulate FILE --bases BASES", 2,
-                             "korvex-cli: simulate needs --time N"},
-                        Case{"library --bases /nonexistent", 1, nullptr},
-                        Case{"route /nonexistent.tsv --bases BASES", 1, nullptr}}) {
+  for (const Case& c :
+       {Case{"", 2, "korvex-cli: a command and a file are needed"},
+        Case{"route", 2, "korvex-cli: a command and a file are needed"},
+        Case{"--bases BASES", 2, "korvex-cli: a command and a file are needed"},
+        Case{"library extra --bases BASES", 2,
+             "korvex-cli: library takes no other argument: extra"},
+        Case{"library --bases", 2, "korvex-cli: --bases needs a value"},
+        Case{"frobnicate FILE --bases BASES", 2, "korvex-cli: unknown command frobnicate"},
+        Case{"simulate FILE --bases BASES", 2, "korvex-cli: simulate needs --time N"},
+        Case{"library --bases /nonexistent", 1, nullptr},
+        Case{"route /nonexistent.tsv --bases BASES", 1, nullptr}}) {
     const Output r = cli(c.args);
     EXPECT_EQ(r.code, c.code) << c.args;
     EXPECT_EQ(r.out, "") << c.args;

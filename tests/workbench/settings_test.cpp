@@ -36,8 +36,9 @@ TEST(Settings, MissingFileGivesTheDefaults) {
 TEST(Settings, ValuesThatAreNoIntegersReadAsTheDefault) {
   testing::TempDir dir;
   const auto file = dir.path() / "main.ini";
-  std::ofstream(file) << "[Selection]\r\nFull=yes\r\nSel_conn=0\r\nDraw_conn=7\r\n[Colors]\r\nDesktop=$FF\r\n"
-                         "Grid=12x\r\n[Main]\r\nLockBases=0\r\n[creation]\r\nselection=1\r\n";
+  std::ofstream(file)
+      << "[Selection]\r\nFull=yes\r\nSel_conn=0\r\nDraw_conn=7\r\n[Colors]\r\nDesktop=$FF\r\n"
+         "Grid=12x\r\n[Main]\r\nLockBases=0\r\n[creation]\r\nselection=1\r\n";
   Settings s;
   s.InitCfg(file);
   EXPECT_FALSE(s.Full);
@@ -178,7 +179,8 @@ TEST(Settings, AFailedSaveKeepsThePreviousFileAndSaysWhy) {
       s.SaveCfg(file);
       ADD_FAILURE() << "saved";
     } catch (const FileError& e) {
-      EXPECT_NE(std::string(e.what()).find("файл настроек «" + file.string() + "»"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("файл настроек «" + file.string() + "»"),
+                std::string::npos)
           << e.what();
       EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "workbench/pin_zone.h"
 #include "support/workbench_fixture.h"
+#include "workbench/pin_zone.h"
 
 namespace korvex {
 namespace {
@@ -68,9 +68,9 @@ TEST(PinZone, ReachesOneCellOutAndHalfACellUpAndDown) {
   struct Case {
     int x, y, pin;
   };
-  for (const Case c : {Case{0, 10, 0}, Case{-9, 10, 0}, Case{9, 14, 0}, Case{-10, 10, -1}, Case{5, 15, -1},
-                       Case{5, 30, 1}, Case{60, 20, 2}, Case{69, 16, 2}, Case{51, 20, 2}, Case{50, 20, -1},
-                       Case{30, 20, -1}}) {
+  for (const Case c : {Case{0, 10, 0}, Case{-9, 10, 0}, Case{9, 14, 0}, Case{-10, 10, -1},
+                       Case{5, 15, -1}, Case{5, 30, 1}, Case{60, 20, 2}, Case{69, 16, 2},
+                       Case{51, 20, 2}, Case{50, 20, -1}, Case{30, 20, -1}}) {
     EXPECT_EQ(pinZoneHit(e, c.x, c.y, 10), c.pin) << c.x << "," << c.y;
   }
 }

@@ -13,7 +13,8 @@ TEST_F(WorkbenchTest, AddingChipsNumbersThemAndPutsThemOnTop) {
   bench->ChipCounter = 6;
   addChip("К155ЛА3");  // four elements
   addChip("К155ЛА2");  // one element
-  EXPECT_EQ(texts(), (std::vector<std::string>{"К155ЛА2", "D8", "К155ЛА3", "D7.1", "D7.2", "D7.3", "D7.4"}));
+  EXPECT_EQ(texts(),
+            (std::vector<std::string>{"К155ЛА2", "D8", "К155ЛА3", "D7.1", "D7.2", "D7.3", "D7.4"}));
   EXPECT_EQ(bench->tree.top()[1]->Data, 7);
   EXPECT_EQ(bench->tree.top()[0]->Children[0]->ImageIndex, kIconNotPlaced);
   EXPECT_EQ(bench->tree.top()[0]->ImageIndex, kIconGroup);

@@ -10,7 +10,8 @@ void BoundGrid::guarded(F&& f) {
   try {
     f();
   } catch (const DatabaseError& e) {
-    if (prompts_ && prompts_->message) prompts_->message("Ошибка", QString::fromStdString(e.what()));
+    if (prompts_ && prompts_->message)
+      prompts_->message("Ошибка", QString::fromStdString(e.what()));
     reload();
   }
 }
@@ -74,10 +75,12 @@ void BoundGrid::reload() {
       const std::string& field = columns_[c].field;
       const bool pending = table_.editing() && r == table_.position();
       setItem(r, static_cast<int>(c),
-              new QTableWidgetItem(QString::fromStdString(pending ? table_.asString(field) : table_.asStringAt(r, field))));
+              new QTableWidgetItem(QString::fromStdString(pending ? table_.asString(field)
+                                                                  : table_.asStringAt(r, field))));
     }
   }
-  if (n > 0 && table_.position() >= 0) setCurrentCell(table_.position(), std::max(0, currentColumn()));
+  if (n > 0 && table_.position() >= 0)
+    setCurrentCell(table_.position(), std::max(0, currentColumn()));
   loading_ = false;
 }
 
@@ -117,13 +120,15 @@ void BoundGrid::keyPressEvent(QKeyEvent* e) {
       }
       return;
     }
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && (table_.editing() || newRow_ >= 0)) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier &&
+        (table_.editing() || newRow_ >= 0)) {
       table_.Cancel();
       reload();
       return;
     }
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::ControlModifier && editable) {
-      if (prompts_ && prompts_->ask && table_.RecordCount() > 0 && prompts_->ask("Подтверждение", "Удалить запись?")) {
+      if (prompts_ && prompts_->ask && table_.RecordCount() > 0 &&
+          prompts_->ask("Подтверждение", "Удалить запись?")) {
         guarded([&] {
           table_.Cancel();
           table_.Delete();
@@ -155,7 +160,8 @@ void BoundEdit::take() {
     table_.setText(field_, text().toStdString());
     setModified(false);
   } catch (const DatabaseError& e) {
-    if (prompts_ && prompts_->message) prompts_->message("Ошибка", QString::fromStdString(e.what()));
+    if (prompts_ && prompts_->message)
+      prompts_->message("Ошибка", QString::fromStdString(e.what()));
     refresh();
   }
 }
@@ -167,7 +173,8 @@ void BoundEdit::refresh() {
   loading_ = false;
 }
 
-void deleteCurrent(Table& table, Prompts& prompts, const QString& caption, const QString& question) {
+void deleteCurrent(Table& table, Prompts& prompts, const QString& caption,
+                   const QString& question) {
   if (!table.active() || table.RecordCount() == 0) return;
   if (!prompts.ask(caption, question)) return;
   try {
@@ -192,13 +199,16 @@ void commitOrDrop(Table& table, Prompts& prompts) {
     table.Post();
   } catch (const DatabaseError& e) {
     table.Cancel();
-    prompts.message("Ошибка", QString::fromStdString(e.what()) + "\nИзменения записи не сохранены.");
+    prompts.message("Ошибка",
+                    QString::fromStdString(e.what()) + "\nИзменения записи не сохранены.");
   }
 }
 
 void setFromCurrent(Table& table, const char* field, Table& source, Prompts& prompts) {
   try {
-    if (!table.active() || table.RecordCount() == 0 || !source.active() || source.RecordCount() == 0) return;
+    if (!table.active() || table.RecordCount() == 0 || !source.active() ||
+        source.RecordCount() == 0)
+      return;
     table.Edit();
     table.setText(field, source.asString("Name"));
     table.Post();

@@ -31,7 +31,8 @@ class Stroke {
 
   void rect(int x0, int y0, int x1, int y1) {
     for (int y = std::max(0, y0); y <= std::min(img_.height() - 1, y1); ++y) {
-      for (int x = std::max(0, x0); x <= std::min(img_.width() - 1, x1); ++x) pixels_.push_back({x, y});
+      for (int x = std::max(0, x0); x <= std::min(img_.width() - 1, x1); ++x)
+        pixels_.push_back({x, y});
     }
   }
   void disc(int cx, int cy, int diameter) {
@@ -73,7 +74,8 @@ class Stroke {
 
 QRgb toRgb(std::int32_t bgr) {
   const auto v = static_cast<std::uint32_t>(bgr);
-  return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+  return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+              static_cast<int>((v >> 16) & 0xFF));
 }
 
 std::int32_t toBgr(QRgb rgb) {

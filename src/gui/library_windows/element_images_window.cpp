@@ -113,7 +113,8 @@ void TForm5::Button2Click() {
 }
 
 void TForm5::Button3Click() {
-  deleteCurrent(library_.images, prompts_, "Внимание!", "Вы действительно хотите удалить текущую картинку");
+  deleteCurrent(library_.images, prompts_, "Внимание!",
+                "Вы действительно хотите удалить текущую картинку");
   refresh();
 }
 

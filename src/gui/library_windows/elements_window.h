@@ -22,7 +22,7 @@ class TForm7 : public QDialog {
   BoundEdit* DBEdit4;  // Ext_Define
   QPlainTextEdit* DBMemo1;
   QLabel* truthTable;  // under the script: the function's table for up to four inputs
-  QLabel* Image1;  // the preview
+  QLabel* Image1;      // the preview
   NameDialog* Form9;
   PickerDialog* Form8;
   QImage preview;

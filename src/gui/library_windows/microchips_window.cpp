@@ -1,7 +1,5 @@
 #include "gui/library_windows/microchips_window.h"
 
-#include "gui/library_windows/window_helpers.h"
-
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +8,8 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include "gui/library_windows/window_helpers.h"
 
 namespace korvex {
 namespace {
@@ -39,9 +39,11 @@ TForm10::TForm10(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   setObjectName("TForm10");
   setWindowTitle("База данных с микросхемами");
   Table& chips = library_.microchips;
-  DBGrid1 = new BoundGrid(this, chips, {{"Mark", "Маркировка*", 88}, {"Type", "Тип", 72}}, true, &prompts_);
+  DBGrid1 = new BoundGrid(this, chips, {{"Mark", "Маркировка*", 88}, {"Type", "Тип", 72}}, true,
+                          &prompts_);
   DBGrid1->setFixedWidth(200);
-  connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm10::DBGrid1TitleClick);
+  connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &TForm10::DBGrid1TitleClick);
 
   auto edit = [&](const char* field, QWidget* parentBox) {
     auto* e = new BoundEdit(parentBox, chips, field, &prompts_);
@@ -107,7 +109,8 @@ TForm10::TForm10(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   layout->addLayout(buttons);
   resize(640, 420);
 
-  Form11 = new NameDialog(this, "TForm11", "Вводмаркировки", "Введите маркировку микросхемы", prompts_);
+  Form11 =
+      new NameDialog(this, "TForm11", "Вводмаркировки", "Введите маркировку микросхемы", prompts_);
   Form11->onOk = [this](const QString& mark) {
     Table& chips = library_.microchips;
     try {
@@ -121,7 +124,9 @@ TForm10::TForm10(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
     return true;
   };
   Form12 = new PickerDialog(this, "TForm12", library_.elements);
-  Form12->onOk = [this] { setFromCurrent(library_.microchips, "Elem_name", library_.elements, prompts_); };
+  Form12->onOk = [this] {
+    setFromCurrent(library_.microchips, "Elem_name", library_.elements, prompts_);
+  };
   connect(add, &QPushButton::clicked, this, &TForm10::Button3Click);
   connect(del, &QPushButton::clicked, this, &TForm10::Button4Click);
   connect(ok, &QPushButton::clicked, this, &TForm10::Button5Click);
@@ -150,7 +155,8 @@ void TForm10::DBGrid1TitleClick(int column) {
     prompts_.message("Ошибка", QString::fromStdString(e.what()));
     return;
   }
-  DBGrid1->setTitles(column == 0 ? QStringList{"Маркировка*", "Тип"} : QStringList{"Маркировка", "Тип*"});
+  DBGrid1->setTitles(column == 0 ? QStringList{"Маркировка*", "Тип"}
+                                 : QStringList{"Маркировка", "Тип*"});
   refresh();
 }
 
@@ -160,7 +166,8 @@ void TForm10::Button3Click() {
 }
 
 void TForm10::Button4Click() {
-  deleteCurrent(library_.microchips, prompts_, "Внимание", "Вы действительно хотите удалить текущий элемент");
+  deleteCurrent(library_.microchips, prompts_, "Внимание",
+                "Вы действительно хотите удалить текущий элемент");
   refresh();
 }
 

@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "library/library.h"
 #include "gui/common/bound_controls.h"
 #include "gui/library_windows/name_dialog.h"
 #include "gui/library_windows/picker_dialog.h"
+#include "library/library.h"
 
 namespace korvex {
 

@@ -9,8 +9,8 @@
 
 namespace korvex {
 
-NameDialog::NameDialog(QWidget* parent, const char* objectName, const char* caption, const char* prompt,
-                       Prompts& prompts)
+NameDialog::NameDialog(QWidget* parent, const char* objectName, const char* caption,
+                       const char* prompt, Prompts& prompts)
     : QDialog(parent), prompts_(prompts) {
   setObjectName(objectName);
   setWindowTitle(caption);

@@ -8,7 +8,8 @@
 
 namespace korvex {
 
-PickerDialog::PickerDialog(QWidget* parent, const char* objectName, Table& table) : QDialog(parent) {
+PickerDialog::PickerDialog(QWidget* parent, const char* objectName, Table& table)
+    : QDialog(parent) {
   setObjectName(objectName);
   setWindowTitle("Выбор картинки");
   DBGrid1 = new BoundGrid(this, table, {{"Name", "Name", 150}}, false);

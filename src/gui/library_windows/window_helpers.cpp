@@ -30,5 +30,4 @@ QImage pictureOf(Table& images) {
   }
 }
 
-
 }  // namespace korvex

@@ -13,8 +13,9 @@ TForm13::TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TFor
     : QDialog(parent), library_(library), wb_(wb), search_(search) {
   setObjectName("TForm13");
   setWindowTitle("Добвление микросхемы");
-  DBGrid1 = new BoundGrid(this, library_.microchips,
-                          {{"Mark", "Маркировка*", 86}, {"Type", "Тип", 61}, {"Elem_name", "Описание", 183}}, false);
+  DBGrid1 = new BoundGrid(
+      this, library_.microchips,
+      {{"Mark", "Маркировка*", 86}, {"Type", "Тип", 61}, {"Elem_name", "Описание", 183}}, false);
   DBGrid1->setObjectName("DBGrid1");
   auto* find = new QPushButton("Поиск...", this);
   auto* ok = new QPushButton("ОК", this);
@@ -32,7 +33,8 @@ TForm13::TForm13(QWidget* parent, ComponentLibrary& library, Workbench& wb, TFor
   connect(add, &QPushButton::clicked, this, &TForm13::Button4Click);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button2Click(); });
-  connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm13::DBGrid1TitleClick);
+  connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &TForm13::DBGrid1TitleClick);
 }
 
 void TForm13::reload() { DBGrid1->reload(); }
@@ -66,7 +68,7 @@ void TForm13::DBGrid1TitleClick(int column) {
   if (column > 1 || !library_.microchips.active()) return;
   library_.microchips.setIndexFieldNames(column == 0 ? "Mark" : "Type");
   DBGrid1->setTitles(column == 0 ? QStringList{"Маркировка*", "Тип", "Описание"}
-                                   : QStringList{"Маркировка", "Тип*", "Описание"});
+                                 : QStringList{"Маркировка", "Тип*", "Описание"});
   reload();
 }
 

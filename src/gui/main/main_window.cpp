@@ -166,8 +166,10 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Frame21->keepWheelOver(TreeView1);
   row->addWidget(Frame21, 1);
   setCentralWidget(central);
-  connect(Frame21, &FieldView::netCountChanged, this, [this](int n) { Label1->setText(QString::number(n)); });
-  connect(Frame21, &FieldView::commandFailed, this, [this](const QString& text) { message("Ошибка", text); });
+  connect(Frame21, &FieldView::netCountChanged, this,
+          [this](int n) { Label1->setText(QString::number(n)); });
+  connect(Frame21, &FieldView::commandFailed, this,
+          [this](const QString& text) { message("Ошибка", text); });
   connect(Frame21, &FieldView::generatorDoubleClicked, this, &TForm1::generatorDialog);
   wb_->reroute();
 
@@ -178,18 +180,24 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   statusBar()->addWidget(statusTime);
 
   // The other windows, in the order of the program's start.
-  Form4 = new TForm4(this, wb_->settings, [this] { DesktopSetup(); Button4Click(); },
-                     [this] { wb_->settings.SaveCfg(configFile()); });
+  Form4 = new TForm4(
+      this, wb_->settings,
+      [this] {
+        DesktopSetup();
+        Button4Click();
+      },
+      [this] { wb_->settings.SaveCfg(configFile()); });
   prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
   Form4->message = prompts.message;
   prompts.ask = [this](const QString& caption, const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption, text,
+    return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
+                                 caption, text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
   const QString documents = QString::fromStdString(folders_.documents.string());
   Form5 = new TForm5(this, library_, prompts, documents);  // with TForm6
-  Form10 = new TForm10(this, library_, prompts);  // with TForm11 and TForm12
+  Form10 = new TForm10(this, library_, prompts);           // with TForm11 and TForm12
   startupErrors_ = library_.open(folders_.bases);
   connect(actChips, &QAction::triggered, this, [this] { Form10->exec(); });
   connect(actElements, &QAction::triggered, this, [this] { Form7->exec(); });
@@ -341,7 +349,8 @@ void TForm1::buildNavigator(QWidget* parent) {
                                                        {"Генератор", SpecialKind::Generator},
                                                        {"Осциллограф", SpecialKind::Oscilloscope}};
   for (const auto& [text, kind] : kinds) {
-    connect(special->addAction(text), &QAction::triggered, this, [this, kind = kind] { addSpecial(kind); });
+    connect(special->addAction(text), &QAction::triggered, this,
+            [this, kind = kind] { addSpecial(kind); });
   }
 }
 
@@ -374,7 +383,8 @@ void TForm1::buildMenus() {
   actSelectAll = edit->addAction("Выделить все", this,
                                  [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
   actSelectAll->setShortcut(QKeySequence("Ctrl+A"));
-  edit->addAction("Снять выделение", this, [this] { guarded([this] { wb_->schematic.DeselectAll(); }); });
+  edit->addAction("Снять выделение", this,
+                  [this] { guarded([this] { wb_->schematic.DeselectAll(); }); });
   edit->addAction("Инвертировать выделение", this,
                   [this] { guarded([this] { wb_->schematic.InvertSelection(); }); });
 
@@ -455,7 +465,8 @@ void TForm1::buildToolBar() {
   bar->addSeparator();
   actRun = bar->addAction(toolIcon(0), "Запуск", this, &TForm1::ToolButton6Click);
   actStop = bar->addAction(toolIcon(1), "Стоп", this, [this] { wb_->sim.StopRequested = true; });
-  actPause = bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->sim.Paused = !wb_->sim.Paused; });
+  actPause =
+      bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->sim.Paused = !wb_->sim.Paused; });
   actVcd = bar->addAction("VCD", this, &TForm1::recordVcd);
   actVcd->setObjectName("actVcd");
   actVcd->setCheckable(true);
@@ -590,7 +601,9 @@ void TForm1::Button4Click() { Frame21->rerouteAndRedraw(); }
 
 void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
 
-void TForm1::showStatus(const std::string& text) { statusTime->setText(QString::fromStdString(text)); }
+void TForm1::showStatus(const std::string& text) {
+  statusTime->setText(QString::fromStdString(text));
+}
 
 void TForm1::showIndicator(TElement& e, bool high) {
   if (!e.Image) return;
@@ -621,8 +634,7 @@ void TForm1::runEnded() {
 
 void TForm1::clockAtEnd() {
   message("Внимание", "Время моделирования достигло предела (" +
-                          QString::number(RunLoop::kEndOfTime) +
-                          "): моделирование остановлено.");
+                          QString::number(RunLoop::kEndOfTime) + "): моделирование остановлено.");
 }
 
 void TForm1::finishVcd() {
@@ -814,9 +826,7 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::N7Click() {
-  guarded([&] {
-    wb_->deleteSelectedElements();
-  });
+  guarded([&] { wb_->deleteSelectedElements(); });
 }
 
 void TForm1::N8Click() {

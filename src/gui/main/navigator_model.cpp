@@ -7,7 +7,8 @@
 
 namespace korvex {
 
-NavigatorModel::NavigatorModel(Navigator& tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
+NavigatorModel::NavigatorModel(Navigator& tree, QObject* parent)
+    : QAbstractItemModel(parent), tree_(tree) {
   tree_.setObserver(this);
 }
 
@@ -17,7 +18,8 @@ TreeNode* NavigatorModel::node(const QModelIndex& index) const {
   return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
 }
 
-const std::vector<std::unique_ptr<TreeNode>>& NavigatorModel::childrenOf(const QModelIndex& parent) const {
+const std::vector<std::unique_ptr<TreeNode>>& NavigatorModel::childrenOf(
+    const QModelIndex& parent) const {
   const TreeNode* p = node(parent);
   return p ? p->Children : tree_.top();
 }

@@ -2,12 +2,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -101,7 +101,8 @@ void TForm17::showChannels(const ScopeChannels& c) {
     }
   }
   for (std::size_t i = 0; i < c.ticked.size(); ++i) {
-    CheckListBox1->item(static_cast<int>(i))->setCheckState(c.ticked[i] ? Qt::Checked : Qt::Unchecked);
+    CheckListBox1->item(static_cast<int>(i))
+        ->setCheckState(c.ticked[i] ? Qt::Checked : Qt::Unchecked);
   }
   for (int n = 1; n <= 5; ++n) {
     ScopePanel* p = panels[static_cast<std::size_t>(n)];

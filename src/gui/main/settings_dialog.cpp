@@ -19,11 +19,12 @@ struct NamedColour {
 
 // The colour lists: the platform's standard colours, as 0x00BBGGRR.
 constexpr NamedColour kColours[] = {
-    {"Белый", 0xFFFFFF}, {"Чёрный", 0x000000}, {"Серый", 0x808080}, {"Серебристый", 0xC0C0C0},
-    {"Тёмно-бордовый", 0x000080}, {"Красный", 0x0000FF}, {"Зелёный", 0x008000}, {"Салатовый", 0x00FF00},
-    {"Оливковый", 0x008080}, {"Жёлтый", 0x00FFFF}, {"Тёмно-синий", 0x800000}, {"Синий", 0xFF0000},
-    {"Фиолетовый", 0x800080}, {"Фуксия", 0xFF00FF}, {"Сине-зелёный", 0x808000}, {"Голубой", 0xFFFF00},
-    {"Кремовый", 0xF0FBFF}, {"Светло-серый", 0xF0F0F0},
+    {"Белый", 0xFFFFFF},       {"Чёрный", 0x000000},         {"Серый", 0x808080},
+    {"Серебристый", 0xC0C0C0}, {"Тёмно-бордовый", 0x000080}, {"Красный", 0x0000FF},
+    {"Зелёный", 0x008000},     {"Салатовый", 0x00FF00},      {"Оливковый", 0x008080},
+    {"Жёлтый", 0x00FFFF},      {"Тёмно-синий", 0x800000},    {"Синий", 0xFF0000},
+    {"Фиолетовый", 0x800080},  {"Фуксия", 0xFF00FF},         {"Сине-зелёный", 0x808000},
+    {"Голубой", 0xFFFF00},     {"Кремовый", 0xF0FBFF},       {"Светло-серый", 0xF0F0F0},
 };
 
 QIcon swatch(std::int32_t bgr) {
@@ -38,7 +39,8 @@ QIcon swatch(std::int32_t bgr) {
 
 QComboBox* colourBox(QWidget* parent) {
   auto* box = new QComboBox(parent);
-  for (const NamedColour& c : kColours) box->addItem(swatch(c.bgr), QString::fromUtf8(c.name), c.bgr);
+  for (const NamedColour& c : kColours)
+    box->addItem(swatch(c.bgr), QString::fromUtf8(c.name), c.bgr);
   return box;
 }
 
@@ -46,14 +48,20 @@ QComboBox* colourBox(QWidget* parent) {
 
 TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
                std::function<void()> saveCfg)
-    : QDialog(parent), settings_(settings), desktopSetup_(std::move(desktopSetup)), saveCfg_(std::move(saveCfg)) {
+    : QDialog(parent),
+      settings_(settings),
+      desktopSetup_(std::move(desktopSetup)),
+      saveCfg_(std::move(saveCfg)) {
   setObjectName("TForm4");
   setWindowTitle("Настройки");
   auto* designer = new QGroupBox("Дизайнер схемы", this);
   CheckBox1 = new QCheckBox("Выделять только полностью обведенный элемент", designer);
-  CheckBox1->setToolTip("Если данное свойство установлено, то будут выделяться только те элементы, которые полностью обведены рамкой");
+  CheckBox1->setToolTip(
+      "Если данное свойство установлено, то будут выделяться только те элементы, которые полностью "
+      "обведены рамкой");
   CheckBox3 = new QCheckBox("Прорисовывать соединения при перемещении", designer);
-  CheckBox3->setToolTip("Соединения элементов будут прорисовываться при перемещении элементов схемы");
+  CheckBox3->setToolTip(
+      "Соединения элементов будут прорисовываться при перемещении элементов схемы");
   CheckBox2 = new QCheckBox("Выделять элемент при добавлении в схему", designer);
   CheckBox2->setToolTip("Добавленный элемент будет выделенным");
   CheckBox4 = new QCheckBox("Выделять соединения цветом.", designer);
@@ -133,7 +141,9 @@ bool TForm4::saveOrReport() {
 void TForm4::setColour(QComboBox* box, std::int32_t value) {
   int i = box->findData(value);
   if (i < 0) {  // a stored colour the list does not have: shown as its number
-    box->addItem(swatch(value), QString("$%1").arg(static_cast<quint32>(value), 6, 16, QChar('0')).toUpper(), value);
+    box->addItem(swatch(value),
+                 QString("$%1").arg(static_cast<quint32>(value), 6, 16, QChar('0')).toUpper(),
+                 value);
     i = box->count() - 1;
   }
   box->setCurrentIndex(i);
