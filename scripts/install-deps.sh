@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev qt6-translations-l10n
   xvfb xauth fonts-dejavu-core
-  desktop-file-utils
+  desktop-file-utils clang-format
   # The fuzz targets: clang, its libFuzzer and sanitizer runtimes, and the symbolizer that
   # puts file and line into their reports.
   clang libclang-rt-14-dev llvm
