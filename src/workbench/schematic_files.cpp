@@ -89,7 +89,8 @@ void buildTree(Workbench& wb, const std::vector<TreeLine>& lines) {
 }
 
 // Places the element records' nodes; returns, for record k (from 1), the first element it
-// placed, or 0.
+// placed or, when its node was placed already, the last element placed (the one it set); 0
+// when it matched no node or its placement was refused.
 std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs::path& file,
                                std::vector<std::string>& notes) {
   const std::size_t records = bytes.size() / kElementRecord;
@@ -108,16 +109,17 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
       unmatched.push_back("«" + name + "»");
       continue;
     }
+    const int before = s.ElementCount;
+    bool wasRefused = false;
     for (TreeNode* node : found->second) {
-      const int before = s.ElementCount;
       wb.tree.selected = node;
       try {
         wb.placeSelectedNode();
       } catch (const Refusal& r) {
         refused.emplace_back(r.what());
+        wasRefused = true;
       }
       if (s.ElementCount == 0) continue;
-      if (s.ElementCount > before && placedBy[k] == 0) placedBy[k] = s.ElementCount;
       // A record that placed nothing still sets the last element placed, as it always has.
       TElement& e = s.element(s.ElementCount);
       e.X = getLE32(bytes, at);
@@ -134,6 +136,13 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
       e.TimeLH = getLE32(bytes, at + 36);
       e.TimeHL = getLE32(bytes, at + 32);
       if (e.kind() == ElementKind::Oscilloscope) ++s.ScopeCount;
+    }
+    // The element the record's number stands for: the first it placed or, when its node was
+    // placed already (a text that came twice), the one it set; none when placement refused.
+    if (s.ElementCount > before) {
+      placedBy[k] = before + 1;
+    } else if (!wasRefused) {
+      placedBy[k] = s.ElementCount;
     }
   }
   if (unmatched.size() == 1) {

@@ -361,6 +361,34 @@ TEST_F(FilesTest, ARecordThatPlacesNothingShiftsNoNet) {
   EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
 }
 
+// Two nodes of one text (a hand-edited file, or numbering past 99): the first record places
+// both, the second places nothing and sets the last one, and the nets keep their members.
+TEST_F(FilesTest, ANodeTextThatComesTwiceKeepsTheNets) {
+  const std::string tree = toCp1251(
+      "Спец. элементы\r\n\tПереключатель1\r\n\tПереключатель1\r\n"
+      "\tИндикатор1\r\n");
+  std::string elements;
+  for (const auto& [name, x] : {std::pair{"Переключатель1", 3}, std::pair{"Переключатель1", 9},
+                                std::pair{"Индикатор1", 20}}) {
+    std::string record(40, '\0');
+    const std::string text = toCp1251(name);
+    record.replace(0, 4, le(x));
+    record[8] = static_cast<char>(text.size());
+    record.replace(9, text.size(), text);
+    elements += record;
+  }
+  spit(file("d.tsv"), tree);
+  spit(file("d.esv"), elements);
+  spit(file("d.csv"), le(2) + le(0) + le(3) + le(0) + le(0) + le(0));
+  const auto notes = bench->open(file("d.tsv"));
+  EXPECT_TRUE(notes.empty()) << notes.front();
+  const auto& s = bench->schematic;
+  ASSERT_EQ(s.ElementCount, 3);
+  EXPECT_EQ(s.element(1).X, 3);
+  EXPECT_EQ(s.element(2).X, 9);
+  EXPECT_EQ(s.NetList, (std::vector<TConns>{{{2, 0}, {3, 0}}}));
+}
+
 TEST_F(FilesTest, ManyMissingElementsAreSummarised) {
   std::string elements;
   for (int k = 1; k <= 12; ++k) {
