@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -45,7 +46,9 @@ bool present(const fs::path& p) {
 // 0 or the errno of the failed call. The file is created or truncated and flushed to disk.
 int writeDurably(const fs::path& path, const std::string& bytes, const struct stat* like) {
   if (!allowed("create")) return errno;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A temporary left by a run killed before its journal may be read-only: start afresh.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   int err = 0;
   if (like) (void)::fchmod(fd, like->st_mode & 07777);  // keep the previous file's permissions
@@ -126,8 +129,18 @@ int makeBackup(const fs::path& target, const fs::path& backup) {
   int err = 0;
   const std::string bytes = readAll(target, err);
   if (err) return err;
+  // A copy cut short must never pass for the previous file: it appears under its name whole.
+  const fs::path temp = fs::path(backup.string() + ".part");
   struct stat st;
-  return writeDurably(backup, bytes, ::stat(target.c_str(), &st) == 0 ? &st : nullptr);
+  if (const int e = writeDurably(temp, bytes, ::stat(target.c_str(), &st) == 0 ? &st : nullptr)) {
+    removeFile(temp);
+    return e;
+  }
+  if (const int e = renameFile(temp, backup)) {
+    removeFile(temp);
+    return e;
+  }
+  return 0;
 }
 
 struct Entry {
@@ -245,6 +258,14 @@ std::string undoSwitch(const std::vector<Entry>& entries) {
 // that an undo is still possible after a failure here.
 std::string finishSwitch(const std::vector<Entry>& entries) {
   const fs::path folder = folderOf(entries.front().target);
+  if (std::none_of(entries.begin(), entries.end(),
+                   [](const Entry& e) { return present(e.temp); })) {
+    // Every new file is in place (the tidy-up may have begun): the new set stands, whatever
+    // flushing the folder says now.
+    syncFolder(folder);
+    for (const Entry& e : entries) removeFile(e.backup);
+    return {};
+  }
   for (const Entry& e : entries) {
     if (e.hadOld && present(e.temp) && !present(e.backup) && present(e.target)) {
       if (const int err = makeBackup(e.target, e.backup)) {
@@ -301,7 +322,12 @@ SetRecovery recoverFileSet(const fs::path& journal) {
       removeJournal(journal);
       return SetRecovery::Finished;
     }
-    writeJournal(journal, true, entries);
+    // Undoing without the journal saying so could leave a mix if cut off: leave it all for
+    // the next try.
+    if (const int err = writeJournal(journal, true, entries)) {
+      throw FileError("Не удалось завершить прерванное сохранение (журнал «" + journal.string() +
+                      "»): " + reason(err));
+    }
   }
   const std::string problem = undoSwitch(entries);
   if (!problem.empty()) {
@@ -379,7 +405,13 @@ void replaceFileSet(const std::vector<FileContent>& files, const fs::path& journ
   }
   // From here on every failure goes back to the previous files, the journal first saying so.
   const auto rollBack = [&](FileError error) {
-    writeJournal(journal, true, entries);
+    if (const int err = writeJournal(journal, true, entries)) {
+      // Without the journal saying "undo", undoing could leave a mix if cut off; as it stands
+      // it says "forward", and the next Open finishes the switch to the new set.
+      throw FileError(std::string(error.what()) +
+                      "; прежние файлы не восстановлены: не записан журнал «" + journal.string() +
+                      "»: " + reason(err) + "; сохранение будет завершено при открытии");
+    }
     const std::string problem = undoSwitch(entries);
     if (!problem.empty()) {
       throw FileError(std::string(error.what()) + "; прежние файлы не восстановлены: " + problem);

@@ -227,6 +227,77 @@ TEST_F(FileSetTest, AFailedSwitchStoppedWhileUndoingIsUndoneByRecovery) {
   EXPECT_EQ(names(), kThree);
 }
 
+// A failed switch whose journal cannot then be turned to "undo" must not undo at all: a stop
+// in the middle of undoing would leave a mix the journal calls "forward". Whether the process
+// then goes on or is stopped at any later step, recovery ends on one whole set.
+TEST_F(FileSetTest, AFailedSwitchWhoseJournalCannotTurnLeavesItForRecovery) {
+  for (int stopAfter = 0; stopAfter <= 12; ++stopAfter) {
+    SCOPED_TRACE("stopped " + std::to_string(stopAfter) + " steps after the journal failed");
+    for (const auto& name : names()) fs::remove_all(at(name));
+    writeOld();
+    int renames = 0, afterJournal = -1;
+    setFileSetProbe([&](std::string_view s) -> int {
+      if (afterJournal >= 0 && ++afterJournal == stopAfter) throw Killed{};
+      if (s == "rename" && ++renames == 4) return ENOSPC;  // the third file's
+      if (renames >= 4 && afterJournal < 0 && s == "create") {
+        afterJournal = 0;
+        return EIO;  // the journal's new direction
+      }
+      return 0;
+    });
+    try {
+      replaceFileSet(set("new"), journal());
+      FAIL() << "saved";
+    } catch (const Killed&) {
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+    }
+    setFileSetProbe(nullptr);
+    recoverFileSet(journal());
+    EXPECT_NE(whichSet(), "mixed");
+    EXPECT_FALSE(fs::exists(journal()));
+  }
+}
+
+// Every new file in place and the tidy-up begun: recovery keeps the new set even when the
+// folder cannot be flushed then.
+TEST_F(FileSetTest, ASwitchWithEveryNewFileInPlaceIsFinishedWhateverTheFolderSays) {
+  writeOld();
+  int renames = 0, unlinks = 0;
+  setFileSetProbe([&](std::string_view s) -> int {
+    if (s == "rename") ++renames;
+    // After the journal's rename and the three files': one backup gone, the next not.
+    if (renames == 4 && s == "unlink" && ++unlinks == 2) throw Killed{};
+    return 0;
+  });
+  try {
+    replaceFileSet(set("new"), journal());
+  } catch (const Killed&) {
+  }
+  ASSERT_TRUE(fs::exists(journal()));
+  setFileSetProbe([](std::string_view s) { return s == "fsync folder" ? EIO : 0; });
+  const SetRecovery r = recoverFileSet(journal());
+  setFileSetProbe(nullptr);
+  EXPECT_EQ(r, SetRecovery::Finished);
+  EXPECT_EQ(whichSet(), "new");
+}
+
+// Whatever stands under a temporary name (left by a run stopped before its journal, or a
+// link to another file) is replaced, never written through.
+TEST_F(FileSetTest, WhatStandsUnderATemporaryNameIsReplacedNotWrittenThrough) {
+  writeOld();
+  spit(at("other"), "someone else's");
+  fs::create_symlink(at("other"), temporaryOf(at("s.tsv")));
+  spit(temporaryOf(at("s.esv")), "left over");
+  ::chmod(temporaryOf(at("s.esv")).c_str(), 0400);
+  replaceFileSet(set("new"), journal());
+  EXPECT_EQ(whichSet(), "new");
+  EXPECT_EQ(slurp(at("other")), "someone else's");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at("s.tsv"))));
+  fs::remove(at("other"));
+  EXPECT_EQ(names(), kThree);
+}
+
 TEST_F(FileSetTest, ADamagedJournalIsReportedAndTouchesNothing) {
   writeOld();
   spit(journal(), "korvex file set 1\nforward\n1 99 s.tsv\n");
