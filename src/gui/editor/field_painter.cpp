@@ -136,10 +136,13 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
   // Every piece marks its pixels first and each marked pixel is XORed once, so a junction's
   // dot and the pieces it overlaps never cancel out into a gap. The first piece to reach a
   // pixel gives its colour, the same on every call.
+  // Kept between calls all zero: only the marked pixels are set, and cleared again at the end,
+  // so a call costs what it draws rather than the field's size.
   static std::vector<std::uint8_t> colourOf;
   static std::vector<int> marked;
-  colourOf.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(0, height)),
-                  0);
+  const std::size_t pixels =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(0, height));
+  if (colourOf.size() != pixels) colourOf.assign(pixels, 0);
   marked.clear();
   const auto fill = [&](int x0, int y0, int x1, int y1, std::uint8_t colour) {
     x0 = std::max(0, x0);
@@ -185,6 +188,7 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
   for (const int i : marked) {
     const int y = i / width, x = i % width;
     bits[y * stride + x] ^= masks[colourOf[static_cast<std::size_t>(i)]];
+    colourOf[static_cast<std::size_t>(i)] = 0;
   }
 }
 
