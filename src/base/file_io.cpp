@@ -15,24 +15,36 @@ namespace korvex {
 
 std::string systemReason() { return std::strerror(errno); }
 
-std::string readWholeFile(const std::filesystem::path& path) {
+int readFileBytes(const std::filesystem::path& path, std::string& bytes, bool& opened) {
+  bytes.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("Не удалось открыть файл «" + path.string() + "»: " + systemReason());
-  std::string out;
+  opened = fd >= 0;
+  if (!opened) return errno;
+  int err = 0;
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string reason = systemReason();  // before close can change errno
-      ::close(fd);
-      throw FileError("Не удалось прочитать файл «" + path.string() + "»: " + reason);
+      err = errno;  // before close can change it
+      break;
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    bytes.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return out;
+  return err;
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  std::string bytes;
+  bool opened = false;
+  if (const int err = readFileBytes(path, bytes, opened)) {
+    throw FileError(
+        std::string(opened ? "Не удалось прочитать файл «" : "Не удалось открыть файл «") +
+        path.string() + "»: " + std::strerror(err));
+  }
+  return bytes;
 }
 
 void writeFileReplacing(const std::filesystem::path& path, const std::string& bytes,

@@ -11,6 +11,10 @@ std::string systemReason();
 // The whole file. Throws FileError naming the file and the system's reason.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// The whole file into `bytes`, for callers that handle the failure themselves: 0, or the
+// errno of the call that failed; `opened` tells whether it got past opening the file.
+int readFileBytes(const std::filesystem::path& path, std::string& bytes, bool& opened);
+
 // Writes under a temporary name beside the file, flushes it to disk and renames it into
 // place (replaceFileSet with one file), so that a failed write leaves the previous file
 // whole. Throws FileError naming the file (as `what` «path») and the reason.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/error.h"
+#include "base/file_io.h"
 
 namespace korvex {
 namespace {
@@ -97,38 +98,15 @@ int removeFile(const fs::path& p) {
   return 0;
 }
 
-std::string readAll(const fs::path& p, int& err) {
-  err = 0;
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return {};
-  }
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
 // The previous file under the backup name, sharing its data where the file system allows.
 int makeBackup(const fs::path& target, const fs::path& backup) {
   if (const int e = removeFile(backup)) return e;
   if (!allowed("link")) return errno;
   if (::link(target.c_str(), backup.c_str()) == 0) return 0;
   if (errno != EPERM && errno != ENOTSUP && errno != EMLINK && errno != EXDEV) return errno;
-  int err = 0;
-  const std::string bytes = readAll(target, err);
-  if (err) return err;
+  std::string bytes;
+  bool opened = false;
+  if (const int e = readFileBytes(target, bytes, opened)) return e;
   // A copy cut short must never pass for the previous file: it appears under its name whole.
   const fs::path temp = fs::path(backup.string() + ".part");
   struct stat st;
@@ -306,9 +284,9 @@ SetRecovery recoverFileSet(const fs::path& journal) {
     removeFile(temporaryOf(journal));
     return SetRecovery::None;
   }
-  int err = 0;
-  const std::string text = readAll(journal, err);
-  if (err)
+  std::string text;
+  bool opened = false;
+  if (const int err = readFileBytes(journal, text, opened))
     throw FileError("Не удалось прочитать журнал сохранения «" + journal.string() +
                     "»: " + reason(err));
   bool undo = false;
