@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
-#include <random>
 
 #include "gui/main/main_window.h"
 #include "library/default_library.h"
 #include "sim_circuits.h"
+#include "support/temp_dir.h"
 
 namespace korvex {
 namespace {
@@ -25,27 +25,10 @@ QApplication& app() {
   return a;
 }
 
-class Folder {
- public:
-  Folder()
-      : path_(std::filesystem::temp_directory_path() /
-              ("korvex-bench-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Runs of one second each, started with the run button's handler and stopped by a timer.
 void BM_DesktopRun_Rings(benchmark::State& state) {
   app();
-  Folder folder;
+  testing::TempDir folder;
   createDefaultLibrary(folder.path() / "bases");
   TForm1 window(folder.path());
   window.show();

@@ -3,29 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "bench_fixtures.h"
 #include "workbench/workbench.h"
 
 namespace korvex {
 namespace {
 
-// 1000 elements (switches and indicators in turn) on a 40 x 25 raster, 500 short nets, steps
-// kept as the desktop keeps them.
+// The thousand elements with steps kept as the desktop keeps them.
 std::unique_ptr<Workbench> fullBench(PlainPictures& pictures) {
-  auto wb = std::make_unique<Workbench>(nullptr, &pictures);
-  for (int i = 0; i < Schematic::kMaxElements; ++i) {
-    wb->tree.selected = wb->addSpecialNode(i % 2 ? SpecialKind::Indicator : SpecialKind::Switch);
-    wb->placeSelectedNode();
-    TElement& e = wb->schematic.element(wb->schematic.ElementCount);
-    e.X = (i % 40) * 5;
-    e.Y = (i / 40) * 8;
-  }
-  // Each switch drives the indicator beside it, and every tenth one the next indicator too.
-  for (int i = 1; i < Schematic::kMaxElements; i += 2) {
-    TConns net{{i, 0}, {i + 1, 0}};
-    if (i % 20 == 1 && i + 3 <= Schematic::kMaxElements) net.push_back({i + 3, 0});
-    wb->schematic.NetList.push_back(net);
-  }
-  wb->schematic.changed();
+  auto wb = bench::thousandElements(pictures);
   wb->enableUndo();
   return wb;
 }
