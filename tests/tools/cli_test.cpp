@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "support/file_util.h"
 #include "support/workbench_fixture.h"
 
 namespace korvex {
@@ -17,8 +17,10 @@ struct Result {
   std::string out;
 };
 
-Result run(const std::string& args) {
-  const std::string cmd = std::string(KORVEX_CLI) + " " + args + " 2>/dev/null";
+// Runs korvex-cli through the shell with `redirect` after the arguments; what the command
+// leaves on its stdout is the result's text.
+Result runShell(const std::string& args, const char* redirect) {
+  const std::string cmd = std::string(KORVEX_CLI) + " " + args + " " + redirect;
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf;
@@ -27,25 +29,13 @@ Result run(const std::string& args) {
   const int status = pclose(p);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
+
+Result run(const std::string& args) { return runShell(args, "2>/dev/null"); }
 
 // What the command writes to stderr (stdout is dropped).
-Result runForErrors(const std::string& args) {
-  const std::string cmd = std::string(KORVEX_CLI) + " " + args + " 2>&1 >/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+Result runForErrors(const std::string& args) { return runShell(args, "2>&1 >/dev/null"); }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::slurp;
 
 std::vector<std::string> lines(const std::string& s) {
   std::vector<std::string> out;
@@ -120,10 +110,7 @@ TEST_F(CliTest, SimulatePrintsStateAndWritesAVcd) {
   EXPECT_EQ(l[4], "4 Осциллограф1 state=1 pins=1 trace=12");
   EXPECT_EQ(l[5], "net 0 level=0");
   EXPECT_EQ(l[6], "net 1 level=1");
-  std::ifstream in(vcd);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string v = text.str();
+  const std::string v = slurp(vcd);
   EXPECT_NE(v.find("$timescale 100 ps $end"), std::string::npos);
   EXPECT_NE(v.find("Переключатель1_out1"), std::string::npos);
   EXPECT_NE(v.find("D1.1_out1"), std::string::npos);
@@ -220,12 +207,8 @@ Output runIn(const std::filesystem::path& dir, std::string args, const std::stri
     }
   }
   const auto err = dir / "stderr.txt";
-  // run() sends stderr to /dev/null after the arguments; the shell comment drops that.
-  const Result r = run(args + " 2>" + err.string() + " #");
-  std::ifstream in(err);
-  std::stringstream text;
-  text << in.rdbuf();
-  return {r.code, r.out, text.str()};
+  const Result r = runShell(args, ("2>" + err.string()).c_str());
+  return {r.code, r.out, slurp(err)};
 }
 
 class CliLibraryTest : public CliTest {
