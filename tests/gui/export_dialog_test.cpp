@@ -30,13 +30,6 @@ class ExportTest : public GuiTest {
     wb.ConnectPins(3, 0, 1, 0);
     window->field()->syncPictures();
   }
-  void moveTo(int e, int x, int y) {
-    TElement& el = window->workbench().schematic.element(e);
-    el.X = x;
-    el.Y = y;
-    el.Image->Left = x * window->workbench().GridStep + 2;
-    el.Image->Top = y * window->workbench().GridStep + 2;
-  }
   void zoom(int index) {
     window->ComboBox1->setCurrentIndex(index);
     QCoreApplication::processEvents();

@@ -117,6 +117,14 @@ class GuiTest : public ::testing::Test {
     window->workbench().tree.selected = node(text);
     window->TreeView1DblClick();
   }
+  // Puts element e in cell (x, y), its picture with it, as a drag would leave them.
+  void moveTo(int e, int x, int y) {
+    TElement& el = window->workbench().schematic.element(e);
+    el.X = x;
+    el.Y = y;
+    el.Image->Left = x * window->workbench().GridStep + 2;
+    el.Image->Top = y * window->workbench().GridStep + 2;
+  }
   ElementPicture* picture(int element) {
     return window->field()->pictureOf(window->workbench().schematic.element(element).Image->Id);
   }
@@ -144,13 +152,6 @@ class EditorTest : public GuiTest {
     moveTo(2, 20, 5);
     moveTo(3, 5, 20);
     window->field()->syncPictures();
-  }
-  void moveTo(int e, int x, int y) {
-    TElement& el = window->workbench().schematic.element(e);
-    el.X = x;
-    el.Y = y;
-    el.Image->Left = x * 10 + 2;
-    el.Image->Top = y * 10 + 2;
   }
   MouseInput left(int x, int y, bool ctrl = false) { return {Qt::LeftButton, ctrl, QPoint(x, y)}; }
   void clickOn(int e, bool ctrl = false) {
