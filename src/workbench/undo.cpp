@@ -102,20 +102,15 @@ void Workbench::endGesture() {
   undo_.gesture.reset();
 }
 
-std::vector<std::string> Workbench::undo() {
-  flushGesture();
-  if (!canUndo()) return {};
-  const UndoStep step = undo_.stack.takeUndo(captureState());
-  std::vector<std::string> notes = restoreState(step.state, step.resets);
-  if (undo_.gesture) undo_.gesture = captureState();
-  historyChanged();
-  return notes;
-}
+std::vector<std::string> Workbench::undo() { return moveInHistory(true); }
 
-std::vector<std::string> Workbench::redo() {
+std::vector<std::string> Workbench::redo() { return moveInHistory(false); }
+
+std::vector<std::string> Workbench::moveInHistory(bool back) {
   flushGesture();
-  if (!canRedo()) return {};
-  const UndoStep step = undo_.stack.takeRedo(captureState());
+  if (!(back ? canUndo() : canRedo())) return {};
+  const UndoStep step =
+      back ? undo_.stack.takeUndo(captureState()) : undo_.stack.takeRedo(captureState());
   std::vector<std::string> notes = restoreState(step.state, step.resets);
   if (undo_.gesture) undo_.gesture = captureState();
   historyChanged();

@@ -205,6 +205,8 @@ class Workbench {
   void saveCopy(const std::filesystem::path& file);
 
  private:
+  // Undo (back) or redo: the step taken from the history and its state brought back.
+  std::vector<std::string> moveInHistory(bool back);
   friend class EditStep;
   void place(TreeNode* node);
   void historyChanged() {
