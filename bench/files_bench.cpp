@@ -17,9 +17,9 @@ void BM_WriteSchematic_1000Elements(benchmark::State& state) {
   PlainPictures pictures;
   auto wb = bench::thousandElements(pictures);
   testing::TempDir folder;
-  const fs::path base = folder.path() / "s.";
-  wb->writeSchematic(base);
-  for (auto _ : state) wb->writeSchematic(base);
+  const fs::path file = folder.path() / "s.tsv";
+  wb->saveCopy(file);
+  for (auto _ : state) wb->saveCopy(file);
 }
 BENCHMARK(BM_WriteSchematic_1000Elements)->Unit(benchmark::kMillisecond);
 
@@ -29,14 +29,14 @@ void BM_LoadSchematic_1000Elements(benchmark::State& state) {
   PlainPictures pictures;
   auto wb = bench::thousandElements(pictures);
   testing::TempDir folder;
-  const fs::path base = folder.path() / "s.";
-  wb->writeSchematic(base);
+  const fs::path file = folder.path() / "s.tsv";
+  wb->saveCopy(file);
   struct NoRouting : WorkbenchView {
     void rerouteAndRedraw() override {}
   } view;
   Workbench into(nullptr, &pictures);
   into.setView(&view);
-  for (auto _ : state) into.loadSchematic(base);
+  for (auto _ : state) into.openSchematic(file);
   if (into.schematic.ElementCount != Schematic::kMaxElements) state.SkipWithError("not loaded");
 }
 BENCHMARK(BM_LoadSchematic_1000Elements)->Unit(benchmark::kMillisecond);

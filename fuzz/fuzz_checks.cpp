@@ -87,19 +87,19 @@ std::string schematicFiles(std::string_view input) {
   std::string_view rest = input.substr(4);
   treeSize = std::min(treeSize, rest.size());
   elementSize = std::min(elementSize, rest.size() - treeSize);
-  const Workbench::SchematicBytes bytes{std::string(rest.substr(0, treeSize)),
-                                        std::string(rest.substr(treeSize, elementSize)),
-                                        std::string(rest.substr(treeSize + elementSize))};
+  const SchematicBytes bytes{std::string(rest.substr(0, treeSize)),
+                             std::string(rest.substr(treeSize, elementSize)),
+                             std::string(rest.substr(treeSize + elementSize))};
   // Two workbenches kept from run to run, each emptied first: a fresh one costs more than
   // the reading.
   static PlainPictures pictures;
   static NoRouting view;
   static Workbench& wb = workbench(pictures, view);
   static Workbench& again = workbench(pictures, view);
-  wb.New();
+  wb.newSchematic();
   wb.ChipCounter = 0;
   try {
-    wb.loadSchematicBytes(bytes, "/fuzz/schematic.");
+    wb.openSchematicBytes(bytes, "/fuzz/schematic.");
   } catch (const FileError&) {
     return wb.schematic.ElementCount == 0 && wb.tree.empty()
                ? ""
@@ -127,13 +127,13 @@ std::string schematicFiles(std::string_view input) {
     if (net < -1 || net >= static_cast<std::int32_t>(s.NetList.size())) return "a node of no net";
   }
   // What was loaded can be saved, and what is saved loads again.
-  const Workbench::SchematicBytes saved = wb.schematicBytes();
+  const SchematicBytes saved = encodeSchematic(wb.schematic, wb.tree);
   if (saved.elements.size() != 40 * static_cast<std::size_t>(s.ElementCount))
     return "element file of the wrong size";
-  again.New();
+  again.newSchematic();
   again.ChipCounter = 0;
   try {
-    again.loadSchematicBytes(saved, "/fuzz/saved.");
+    again.openSchematicBytes(saved, "/fuzz/saved.");
   } catch (const FileError& e) {
     return std::string("a saved schematic does not load: ") + e.what();
   }

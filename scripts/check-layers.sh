@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from its own layer's side or from above, a Qt
 # header below src/gui, or a system header in the core outside src/base.
-# Layers, bottom up: base; model; router, sim, library (side by side); workbench;
+# Layers, bottom up: base; model; format, router, sim, library (side by side); workbench;
 # gui/common; gui/editor, gui/library_windows (side by side); gui/main.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ rank() {
   case "$1" in
     base) echo 0 ;;
     model) echo 1 ;;
-    router | sim | library) echo 2 ;;
+    format | router | sim | library) echo 2 ;;
     workbench) echo 3 ;;
     gui/common) echo 4 ;;
     gui/editor | gui/library_windows) echo 5 ;;

@@ -188,7 +188,7 @@ int run(const Options& o, const char* argv0) {
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
   if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
-  for (const std::string& note : wb.open(o.file))
+  for (const std::string& note : wb.openSchematic(o.file))
     std::fprintf(stderr, "warning: %s\n", note.c_str());
 
   if (o.command == "route") {
@@ -246,8 +246,8 @@ int saveCommand(const Options& o, const char* argv0) {
     PlainPictures pictures;
     Workbench wb(&library, &pictures);
     if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
-    for (std::string& note : wb.open(o.file)) warnings.push_back(std::move(note));
-    wb.writeSchematic(Workbench::baseOf(o.out));
+    for (std::string& note : wb.openSchematic(o.file)) warnings.push_back(std::move(note));
+    wb.saveCopy(o.out);
   } catch (const std::exception& e) {
     std::string line = e.what();
     for (char& c : line) {

@@ -1,8 +1,5 @@
 // The schematic as a document: its file name, whether it changed since it was opened or
 // saved, and a copy written aside.
-#include <memory>
-#include <utility>
-
 #include "workbench/workbench.h"
 
 namespace korvex {
@@ -18,13 +15,14 @@ void Workbench::newSchematic() {
   historyChanged();
 }
 
-std::vector<std::string> Workbench::openSchematic(const std::filesystem::path& file) {
+template <typename Load>
+std::vector<std::string> Workbench::openWith(Load&& load, const std::filesystem::path& name) {
   endGesture();
   SchematicState before = captureState();
   std::vector<std::string> notes;
   ++undo_.suspended;
   try {
-    notes = open(file);
+    notes = load();
   } catch (...) {
     --undo_.suspended;
     // Whatever a failed Open changed can be undone, and is no longer what the file holds, so
@@ -39,14 +37,23 @@ std::vector<std::string> Workbench::openSchematic(const std::filesystem::path& f
   }
   --undo_.suspended;
   undo_.stack.clear();
-  fileName_ = file;
+  fileName_ = name;
   saved_ = captureState();
   historyChanged();
   return notes;
 }
 
+std::vector<std::string> Workbench::openSchematic(const std::filesystem::path& file) {
+  return openWith([&] { return loadSchematic(schematicBaseOf(file)); }, file);
+}
+
+std::vector<std::string> Workbench::openSchematicBytes(const SchematicBytes& bytes,
+                                                       const std::filesystem::path& base) {
+  return openWith([&] { return loadSchematicBytes(bytes, base); }, {});
+}
+
 void Workbench::saveSchematic(const std::filesystem::path& file) {
-  saveAs(file);
+  saveCopy(file);
   fileName_ = file;
   saved_ = captureState();
   historyChanged();
@@ -61,26 +68,8 @@ std::vector<std::string> Workbench::openRecovered(const std::filesystem::path& c
   return notes;
 }
 
-void Workbench::saveCopy(const std::filesystem::path& file) {
-  // Saving routes again; the wires on the field were drawn from the grids as they are, and
-  // are erased from them later, so the grids must come back unchanged.
-  const auto wires = std::make_unique<NodeGrid>(router.WireGrid);
-  const auto nets = std::make_unique<NodeGrid>(router.NetGrid);
-  const std::vector<TCons> points = schematic.NetPoints;
-  WorkbenchView* view = std::exchange(view_, nullptr);
-  const auto restore = [&] {
-    view_ = view;
-    router.WireGrid = *wires;
-    router.NetGrid = *nets;
-    schematic.NetPoints = points;
-  };
-  try {
-    saveAs(file);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+void Workbench::saveCopy(const std::filesystem::path& file) const {
+  writeSchematicFiles(schematicBaseOf(file), encodeSchematic(schematic, tree));
 }
 
 }  // namespace korvex

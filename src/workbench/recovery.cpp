@@ -113,7 +113,7 @@ std::vector<RecoveryCopy> RecoveryFolder::leftovers() {
         copy.written = std::filesystem::last_write_time(copy.file);
         std::error_code none;
         // File times are coarse: a copy written in the tick of a save still counts as newer.
-        const std::filesystem::path own = Workbench::baseOf(copy.origin).string() + "tsv";
+        const std::filesystem::path own = schematicBaseOf(copy.origin).string() + "tsv";
         useful = copy.origin.empty() || !std::filesystem::exists(own, none) ||
                  std::filesystem::last_write_time(own, none) <= copy.written;
       }

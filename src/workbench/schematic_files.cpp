@@ -1,14 +1,11 @@
-// The three schematic files: the navigator tree as text, the elements and the nets as
-// fixed-size little-endian records.
+// Opening a schematic: the decoded records tied to the tree and the library, the elements
+// placed from their nodes and the nets resolved through the elements their records placed.
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 
-#include "base/binary.h"
-#include "base/file_io.h"
-#include "base/file_set.h"
 #include "base/text.h"
+#include "format/schematic_format.h"
 #include "workbench/workbench.h"
 
 namespace korvex {
@@ -16,52 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kElementRecord = 40;
-constexpr std::size_t kNetRecord = 8;
-constexpr std::size_t kNameBytes = 20;
-// Lists in messages show this many items and then a count of the rest.
 constexpr std::size_t kShown = 5;
-
-fs::path withEnding(const fs::path& base, const char* ending) {
-  return fs::path(base.string() + ending);
-}
-
-std::string quoted(const fs::path& p) { return "«" + p.string() + "»"; }
-
-// "a, b, c и ещё 4": the first few items and how many more there are.
-std::string firstFew(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size() && i < kShown; ++i) out += (i ? ", " : "") + items[i];
-  if (items.size() > kShown) out += " и ещё " + std::to_string(items.size() - kShown);
-  return out;
-}
-
-struct TreeLine {
-  std::size_t depth;
-  std::string text;
-};
-
-// The tree file's lines with their depths; throws FileError for a line more than one level
-// deeper than the one before.
-std::vector<TreeLine> readTree(const std::string& bytes, const fs::path& file) {
-  std::vector<TreeLine> out;
-  std::size_t previous = 0;
-  for (const std::string& raw : splitLines(bytes)) {
-    std::size_t depth = 0;
-    while (depth < raw.size() && (raw[depth] == '\t' || raw[depth] == ' ')) ++depth;
-    if (depth == raw.size()) continue;  // a blank line is no node
-    std::string text = fromCp1251(raw.substr(depth));
-    if (out.empty()) {
-      depth = 0;  // the first line is a top-level node whatever its depth
-    } else if (depth > previous + 1) {
-      throw FileError("Файл " + quoted(file) + ": уровень " + std::to_string(depth) +
-                      " у строки «" + text + "» больше предыдущего более чем на один");
-    }
-    previous = depth;
-    out.push_back({depth, std::move(text)});
-  }
-  return out;
-}
 
 void buildTree(Workbench& wb, const std::vector<TreeLine>& lines) {
   std::vector<TreeNode*> atDepth;  // the last node read at each depth
@@ -91,19 +43,16 @@ void buildTree(Workbench& wb, const std::vector<TreeLine>& lines) {
 // Places the element records' nodes; returns, for record k (from 1), the first element it
 // placed or, when its node was placed already, the last element placed (the one it set); 0
 // when it matched no node or its placement was refused.
-std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs::path& file,
-                               std::vector<std::string>& notes) {
-  const std::size_t records = bytes.size() / kElementRecord;
-  std::vector<int> placedBy(records + 1, 0);
+std::vector<int> placeElements(Workbench& wb, const std::vector<ElementRecord>& records,
+                               const fs::path& file, std::vector<std::string>& notes) {
+  std::vector<int> placedBy(records.size() + 1, 0);
   std::unordered_map<std::string, std::vector<TreeNode*>> byText;  // in tree order
   for (TreeNode* n : wb.tree.nodes()) byText[n->Text].push_back(n);
   std::vector<std::string> unmatched, refused;
   Schematic& s = wb.schematic;
-  for (std::size_t k = 1; k <= records; ++k) {
-    const std::size_t at = (k - 1) * kElementRecord;
-    const std::size_t length =
-        std::min<std::size_t>(static_cast<unsigned char>(bytes[at + 8]), kNameBytes);
-    const std::string name = fromCp1251(bytes.substr(at + 9, length));
+  for (std::size_t k = 1; k <= records.size(); ++k) {
+    const ElementRecord& r = records[k - 1];
+    const std::string& name = r.name;
     const auto found = byText.find(name);
     if (found == byText.end()) {
       unmatched.push_back("«" + name + "»");
@@ -122,8 +71,8 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
       if (s.ElementCount == 0) continue;
       // A record that placed nothing still sets the last element placed, as it always has.
       TElement& e = s.element(s.ElementCount);
-      e.X = getLE32(bytes, at);
-      e.Y = getLE32(bytes, at + 4);
+      e.X = r.X;
+      e.Y = r.Y;
       if (e.Image) {
         // A damaged file may hold any position: keep the picture's pixels within reach.
         const auto pixel = [&wb](std::int32_t cell) {
@@ -133,8 +82,8 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
         e.Image->Left = pixel(e.X);
         e.Image->Top = pixel(e.Y);
       }
-      e.TimeLH = getLE32(bytes, at + 36);
-      e.TimeHL = getLE32(bytes, at + 32);
+      e.TimeLH = r.TimeLH;
+      e.TimeHL = r.TimeHL;
       if (e.kind() == ElementKind::Oscilloscope) ++s.ScopeCount;
     }
     // The element the record's number stands for: the first it placed or, when its node was
@@ -146,11 +95,12 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
     }
   }
   if (unmatched.size() == 1) {
-    notes.push_back("Элемент " + unmatched[0] + " из файла " + quoted(file) +
+    notes.push_back("Элемент " + unmatched[0] + " из файла " + quotedFile(file) +
                     " не найден в дереве и не размещён");
   } else if (!unmatched.empty()) {
-    notes.push_back("Элементы из файла " + quoted(file) + " не найдены в дереве и не размещены (" +
-                    std::to_string(unmatched.size()) + "): " + firstFew(unmatched));
+    notes.push_back("Элементы из файла " + quotedFile(file) +
+                    " не найдены в дереве и не размещены (" + std::to_string(unmatched.size()) +
+                    "): " + firstFewOf(unmatched));
   }
   for (std::size_t i = 0; i < refused.size() && i < kShown; ++i) notes.push_back(refused[i]);
   if (refused.size() > kShown) {
@@ -161,23 +111,17 @@ std::vector<int> placeElements(Workbench& wb, const std::string& bytes, const fs
 
 // Reads the nets. A member resolves through the element its record placed; members that do
 // not resolve are dropped, and so is a net left with fewer than two members.
-void readNets(Workbench& wb, const std::string& bytes, const std::vector<int>& placedBy,
-              const fs::path& elementFile, const fs::path& netFile,
-              std::vector<std::string>& notes) {
+void readNets(Workbench& wb, const std::vector<std::vector<NetRecordMember>>& nets,
+              const std::vector<int>& placedBy, const fs::path& elementFile,
+              const fs::path& netFile, std::vector<std::string>& notes) {
   Schematic& s = wb.schematic;
   const auto records = static_cast<std::int64_t>(placedBy.size()) - 1;
   std::size_t beyond = 0, unplaced = 0, droppedNets = 0;
   std::int32_t highest = 0;
   std::vector<std::string> wrong;  // members naming no element or pin
-  for (std::size_t at = 0; at + kNetRecord <= bytes.size();) {
+  for (const std::vector<NetRecordMember>& members : nets) {
     TConns net;
-    bool hadMembers = false;
-    while (at + kNetRecord <= bytes.size()) {
-      const std::int32_t record = getLE32(bytes, at);
-      const std::int32_t pin = getLE32(bytes, at + 4);
-      at += kNetRecord;
-      if (record == 0) break;
-      hadMembers = true;
+    for (const auto [record, pin] : members) {
       if (record > records) {
         ++beyond;
         highest = std::max(highest, record);
@@ -196,45 +140,39 @@ void readNets(Workbench& wb, const std::string& bytes, const std::vector<int>& p
     }
     if (net.size() >= 2) {
       s.NetList.push_back(std::move(net));
-    } else if (hadMembers) {
+    } else {
       ++droppedNets;
     }
   }
   if (beyond) {
     notes.push_back(
-        "Файл " + quoted(elementFile) + " короче, чем нужно соединениям: в нём записей " +
-        std::to_string(records) + ", а файл " + quoted(netFile) + " ссылается на элементы до " +
+        "Файл " + quotedFile(elementFile) + " короче, чем нужно соединениям: в нём записей " +
+        std::to_string(records) + ", а файл " + quotedFile(netFile) + " ссылается на элементы до " +
         std::to_string(highest) + "; отброшено участников соединений: " + std::to_string(beyond));
   }
   if (unplaced) {
     notes.push_back(
-        "Из файла " + quoted(netFile) +
+        "Из файла " + quotedFile(netFile) +
         " отброшено участников соединений, чьи элементы не размещены: " + std::to_string(unplaced));
   }
   if (!wrong.empty()) {
-    notes.push_back("Из файла " + quoted(netFile) +
+    notes.push_back("Из файла " + quotedFile(netFile) +
                     " отброшено участников соединений без такого элемента или вывода (" +
-                    std::to_string(wrong.size()) + "): " + firstFew(wrong));
+                    std::to_string(wrong.size()) + "): " + firstFewOf(wrong));
   }
   if (droppedNets) {
-    notes.push_back("Из файла " + quoted(netFile) +
+    notes.push_back("Из файла " + quotedFile(netFile) +
                     " отброшено соединений, в которых осталось меньше двух участников: " +
                     std::to_string(droppedNets));
   }
 }
 
-void noteCutRecord(const std::string& bytes, std::size_t record, const fs::path& file,
-                   std::vector<std::string>& notes) {
-  if (const std::size_t tail = bytes.size() % record) {
-    notes.push_back("Файл " + quoted(file) + " обрывается посреди записи: последние " +
-                    std::to_string(tail) + " байт (неполная запись из " + std::to_string(record) +
-                    ") пропущены");
-  }
-}
+}  // namespace
 
 // Takes over what was loaded into `from`: the commands' own New first, then the tree and the
 // elements, each element's picture control made again so that the view learns of it.
-void adopt(Workbench& into, Workbench& from) {
+void Workbench::adopt(Workbench& from) {
+  Workbench& into = *this;
   into.New();
   std::unordered_map<const TreeNode*, TreeNode*> copies;
   const auto copy = [&](const auto& self, TreeNode* parent, const TreeNode& n) -> void {
@@ -284,19 +222,6 @@ void adopt(Workbench& into, Workbench& from) {
   into.sim.SimReset();
 }
 
-}  // namespace
-
-fs::path Workbench::baseOf(const fs::path& chosen) {
-  const std::string name = chosen.filename().string();
-  const std::size_t n = charCount(name);
-  const std::string kept = charSubstr(name, 0, n >= 3 ? n - 3 : 0);
-  return chosen.parent_path() / kept;
-}
-
-fs::path Workbench::journalOf(const fs::path& base) {
-  return fs::path(base.string() + "tsv.journal");
-}
-
 void Workbench::New() {
   tree.clear();
   schematic.SelectAll();
@@ -307,77 +232,10 @@ void Workbench::New() {
   if (view_) view_->hideScopes();
 }
 
-Workbench::SchematicBytes Workbench::schematicBytes() const {
-  SchematicBytes out;
-  for (const TreeNode* n : tree.nodes()) {
-    out.tree.append(static_cast<std::size_t>(tree.depth(n)), '\t');
-    out.tree += toCp1251(n->Text);
-    out.tree += "\r\n";
-  }
-
-  char name[kNameBytes] = {};  // reused across records, as the bytes after a name carry no meaning
-  for (int i = 1; i <= schematic.ElementCount; ++i) {
-    const TElement& e = schematic.element(i);
-    const std::string bytes = toCp1251(e.Name).substr(0, kNameBytes);
-    std::memcpy(name, bytes.data(), bytes.size());
-    putLE32(out.elements, e.X);
-    putLE32(out.elements, e.Y);
-    out.elements.push_back(static_cast<char>(bytes.size()));
-    out.elements.append(name, kNameBytes);
-    out.elements.append(3, '\0');
-    putLE32(out.elements, e.TimeHL);
-    putLE32(out.elements, e.TimeLH);
-  }
-
-  std::int32_t lastPin = 0;
-  for (const TConns& net : schematic.NetList) {
-    for (const TConn& m : net) {
-      putLE32(out.nets, m.Element);
-      putLE32(out.nets, m.Pin);
-      lastPin = m.Pin;
-    }
-    putLE32(out.nets, 0);
-    putLE32(out.nets, lastPin);
-  }
-  return out;
-}
-
-void Workbench::writeSchematic(const fs::path& base) const {
-  SchematicBytes b = schematicBytes();
-  replaceFileSet({{withEnding(base, "tsv"), std::move(b.tree)},
-                  {withEnding(base, "esv"), std::move(b.elements)},
-                  {withEnding(base, "csv"), std::move(b.nets)}},
-                 journalOf(base));
-}
-
-void Workbench::saveAs(const fs::path& chosen) {
-  writeSchematic(baseOf(chosen));
-  if (view_) view_->DesktopSetup();
-  rerouteAndRedraw();
-}
-
-std::vector<std::string> Workbench::open(const fs::path& chosen) {
-  return loadSchematic(baseOf(chosen));
-}
-
 std::vector<std::string> Workbench::loadSchematic(const fs::path& base) {
   std::vector<std::string> notes;
-  const fs::path treeFile = withEnding(base, "tsv");
-  switch (recoverFileSet(journalOf(base))) {
-    case SetRecovery::None:
-      break;
-    case SetRecovery::Finished:
-      notes.push_back("Сохранение схемы " + quoted(treeFile) +
-                      " было прервано; оно завершено, открыта новая версия");
-      break;
-    case SetRecovery::Undone:
-      notes.push_back("Сохранение схемы " + quoted(treeFile) +
-                      " было прервано; оно отменено, открыта прежняя версия");
-      break;
-  }
   try {
-    const SchematicBytes bytes{readWholeFile(treeFile), readWholeFile(withEnding(base, "esv")),
-                               readWholeFile(withEnding(base, "csv"))};
+    const SchematicBytes bytes = readSchematicFiles(base, notes);
     for (std::string& n : loadSchematicBytes(bytes, base)) notes.push_back(std::move(n));
   } catch (const FileError& e) {
     if (notes.empty()) throw;
@@ -388,8 +246,8 @@ std::vector<std::string> Workbench::loadSchematic(const fs::path& base) {
 
 std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& bytes,
                                                        const fs::path& base) {
-  const fs::path elementFile = withEnding(base, "esv"), netFile = withEnding(base, "csv");
-  const std::vector<TreeLine> lines = readTree(bytes.tree, withEnding(base, "tsv"));
+  const fs::path elementFile = schematicFile(base, "esv"), netFile = schematicFile(base, "csv");
+  const DecodedSchematic decoded = decodeSchematic(bytes, base);
 
   // Everything is built aside; the current schematic is replaced only once that succeeded.
   auto fresh = std::make_unique<Workbench>(library_, pictures_);
@@ -399,13 +257,13 @@ std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& byt
   fresh->ChipCounter = ChipCounter;
   fresh->findFreeCell_ = false;
   std::vector<std::string> notes;
-  buildTree(*fresh, lines);
-  noteCutRecord(bytes.elements, kElementRecord, elementFile, notes);
-  const std::vector<int> placedBy = placeElements(*fresh, bytes.elements, elementFile, notes);
-  noteCutRecord(bytes.nets, kNetRecord, netFile, notes);
-  readNets(*fresh, bytes.nets, placedBy, elementFile, netFile, notes);
+  buildTree(*fresh, decoded.tree);
+  if (decoded.elementsCut) notes.push_back(*decoded.elementsCut);
+  const std::vector<int> placedBy = placeElements(*fresh, decoded.elements, elementFile, notes);
+  if (decoded.netsCut) notes.push_back(*decoded.netsCut);
+  readNets(*fresh, decoded.nets, placedBy, elementFile, netFile, notes);
 
-  adopt(*this, *fresh);
+  adopt(*fresh);
   rerouteAndRedraw();
   if (view_) view_->RefreshScopeList();
   if (view_) view_->DesktopSetup();

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "format/schematic_format.h"
 #include "model/navigator.h"
 #include "model/schematic.h"
 #include "router/router.h"
@@ -143,37 +144,6 @@ class Workbench {
   // Deletes the selected elements, re-associates the navigator and re-routes.
   void deleteSelectedElements();
 
-  void New();
-  // base + "tsv", "esv", "csv" are the three files.
-  static std::filesystem::path baseOf(const std::filesystem::path& chosen);
-  // Beside the three files while a save replaces them.
-  static std::filesystem::path journalOf(const std::filesystem::path& base);
-
-  // The three files' bytes, as saving writes them.
-  struct SchematicBytes {
-    std::string tree;
-    std::string elements;
-    std::string nets;
-  };
-  SchematicBytes schematicBytes() const;
-  // Writes the three files at base as one set: afterwards all three are new or, after a
-  // failure (FileError naming the file and the reason), all three are as they were.
-  // Changes neither the model nor the view.
-  void writeSchematic(const std::filesystem::path& base) const;
-  // "Сохранить как": writeSchematic, then the field is prepared and redrawn.
-  void saveAs(const std::filesystem::path& chosen);
-
-  // "Открыть": loadSchematic at the chosen file's base.
-  std::vector<std::string> open(const std::filesystem::path& chosen);
-  // Finishes or undoes a save that was cut off there, reads the three files and loads them.
-  // Throws FileError, with the schematic and navigator as they were, when a file cannot be
-  // read or the tree is malformed. Returns notes for the user: the interrupted save, records
-  // cut short, elements not placed, members and nets dropped.
-  std::vector<std::string> loadSchematic(const std::filesystem::path& base);
-  // The same from bytes already read; base names the files in messages.
-  std::vector<std::string> loadSchematicBytes(const SchematicBytes& bytes,
-                                              const std::filesystem::path& base);
-
   // Undo and redo of the editing commands (undo.cpp). Nothing is recorded until enableUndo.
   void enableUndo(std::size_t steps = UndoStack::kDefaultLimit);
   const UndoStack& history() const { return undo_.stack; }
@@ -191,20 +161,43 @@ class Workbench {
   // keeping the elements that are in both and placing the others again from their nodes.
   std::vector<std::string> restoreState(const SchematicState& state, bool resetSimulation);
 
-  // The schematic as a document with a file name (document.cpp). New and Open forget the
-  // steps; "modified" means saving would give other files than the last open or save.
+  // The schematic as a document with a file name (document.cpp): the one way to empty,
+  // open and save it. New and Open forget the steps; "modified" means saving would give other
+  // files than the last open or save.
   const std::filesystem::path& fileName() const { return fileName_; }
   bool modified();
   void newSchematic();
+  // "Открыть": finishes or undoes a save that was cut off at the chosen file's base, reads
+  // the three files and loads them. Throws FileError, with the schematic and navigator as
+  // they were, when a file cannot be read or the tree is malformed. Returns notes for the
+  // user: the interrupted save, records cut short, elements not placed, members and nets
+  // dropped.
   std::vector<std::string> openSchematic(const std::filesystem::path& file);
+  // The same from bytes already read; base names the files in messages and the document
+  // gets no file name.
+  std::vector<std::string> openSchematicBytes(const SchematicBytes& bytes,
+                                              const std::filesystem::path& base);
+  // "Сохранить как": writes the three files as one set (afterwards all three are new or,
+  // after a FileError naming the file and the reason, all three as they were) and takes the
+  // name. Writing touches neither the model nor the view.
   void saveSchematic(const std::filesystem::path& file);
   // A recovery copy, opened as unsaved changes to `origin` (empty for one never saved).
   std::vector<std::string> openRecovered(const std::filesystem::path& copy,
                                          const std::filesystem::path& origin);
-  // Writes the three files without touching the name, the saved state or the drawn wires.
-  void saveCopy(const std::filesystem::path& file);
+  // Writes the three files without touching the name or the saved state.
+  void saveCopy(const std::filesystem::path& file) const;
 
  private:
+  void New();
+  // Takes over what was loaded into `from`: the commands' own New first, then the tree and
+  // the elements, each element's picture control made again so that the view learns of it.
+  void adopt(Workbench& from);
+  std::vector<std::string> loadSchematic(const std::filesystem::path& base);
+  std::vector<std::string> loadSchematicBytes(const SchematicBytes& bytes,
+                                              const std::filesystem::path& base);
+  // Opens with `load`, keeping undo and the unsaved mark right whatever it does.
+  template <typename Load>
+  std::vector<std::string> openWith(Load&& load, const std::filesystem::path& name);
   // Undo (back) or redo: the step taken from the history and its state brought back.
   std::vector<std::string> moveInHistory(bool back);
   friend class EditStep;

@@ -128,7 +128,7 @@ TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
     if (step == "rename" && ++renames == 4) throw std::runtime_error("stopped");
     return 0;
   });
-  EXPECT_THROW(wb.writeSchematic(dir.path() / "s."), std::runtime_error);
+  EXPECT_THROW(wb.saveCopy(dir.path() / "s.tsv"), std::runtime_error);
   setFileSetProbe(nullptr);
   ASSERT_TRUE(std::filesystem::exists(dir.path() / "s.tsv.journal"));
   messages.clear();

@@ -69,7 +69,7 @@ class CliTest : public testing::WorkbenchTest {
     s.NetList = {{{sw, 0}, {chip, 0}, {chip, 1}}, {{chip, 2}, {ind, 0}, {osc, 0}}};
     s.changed();
     file = (dir.path() / "c.tsv").string();
-    bench->saveAs(file);
+    bench->saveSchematic(file);
     bases = " --bases " + (dir.path() / "bases").string();
   }
   std::string file, bases;
@@ -82,7 +82,7 @@ TEST_F(CliTest, RoutePrintsBothGridsRowByRow) {
   ASSERT_EQ(l.size(), 2U * 202U);
   EXPECT_EQ(l[0], "WireGrid");
   EXPECT_EQ(l[202], "NetGrid");
-  bench->open(file);
+  bench->openSchematic(file);
   bench->reroute();
   for (int y = 0; y <= 200; ++y) {
     std::string wire, net;
@@ -181,8 +181,8 @@ TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
   const std::string tree = slurp(out), elements = slurp(dir.path() / "o.esv");
   std::filesystem::remove(dir.path() / "o.csv");
   std::filesystem::create_directories(dir.path() / "o.csv" / "x");
-  bench->New();
-  bench->saveAs(dir.path() / "other.tsv");
+  bench->newSchematic();
+  bench->saveSchematic(dir.path() / "other.tsv");
   r = runForErrors("save " + (dir.path() / "other.tsv").string() + " " + out.string() + bases);
   EXPECT_EQ(r.code, 1);
   ASSERT_EQ(lines(r.out).size(), 1U) << r.out;

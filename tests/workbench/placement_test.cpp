@@ -131,9 +131,9 @@ TEST_F(WorkbenchTest, OpenKeepsThePositionsOfTheFileWhereverTheViewIs) {
   place("Индикатор1");
   bench->schematic.element(2).X = 40;
   bench->schematic.element(2).Y = 7;
-  bench->saveAs(dir.path() / "s.tsv");
+  bench->saveSchematic(dir.path() / "s.tsv");
   bench->setPlacementArea({100, 100, 150, 150});
-  bench->open(dir.path() / "s.tsv");
+  bench->openSchematic(dir.path() / "s.tsv");
   ASSERT_EQ(bench->schematic.ElementCount, 2);
   EXPECT_EQ(bench->schematic.element(1).X, 0);
   EXPECT_EQ(bench->schematic.element(2).X, 40);

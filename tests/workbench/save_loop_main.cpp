@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
   PlainPictures pictures;
   Workbench a(&library, &pictures), b(&library, &pictures);
   try {
-    if (!a.open(argv[2]).empty() || !b.open(argv[3]).empty()) return 4;
-    const std::filesystem::path out = Workbench::baseOf(argv[4]);
+    if (!a.openSchematic(argv[2]).empty() || !b.openSchematic(argv[3]).empty()) return 4;
+    const std::filesystem::path out = argv[4];
     if (::write(1, "ready\n", 6) != 6) return 5;
     for (;;) {
-      a.writeSchematic(out);
-      b.writeSchematic(out);
+      a.saveCopy(out);
+      b.saveCopy(out);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "save_loop: %s\n", e.what());

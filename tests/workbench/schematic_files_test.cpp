@@ -59,12 +59,12 @@ class FilesTest : public testing::WorkbenchTest {
 };
 
 TEST_F(FilesTest, EmptySchematicGivesThreeEmptyFiles) {
-  bench->saveAs(file("empty.tsv"));
+  bench->saveSchematic(file("empty.tsv"));
   for (const char* f : {"empty.tsv", "empty.esv", "empty.csv"}) {
     ASSERT_TRUE(std::filesystem::exists(file(f))) << f;
     EXPECT_EQ(std::filesystem::file_size(file(f)), 0U) << f;
   }
-  EXPECT_TRUE(bench->open(file("empty.tsv")).empty());
+  EXPECT_TRUE(bench->openSchematic(file("empty.tsv")).empty());
   EXPECT_EQ(bench->schematic.ElementCount, 0);
   EXPECT_TRUE(bench->tree.empty());
 }
@@ -73,10 +73,10 @@ TEST_F(FilesTest, RoundTripRestoresPositionsDelaysNetsAndWires) {
   buildSample();
   bench->reroute();
   const NodeGrid wires = bench->router.WireGrid;
-  bench->saveAs(file("sample.tsv"));
-  bench->New();
+  bench->saveSchematic(file("sample.tsv"));
+  bench->newSchematic();
   EXPECT_EQ(bench->schematic.ElementCount, 0);
-  EXPECT_TRUE(bench->open(file("sample.tsv")).empty());
+  EXPECT_TRUE(bench->openSchematic(file("sample.tsv")).empty());
   const auto& s = bench->schematic;
   ASSERT_EQ(s.ElementCount, 3);
   EXPECT_EQ(s.element(1).Name, "D1.1");
@@ -96,7 +96,7 @@ TEST_F(FilesTest, RoundTripRestoresPositionsDelaysNetsAndWires) {
 
 TEST_F(FilesTest, BytesOfTheThreeFiles) {
   buildSample();
-  bench->saveAs(file("b.tsv"));
+  bench->saveSchematic(file("b.tsv"));
   const std::string tree = slurp(file("b.tsv"));
   EXPECT_EQ(tree, toCp1251("К155ЛА3\r\n\tD1.1\r\n\tD1.2\r\n\tD1.3\r\n\tD1.4\r\n"
                            "Спец. элементы\r\n\tГенератор1\r\n\tИндикатор1\r\n"));
@@ -117,21 +117,18 @@ TEST_F(FilesTest, BytesOfTheThreeFiles) {
 }
 
 TEST_F(FilesTest, LastThreeCharactersOfTheChosenNameAreReplaced) {
-  EXPECT_EQ(Workbench::baseOf("/w/adder.tsv"), std::filesystem::path("/w/adder."));
-  EXPECT_EQ(Workbench::baseOf("/w/adder.x"), std::filesystem::path("/w/adde"));
-  EXPECT_EQ(Workbench::baseOf("/w/схема.tsv"), std::filesystem::path("/w/схема."));
-  bench->saveAs(file("adder.x"));
+  bench->saveSchematic(file("adder.x"));
   for (const char* f : {"addetsv", "addeesv", "addecsv"})
     EXPECT_TRUE(std::filesystem::exists(file(f))) << f;
 }
 
 TEST_F(FilesTest, NetRecordsWithoutTheFinalEndOrWithEmptyNets) {
   buildSample();
-  bench->saveAs(file("n.tsv"));
+  bench->saveSchematic(file("n.tsv"));
   // Two end records in a row, then a last net with no end record.
   spit(file("n.csv"), le(2) + le(0) + le(1) + le(0) + le(0) + le(0) + le(0) + le(0) + le(1) +
                           le(2) + le(3) + le(0) + "xyz");
-  const auto notes = bench->open(file("n.tsv"));
+  const auto notes = bench->openSchematic(file("n.tsv"));
   EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}}}));
   // The three bytes that fill no record are ignored, and said so.
   ASSERT_EQ(notes.size(), 1U);
@@ -143,11 +140,11 @@ TEST_F(FilesTest, NetRecordsWithoutTheFinalEndOrWithEmptyNets) {
 
 TEST_F(FilesTest, MembersThatDoNotResolveAreDropped) {
   buildSample();
-  bench->saveAs(file("d.tsv"));
+  bench->saveSchematic(file("d.tsv"));
   spit(file("d.csv"), le(2) + le(0) + le(9) + le(0) + le(1) + le(0) + le(0) +
                           le(0) +                                          // 9: no element
                           le(1) + le(7) + le(3) + le(0) + le(0) + le(0));  // pin 7: none
-  const auto notes = bench->open(file("d.tsv"));
+  const auto notes = bench->openSchematic(file("d.tsv"));
   EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
   // Element 9 is past the element file's end; pin 7 is none of the chip's; the second net is
   // then left with one member. Each is its own note.
@@ -167,9 +164,9 @@ TEST_F(FilesTest, LongNamesAreCutAndThenMatchNoNode) {
   place("Индикатор1");
   node("Индикатор1")->Text = "Индикатор1234567890123";  // 22 characters
   bench->schematic.element(1).Name = "Индикатор1234567890123";
-  bench->saveAs(file("l.tsv"));
+  bench->saveSchematic(file("l.tsv"));
   EXPECT_EQ(static_cast<unsigned char>(slurp(file("l.esv"))[8]), 20U);
-  const auto notes = bench->open(file("l.tsv"));
+  const auto notes = bench->openSchematic(file("l.tsv"));
   EXPECT_EQ(bench->schematic.ElementCount, 0);
   EXPECT_EQ(notes.size(), 1U);
 }
@@ -179,9 +176,9 @@ TEST_F(FilesTest, OpenSelectsWithCreationSelectionAndCountsOscilloscopes) {
   bench->addSpecialNode(SpecialKind::Switch);
   place("Переключатель1");
   place("Осциллограф1");
-  bench->saveAs(file("o.tsv"));
+  bench->saveSchematic(file("o.tsv"));
   bench->settings.CreationSelection = true;
-  bench->open(file("o.tsv"));
+  bench->openSchematic(file("o.tsv"));
   EXPECT_EQ(bench->schematic.ScopeCount, 1);
   EXPECT_EQ(bench->schematic.ScopeSlots[1], 2);
   EXPECT_TRUE(bench->schematic.element(1).Selected);
@@ -193,7 +190,7 @@ TEST_F(FilesTest, TreeIndentedTwoLevelsDeeperStopsOpenNamingLevelAndText) {
   spit(file("t.esv"), "");
   spit(file("t.csv"), "");
   try {
-    bench->open(file("t.tsv"));
+    bench->openSchematic(file("t.tsv"));
     FAIL() << "opened";
   } catch (const FileError& e) {
     const std::string msg = e.what();
@@ -207,7 +204,7 @@ TEST_F(FilesTest, TreeLinesEndInAnyWayAndSpacesCountAsDepth) {
   spit(file("e.tsv"), toCp1251("К155ЛА2\n D7\rСпец. элементы\r\n\tИндикатор2"));
   spit(file("e.esv"), "");
   spit(file("e.csv"), "");
-  bench->open(file("e.tsv"));
+  bench->openSchematic(file("e.tsv"));
   EXPECT_EQ(texts(), (std::vector<std::string>{"К155ЛА2", "D7", "Спец. элементы", "Индикатор2"}));
   EXPECT_EQ(bench->tree.top()[0]->Children.size(), 1U);
   EXPECT_EQ(bench->ChipCounter, 7);  // numbering goes on after the loaded chips
@@ -217,12 +214,12 @@ TEST_F(FilesTest, TreeLinesEndInAnyWayAndSpacesCountAsDepth) {
 
 TEST_F(FilesTest, FailedSaveKeepsThePreviousFiles) {
   buildSample();
-  bench->saveAs(file("k.tsv"));
+  bench->saveSchematic(file("k.tsv"));
   const std::string before = slurp(file("k.tsv"));
   std::filesystem::create_directory(
       file("k.esv.part"));  // the second temporary file cannot be made
-  bench->New();
-  EXPECT_THROW(bench->saveAs(file("k.tsv")), FileError);
+  bench->newSchematic();
+  EXPECT_THROW(bench->saveSchematic(file("k.tsv")), FileError);
   EXPECT_EQ(slurp(file("k.tsv")), before);
   EXPECT_FALSE(std::filesystem::exists(file("k.tsv.part")));
 }
@@ -231,15 +228,15 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFiles) {
 // with something in it, which stops a rename for root as well.
 TEST_F(FilesTest, AThirdFileThatCannotBeReplacedLeavesThePreviousThreeAndNamesIt) {
   buildSample();
-  bench->saveAs(file("lock.tsv"));
+  bench->saveSchematic(file("lock.tsv"));
   const std::string tree = slurp(file("lock.tsv")), elements = slurp(file("lock.esv"));
   std::filesystem::remove(file("lock.csv"));
   std::filesystem::create_directories(file("lock.csv") / "inside");
-  bench->New();
+  bench->newSchematic();
   bench->addSpecialNode(SpecialKind::Switch);
   place("Переключатель1");
   try {
-    bench->saveAs(file("lock.tsv"));
+    bench->saveSchematic(file("lock.tsv"));
     FAIL() << "saved";
   } catch (const FileError& e) {
     const std::string msg = e.what();
@@ -270,21 +267,21 @@ class FailedOpenTest : public FilesTest, public ::testing::WithParamInterface<Da
 
 TEST_P(FailedOpenTest, KeepsTheSchematicAndNamesTheFile) {
   buildSample();
-  bench->saveAs(file("bad.tsv"));
+  bench->saveSchematic(file("bad.tsv"));
   GetParam().damage(dir.path() / "bad.");
   bench->addSpecialNode(SpecialKind::Switch);
   place("Переключатель1");
   bench->schematic.element(1).X = 33;
-  const Workbench::SchematicBytes before = bench->schematicBytes();
+  const SchematicBytes before = encodeSchematic(bench->schematic, bench->tree);
   const int elements = bench->schematic.ElementCount;
   try {
-    bench->open(file("bad.tsv"));
+    bench->openSchematic(file("bad.tsv"));
     FAIL() << "opened";
   } catch (const FileError& e) {
     const std::string wanted = "«" + (dir.path() / "bad.").string() + GetParam().damaged + "»";
     EXPECT_NE(std::string(e.what()).find(wanted), std::string::npos) << e.what();
   }
-  const Workbench::SchematicBytes after = bench->schematicBytes();
+  const SchematicBytes after = encodeSchematic(bench->schematic, bench->tree);
   EXPECT_EQ(after.tree, before.tree);
   EXPECT_EQ(after.elements, before.elements);
   EXPECT_EQ(after.nets, before.nets);
@@ -320,11 +317,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FilesTest, ACutElementFileIsBlamedOnItself) {
   buildSample();
-  bench->saveAs(file("cut.tsv"));
+  bench->saveSchematic(file("cut.tsv"));
   std::string elements = slurp(file("cut.esv"));
   elements.resize(elements.size() - 7);  // the indicator's record loses its delays
   spit(file("cut.esv"), elements);
-  const auto notes = bench->open(file("cut.tsv"));
+  const auto notes = bench->openSchematic(file("cut.tsv"));
   EXPECT_EQ(bench->schematic.ElementCount, 2);
   EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
   ASSERT_EQ(notes.size(), 3U);
@@ -343,12 +340,12 @@ TEST_F(FilesTest, ACutElementFileIsBlamedOnItself) {
 // placed nothing: the nets are not shifted onto other elements.
 TEST_F(FilesTest, ARecordThatPlacesNothingShiftsNoNet) {
   buildSample();
-  bench->saveAs(file("g.tsv"));
+  bench->saveSchematic(file("g.tsv"));
   std::string elements = slurp(file("g.esv"));
   elements[40 + 8] = 3;  // the generator's record now names "Нет", which is in no node
   elements.replace(40 + 9, 3, toCp1251("Нет"));
   spit(file("g.esv"), elements);
-  const auto notes = bench->open(file("g.tsv"));
+  const auto notes = bench->openSchematic(file("g.tsv"));
   const auto& s = bench->schematic;
   ASSERT_EQ(s.ElementCount, 2);
   EXPECT_EQ(s.element(2).Name, "Индикатор1");
@@ -380,7 +377,7 @@ TEST_F(FilesTest, ANodeTextThatComesTwiceKeepsTheNets) {
   spit(file("d.tsv"), tree);
   spit(file("d.esv"), elements);
   spit(file("d.csv"), le(2) + le(0) + le(3) + le(0) + le(0) + le(0));
-  const auto notes = bench->open(file("d.tsv"));
+  const auto notes = bench->openSchematic(file("d.tsv"));
   EXPECT_TRUE(notes.empty()) << notes.front();
   const auto& s = bench->schematic;
   ASSERT_EQ(s.ElementCount, 3);
@@ -401,7 +398,7 @@ TEST_F(FilesTest, ManyMissingElementsAreSummarised) {
   spit(file("m.tsv"), "");
   spit(file("m.esv"), elements);
   spit(file("m.csv"), le(1) + le(0) + le(2) + le(0) + le(0) + le(0));
-  const auto notes = bench->open(file("m.tsv"));
+  const auto notes = bench->openSchematic(file("m.tsv"));
   ASSERT_EQ(notes.size(), 3U);
   EXPECT_EQ(notes[0],
             "Элементы из файла «" + file("m.esv").string() +
@@ -425,28 +422,28 @@ struct Stopped {};
 
 TEST_P(InterruptedSaveTest, OpenFinishesOrUndoesIt) {
   buildSample();
-  bench->saveAs(file("cut.tsv"));
-  const Workbench::SchematicBytes older = bench->schematicBytes();
+  bench->saveSchematic(file("cut.tsv"));
+  const SchematicBytes older = encodeSchematic(bench->schematic, bench->tree);
   bench->addSpecialNode(SpecialKind::Switch);
   place("Переключатель1");
-  const Workbench::SchematicBytes newer = bench->schematicBytes();
+  const SchematicBytes newer = encodeSchematic(bench->schematic, bench->tree);
   int renames = 0, after = 0;
   setFileSetProbe([&](std::string_view step) { return GetParam().probe(step, renames, after); });
   try {
-    bench->saveAs(file("cut.tsv"));
+    bench->saveSchematic(file("cut.tsv"));
   } catch (const Stopped&) {
   }
   setFileSetProbe(nullptr);
   ASSERT_TRUE(std::filesystem::exists(file("cut.tsv.journal")));
-  const auto notes = bench->open(file("cut.tsv"));
+  const auto notes = bench->openSchematic(file("cut.tsv"));
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes[0], "Сохранение схемы «" + file("cut.tsv").string() + "» было прервано; " +
                           GetParam().note);
-  const Workbench::SchematicBytes& wanted = GetParam().newer ? newer : older;
+  const SchematicBytes& wanted = GetParam().newer ? newer : older;
   EXPECT_EQ(slurp(file("cut.tsv")), wanted.tree);
   EXPECT_EQ(slurp(file("cut.esv")), wanted.elements);
   EXPECT_EQ(slurp(file("cut.csv")), wanted.nets);
-  EXPECT_EQ(bench->schematicBytes().elements, wanted.elements);
+  EXPECT_EQ(encodeSchematic(bench->schematic, bench->tree).elements, wanted.elements);
   EXPECT_FALSE(std::filesystem::exists(file("cut.tsv.journal")));
 }
 
@@ -474,21 +471,21 @@ INSTANTIATE_TEST_SUITE_P(
 // then finds one of the two sets whole, byte for byte.
 TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
   buildSample();
-  bench->saveAs(file("a.tsv"));
-  const Workbench::SchematicBytes setA = bench->schematicBytes();
+  bench->saveSchematic(file("a.tsv"));
+  const SchematicBytes setA = encodeSchematic(bench->schematic, bench->tree);
   bench->addSpecialNode(SpecialKind::Switch);
   bench->addSpecialNode(SpecialKind::Oscilloscope);
   const int sw = place("Переключатель1");
   const int osc = place("Осциллограф1");
   bench->schematic.NetList.push_back({{sw, 0}, {1, 1}, {osc, 0}});
   bench->schematic.changed();
-  bench->saveAs(file("b.tsv"));
-  const Workbench::SchematicBytes setB = bench->schematicBytes();
+  bench->saveSchematic(file("b.tsv"));
+  const SchematicBytes setB = encodeSchematic(bench->schematic, bench->tree);
   ASSERT_NE(setA.elements, setB.elements);
 
   // How long one save takes here, so that the kills fall all over the saves.
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10; ++i) bench->writeSchematic(dir.path() / "timing.");
+  for (int i = 0; i < 10; ++i) bench->saveCopy(dir.path() / "timing.tsv");
   const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::steady_clock::now() - start)
                                .count() /
@@ -501,7 +498,7 @@ TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
   const std::string out = file("out.tsv").string();
   const std::string bases = (dir.path() / "bases").string(), a = file("a.tsv").string(),
                     b = file("b.tsv").string();
-  bench->writeSchematic(dir.path() / "out.");  // set B, until the first save of A lands
+  bench->saveCopy(dir.path() / "out.tsv");  // set B, until the first save of A lands
   int outcomes[2] = {0, 0}, finished = 0, undone = 0;
   constexpr int kKills = 250;
   for (int round = 0; round < kKills; ++round) {
@@ -531,7 +528,7 @@ TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
         << "it ended by itself: " << status;
 
     std::vector<std::string> notes;
-    ASSERT_NO_THROW(notes = bench->open(out));
+    ASSERT_NO_THROW(notes = bench->openSchematic(out));
     const std::string tree = slurp(file("out.tsv")), elements = slurp(file("out.esv")),
                       nets = slurp(file("out.csv"));
     const bool isA = tree == setA.tree && elements == setA.elements && nets == setA.nets;
@@ -553,7 +550,7 @@ TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
 
 TEST_F(FilesTest, MissingFileIsAClearError) {
   try {
-    bench->open(file("none.tsv"));
+    bench->openSchematic(file("none.tsv"));
     FAIL() << "opened";
   } catch (const FileError& e) {
     EXPECT_NE(std::string(e.what()).find("none.tsv"), std::string::npos);
@@ -562,7 +559,7 @@ TEST_F(FilesTest, MissingFileIsAClearError) {
 
 TEST_F(FilesTest, DamagedFilesNeverCrashTheLoader) {
   buildSample();
-  bench->saveAs(file("f.tsv"));
+  bench->saveSchematic(file("f.tsv"));
   const std::string tree = slurp(file("f.tsv")), elements = slurp(file("f.esv")),
                     nets = slurp(file("f.csv"));
   std::mt19937 rng(99);
@@ -585,7 +582,7 @@ TEST_F(FilesTest, DamagedFilesNeverCrashTheLoader) {
     spit(file("f.esv"), round % 3 == 1 ? mutate(elements) : elements);
     spit(file("f.csv"), round % 3 == 2 ? mutate(nets) : nets);
     try {
-      bench->open(file("f.tsv"));
+      bench->openSchematic(file("f.tsv"));
     } catch (const FileError&) {
     }
     bench->reroute();

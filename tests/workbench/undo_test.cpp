@@ -55,10 +55,10 @@ class UndoTest : public testing::WorkbenchTest {
   }
 
  protected:
-  // What "Сохранить как" writes, the three files one after the other.
+  // What saving writes, the three files one after the other.
   std::string saved() {
     const auto file = dir.path() / "s.tsv";
-    bench->saveAs(file);
+    bench->saveCopy(file);
     return slurp(file) + "|" + slurp(dir.path() / "s.esv") + "|" + slurp(dir.path() / "s.csv");
   }
   // Every element's picture as placement and Open leave it.

@@ -728,7 +728,12 @@ void TForm1::Button6Click() {
 
 bool TForm1::saveTo(const QString& file) {
   const bool saved = guarded([&] { wb_->saveSchematic(file.toStdString()); });
-  if (saved) rememberRecent(file);
+  if (saved) {
+    // The field is prepared and the wires drawn again after a save, as it always was.
+    DesktopSetup();
+    Button4Click();
+    rememberRecent(file);
+  }
   return saved;
 }
 
