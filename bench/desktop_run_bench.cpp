@@ -12,6 +12,7 @@
 #include "library/default_library.h"
 #include "sim_circuits.h"
 #include "support/temp_dir.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -34,17 +35,17 @@ void BM_DesktopRun_Rings(benchmark::State& state) {
   window.show();
   QCoreApplication::processEvents();
   Workbench& wb = window.workbench();
-  bench::buildRings(wb.schematic);
-  wb.schematic.changed();
+  bench::buildRings(inside(wb).schematic);
+  inside(wb).schematic.changed();
   window.Form15->TrackBar1->setValue(0);
   std::int64_t units = 0;
   for (auto _ : state) {
-    QTimer::singleShot(1000, &window, [&] { wb.sim.StopRequested = true; });
+    QTimer::singleShot(1000, &window, [&] { inside(wb).sim.StopRequested = true; });
     QElapsedTimer clock;
     clock.start();
     window.ToolButton6Click();
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
-    units += wb.sim.SimTime;
+    units += inside(wb).sim.SimTime;
   }
   state.SetItemsProcessed(units);
 }

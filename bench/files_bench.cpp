@@ -4,6 +4,7 @@
 
 #include "bench_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/workbench_internals.h"
 #include "workbench/workbench.h"
 
 namespace korvex {
@@ -23,21 +24,18 @@ void BM_WriteSchematic_1000Elements(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSchematic_1000Elements)->Unit(benchmark::kMillisecond);
 
-// Open without the routing: the three files read, the tree built and every element placed
-// aside, then taken over.
+// Open: the three files read, the tree built and every element placed aside, then taken
+// over and routed.
 void BM_LoadSchematic_1000Elements(benchmark::State& state) {
   PlainPictures pictures;
   auto wb = bench::thousandElements(pictures);
   testing::TempDir folder;
   const fs::path file = folder.path() / "s.tsv";
   wb->saveCopy(file);
-  struct NoRouting : WorkbenchView {
-    void rerouteAndRedraw() override {}
-  } view;
   Workbench into(nullptr, &pictures);
-  into.setView(&view);
   for (auto _ : state) into.openSchematic(file);
-  if (into.schematic.ElementCount != Schematic::kMaxElements) state.SkipWithError("not loaded");
+  if (inside(into).schematic.ElementCount != Schematic::kMaxElements)
+    state.SkipWithError("not loaded");
 }
 BENCHMARK(BM_LoadSchematic_1000Elements)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bench_fixtures.h"
+#include "support/workbench_internals.h"
 #include "workbench/workbench.h"
 
 namespace korvex {
@@ -30,7 +31,7 @@ BENCHMARK(BM_RecordedCommand_1000Elements)->Unit(benchmark::kMicrosecond);
 void BM_UndoRedoDelete_1000Elements(benchmark::State& state) {
   PlainPictures pictures;
   auto wb = fullBench(pictures);
-  wb->schematic.Select(wb->schematic.element(500));
+  inside(*wb).schematic.Select(inside(*wb).schematic.element(500));
   wb->deleteSelectedElements();
   for (auto _ : state) {
     wb->undo();

@@ -9,6 +9,7 @@
 #include "base/binary.h"
 #include "base/bmp.h"
 #include "base/error.h"
+#include "format/schematic_format.h"
 #include "library/default_library.h"
 #include "library/library.h"
 #include "workbench/settings.h"
@@ -57,15 +58,9 @@ ComponentLibrary& library() {
 }
 
 // The loader's own re-routing is left out: it is done once, after the checks of what was read.
-class NoRouting : public WorkbenchView {
- public:
-  void rerouteAndRedraw() override {}
-};
-
-Workbench& workbench(PictureProvider& pictures, WorkbenchView& view) {
+Workbench& workbench(PictureProvider& pictures) {
   static std::vector<std::unique_ptr<Workbench>> kept;
   kept.push_back(std::make_unique<Workbench>(&library(), &pictures));
-  kept.back()->setView(&view);
   return *kept.back();
 }
 
@@ -90,22 +85,33 @@ std::string schematicFiles(std::string_view input) {
   const SchematicBytes bytes{std::string(rest.substr(0, treeSize)),
                              std::string(rest.substr(treeSize, elementSize)),
                              std::string(rest.substr(treeSize + elementSize))};
+  // The format alone: records as stored, or the one error a malformed tree gives.
+  bool decodes = true;
+  try {
+    const DecodedSchematic d = decodeSchematic(bytes, "/fuzz/schematic.");
+    if (d.elements.size() != bytes.elements.size() / 40) return "element records miscounted";
+    for (const auto& net : d.nets) {
+      if (net.empty()) return "a net of no members was decoded";
+    }
+  } catch (const FileError&) {
+    decodes = false;
+  }
   // Two workbenches kept from run to run, each emptied first: a fresh one costs more than
   // the reading.
   static PlainPictures pictures;
-  static NoRouting view;
-  static Workbench& wb = workbench(pictures, view);
-  static Workbench& again = workbench(pictures, view);
+  static Workbench& wb = workbench(pictures);
+  static Workbench& again = workbench(pictures);
   wb.newSchematic();
-  wb.ChipCounter = 0;
   try {
     wb.openSchematicBytes(bytes, "/fuzz/schematic.");
   } catch (const FileError&) {
-    return wb.schematic.ElementCount == 0 && wb.tree.empty()
+    if (decodes) return "a load failed whose files decode";
+    return wb.model().ElementCount == 0 && wb.navigator().empty()
                ? ""
                : "a failed load changed the schematic";
   }
-  const Schematic& s = wb.schematic;
+  if (!decodes) return "a load succeeded whose files do not decode";
+  const Schematic& s = wb.model();
   if (s.ElementCount < 0 || s.ElementCount > Schematic::kMaxElements)
     return "element count out of range";
   for (const TConns& net : s.NetList) {
@@ -114,24 +120,22 @@ std::string schematicFiles(std::string_view input) {
       if (s.memberPoint(m).X < 0) return "a net member names no element or pin";
     }
   }
-  for (const TreeNode* n : wb.tree.nodes()) {
+  for (const TreeNode* n : wb.navigator().nodes()) {
     if (n->ImageIndex != kIconPlaced) continue;
     if (!s.validElement(n->Element) || s.element(n->Element).Name != n->Text) {
       return "a placed node does not point at its element";
     }
   }
   // Open routes what it loaded; positions from a damaged file reach the router.
-  wb.reroute();
   for (int i = 0; i < NodeGrid::kNodes; ++i) {
-    const std::int32_t net = wb.router.NetGrid[i];
+    const std::int32_t net = wb.wires().NetGrid[i];
     if (net < -1 || net >= static_cast<std::int32_t>(s.NetList.size())) return "a node of no net";
   }
   // What was loaded can be saved, and what is saved loads again.
-  const SchematicBytes saved = encodeSchematic(wb.schematic, wb.tree);
+  const SchematicBytes saved = encodeSchematic(s, wb.navigator());
   if (saved.elements.size() != 40 * static_cast<std::size_t>(s.ElementCount))
     return "element file of the wrong size";
   again.newSchematic();
-  again.ChipCounter = 0;
   try {
     again.openSchematicBytes(saved, "/fuzz/saved.");
   } catch (const FileError& e) {

@@ -193,27 +193,28 @@ int run(const Options& o, const char* argv0) {
 
   if (o.command == "route") {
     wb.reroute();
-    printGrid("WireGrid", wb.router.WireGrid);
-    printGrid("NetGrid", wb.router.NetGrid);
+    printGrid("WireGrid", wb.wires().WireGrid);
+    printGrid("NetGrid", wb.wires().NetGrid);
     return 0;
   }
 
-  Schematic& s = wb.schematic;
-  wb.sim.SimReset();
+  const Schematic& s = wb.model();
+  wb.resetSimulation();
   for (const auto& [name, on] : o.switches) {
     int found = 0;
     for (int i = 1; i <= s.ElementCount && !found; ++i) {
       if (s.element(i).Name == name && s.element(i).kind() == ElementKind::Switch) found = i;
     }
     if (!found) throw std::runtime_error("no switch named " + name);
-    s.element(found).State = on;
+    wb.setSwitchState(found, on);
   }
   // The dump goes to the file as the run makes it, under a temporary name until it is whole.
-  std::unique_ptr<VcdFile> vcd;
-  if (!o.vcd.empty()) vcd = std::make_unique<VcdFile>(wb.sim, o.vcd);
-  wb.sim.runUnits(o.time);
+  RunSession& run = wb.runSession();
+  run.recordTo(o.vcd);
+  run.runUnits(o.time);
 
-  std::string out = "SimTime " + std::to_string(wb.sim.SimTime) + "\n";
+  const Simulation& sim = wb.simulation();
+  std::string out = "SimTime " + std::to_string(sim.SimTime) + "\n";
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);
     out += std::to_string(i) + " " + e.Name + " state=" + (e.State ? "1" : "0") + " pins=";
@@ -226,10 +227,10 @@ int run(const Options& o, const char* argv0) {
     out += "\n";
   }
   for (std::size_t n = 0; n < s.NetList.size(); ++n) {
-    const bool level = n < wb.sim.NetLevels.size() && wb.sim.NetLevels[n];
+    const bool level = n < sim.NetLevels.size() && sim.NetLevels[n];
     out += "net " + std::to_string(n) + " level=" + (level ? "1" : "0") + "\n";
   }
-  if (vcd) vcd->finish();
+  run.finishRecording();
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

@@ -75,7 +75,7 @@ int netUnder(const Router& router, TPoint field, int g) {
 }
 
 bool dropWire(Workbench& wb, TConn source, int wireNet, TConn target) {
-  Schematic& s = wb.schematic;
+  const Schematic& s = wb.model();
   if (wireNet >= 0 && static_cast<std::size_t>(wireNet) < s.NetList.size()) {
     const TConn first = s.NetList[static_cast<std::size_t>(wireNet)].front();
     wb.ConnectPins(source.Element, source.Pin, first.Element, first.Pin);

@@ -15,159 +15,163 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kShown = 5;
 
-void buildTree(Workbench& wb, const std::vector<TreeLine>& lines) {
-  std::vector<TreeNode*> atDepth;  // the last node read at each depth
-  for (const TreeLine& l : lines) {
-    TreeNode* parent = l.depth == 0 ? nullptr : atDepth[l.depth - 1];
-    atDepth.resize(l.depth);
-    atDepth.push_back(wb.tree.insert(parent, -1, l.text, kIconGroup));
-  }
-  for (TreeNode* n : wb.tree.nodes()) {
-    if (!wb.tree.isTopLevel(n)) n->setIcon(kIconNotPlaced);
-  }
-  // Chip numbers go on after the highest one in the file.
-  for (const TreeNode* n : wb.tree.nodes()) {
-    if (wb.tree.isTopLevel(n) || n->Text.size() < 2 || n->Text[0] != 'D') continue;
-    std::int64_t number = 0;
-    std::size_t i = 1;
-    while (i < n->Text.size() && n->Text[i] >= '0' && n->Text[i] <= '9' && number < INT32_MAX) {
-      number = number * 10 + (n->Text[i++] - '0');
-    }
-    if (i > 1 && (i == n->Text.size() || n->Text[i] == '.') && number > wb.ChipCounter &&
-        number <= INT32_MAX) {
-      wb.ChipCounter = static_cast<std::int32_t>(number);
-    }
-  }
-}
+}  // namespace
 
-// Places the element records' nodes; returns, for record k (from 1), the first element it
-// placed or, when its node was placed already, the last element placed (the one it set); 0
-// when it matched no node or its placement was refused.
-std::vector<int> placeElements(Workbench& wb, const std::vector<ElementRecord>& records,
-                               const fs::path& file, std::vector<std::string>& notes) {
-  std::vector<int> placedBy(records.size() + 1, 0);
-  std::unordered_map<std::string, std::vector<TreeNode*>> byText;  // in tree order
-  for (TreeNode* n : wb.tree.nodes()) byText[n->Text].push_back(n);
-  std::vector<std::string> unmatched, refused;
-  Schematic& s = wb.schematic;
-  for (std::size_t k = 1; k <= records.size(); ++k) {
-    const ElementRecord& r = records[k - 1];
-    const std::string& name = r.name;
-    const auto found = byText.find(name);
-    if (found == byText.end()) {
-      unmatched.push_back("«" + name + "»");
-      continue;
+// The loader works on the workbench it builds aside, from inside.
+struct SchematicLoader {
+  static void buildTree(Workbench& wb, const std::vector<TreeLine>& lines) {
+    std::vector<TreeNode*> atDepth;  // the last node read at each depth
+    for (const TreeLine& l : lines) {
+      TreeNode* parent = l.depth == 0 ? nullptr : atDepth[l.depth - 1];
+      atDepth.resize(l.depth);
+      atDepth.push_back(wb.tree_.insert(parent, -1, l.text, kIconGroup));
     }
-    const int before = s.ElementCount;
-    bool wasRefused = false;
-    for (TreeNode* node : found->second) {
-      wb.tree.selected = node;
-      try {
-        wb.placeSelectedNode();
-      } catch (const Refusal& r) {
-        refused.emplace_back(r.what());
-        wasRefused = true;
+    for (TreeNode* n : wb.tree_.nodes()) {
+      if (!wb.tree_.isTopLevel(n)) n->setIcon(kIconNotPlaced);
+    }
+    // Chip numbers go on after the highest one in the file.
+    for (const TreeNode* n : wb.tree_.nodes()) {
+      if (wb.tree_.isTopLevel(n) || n->Text.size() < 2 || n->Text[0] != 'D') continue;
+      std::int64_t number = 0;
+      std::size_t i = 1;
+      while (i < n->Text.size() && n->Text[i] >= '0' && n->Text[i] <= '9' && number < INT32_MAX) {
+        number = number * 10 + (n->Text[i++] - '0');
       }
-      if (s.ElementCount == 0) continue;
-      // A record that placed nothing still sets the last element placed, as it always has.
-      TElement& e = s.element(s.ElementCount);
-      e.X = r.X;
-      e.Y = r.Y;
-      if (e.Image) {
-        // A damaged file may hold any position: keep the picture's pixels within reach.
-        const auto pixel = [&wb](std::int32_t cell) {
-          const std::int64_t v = static_cast<std::int64_t>(cell) * wb.GridStep + 2;
-          return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
-        };
-        e.Image->Left = pixel(e.X);
-        e.Image->Top = pixel(e.Y);
+      if (i > 1 && (i == n->Text.size() || n->Text[i] == '.') && number > wb.chipCounter_ &&
+          number <= INT32_MAX) {
+        wb.chipCounter_ = static_cast<std::int32_t>(number);
       }
-      e.TimeLH = r.TimeLH;
-      e.TimeHL = r.TimeHL;
-      if (e.kind() == ElementKind::Oscilloscope) ++s.ScopeCount;
-    }
-    // The element the record's number stands for: the first it placed or, when its node was
-    // placed already (a text that came twice), the one it set; none when placement refused.
-    if (s.ElementCount > before) {
-      placedBy[k] = before + 1;
-    } else if (!wasRefused) {
-      placedBy[k] = s.ElementCount;
     }
   }
-  if (unmatched.size() == 1) {
-    notes.push_back("Элемент " + unmatched[0] + " из файла " + quotedFile(file) +
-                    " не найден в дереве и не размещён");
-  } else if (!unmatched.empty()) {
-    notes.push_back("Элементы из файла " + quotedFile(file) +
-                    " не найдены в дереве и не размещены (" + std::to_string(unmatched.size()) +
-                    "): " + firstFewOf(unmatched));
-  }
-  for (std::size_t i = 0; i < refused.size() && i < kShown; ++i) notes.push_back(refused[i]);
-  if (refused.size() > kShown) {
-    notes.push_back("Не размещены ещё элементы: " + std::to_string(refused.size() - kShown));
-  }
-  return placedBy;
-}
 
-// Reads the nets. A member resolves through the element its record placed; members that do
-// not resolve are dropped, and so is a net left with fewer than two members.
-void readNets(Workbench& wb, const std::vector<std::vector<NetRecordMember>>& nets,
-              const std::vector<int>& placedBy, const fs::path& elementFile,
-              const fs::path& netFile, std::vector<std::string>& notes) {
-  Schematic& s = wb.schematic;
-  const auto records = static_cast<std::int64_t>(placedBy.size()) - 1;
-  std::size_t beyond = 0, unplaced = 0, droppedNets = 0;
-  std::int32_t highest = 0;
-  std::vector<std::string> wrong;  // members naming no element or pin
-  for (const std::vector<NetRecordMember>& members : nets) {
-    TConns net;
-    for (const auto [record, pin] : members) {
-      if (record > records) {
-        ++beyond;
-        highest = std::max(highest, record);
-      } else if (record < 0) {
-        wrong.push_back("элемент " + std::to_string(record) + " вывод " + std::to_string(pin));
-      } else if (placedBy[static_cast<std::size_t>(record)] == 0) {
-        ++unplaced;
-      } else {
-        const TConn m{placedBy[static_cast<std::size_t>(record)], pin};
-        if (s.memberPoint(m).X < 0) {
+  // Places the element records' nodes; returns, for record k (from 1), the first element it
+  // placed or, when its node was placed already, the last element placed (the one it set); 0
+  // when it matched no node or its placement was refused.
+  static std::vector<int> placeElements(Workbench& wb, const std::vector<ElementRecord>& records,
+                                        const fs::path& file, std::vector<std::string>& notes) {
+    std::vector<int> placedBy(records.size() + 1, 0);
+    std::unordered_map<std::string, std::vector<TreeNode*>> byText;  // in tree order
+    for (TreeNode* n : wb.tree_.nodes()) byText[n->Text].push_back(n);
+    std::vector<std::string> unmatched, refused;
+    Schematic& s = wb.schematic_;
+    for (std::size_t k = 1; k <= records.size(); ++k) {
+      const ElementRecord& r = records[k - 1];
+      const std::string& name = r.name;
+      const auto found = byText.find(name);
+      if (found == byText.end()) {
+        unmatched.push_back("«" + name + "»");
+        continue;
+      }
+      const int before = s.ElementCount;
+      bool wasRefused = false;
+      for (TreeNode* node : found->second) {
+        wb.tree_.selected = node;
+        try {
+          wb.placeSelectedNode();
+        } catch (const Refusal& r) {
+          refused.emplace_back(r.what());
+          wasRefused = true;
+        }
+        if (s.ElementCount == 0) continue;
+        // A record that placed nothing still sets the last element placed, as it always has.
+        TElement& e = s.element(s.ElementCount);
+        e.X = r.X;
+        e.Y = r.Y;
+        if (e.Image) {
+          // A damaged file may hold any position: keep the picture's pixels within reach.
+          const auto pixel = [&wb](std::int32_t cell) {
+            const std::int64_t v = static_cast<std::int64_t>(cell) * wb.gridStep_ + 2;
+            return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
+          };
+          e.Image->Left = pixel(e.X);
+          e.Image->Top = pixel(e.Y);
+        }
+        e.TimeLH = r.TimeLH;
+        e.TimeHL = r.TimeHL;
+        if (e.kind() == ElementKind::Oscilloscope) ++s.ScopeCount;
+      }
+      // The element the record's number stands for: the first it placed or, when its node was
+      // placed already (a text that came twice), the one it set; none when placement refused.
+      if (s.ElementCount > before) {
+        placedBy[k] = before + 1;
+      } else if (!wasRefused) {
+        placedBy[k] = s.ElementCount;
+      }
+    }
+    if (unmatched.size() == 1) {
+      notes.push_back("Элемент " + unmatched[0] + " из файла " + quotedFile(file) +
+                      " не найден в дереве и не размещён");
+    } else if (!unmatched.empty()) {
+      notes.push_back("Элементы из файла " + quotedFile(file) +
+                      " не найдены в дереве и не размещены (" + std::to_string(unmatched.size()) +
+                      "): " + firstFewOf(unmatched));
+    }
+    for (std::size_t i = 0; i < refused.size() && i < kShown; ++i) notes.push_back(refused[i]);
+    if (refused.size() > kShown) {
+      notes.push_back("Не размещены ещё элементы: " + std::to_string(refused.size() - kShown));
+    }
+    return placedBy;
+  }
+
+  // Reads the nets. A member resolves through the element its record placed; members that do
+  // not resolve are dropped, and so is a net left with fewer than two members.
+  static void readNets(Workbench& wb, const std::vector<std::vector<NetRecordMember>>& nets,
+                       const std::vector<int>& placedBy, const fs::path& elementFile,
+                       const fs::path& netFile, std::vector<std::string>& notes) {
+    Schematic& s = wb.schematic_;
+    const auto records = static_cast<std::int64_t>(placedBy.size()) - 1;
+    std::size_t beyond = 0, unplaced = 0, droppedNets = 0;
+    std::int32_t highest = 0;
+    std::vector<std::string> wrong;  // members naming no element or pin
+    for (const std::vector<NetRecordMember>& members : nets) {
+      TConns net;
+      for (const auto [record, pin] : members) {
+        if (record > records) {
+          ++beyond;
+          highest = std::max(highest, record);
+        } else if (record < 0) {
           wrong.push_back("элемент " + std::to_string(record) + " вывод " + std::to_string(pin));
+        } else if (placedBy[static_cast<std::size_t>(record)] == 0) {
+          ++unplaced;
         } else {
-          net.push_back(m);
+          const TConn m{placedBy[static_cast<std::size_t>(record)], pin};
+          if (s.memberPoint(m).X < 0) {
+            wrong.push_back("элемент " + std::to_string(record) + " вывод " + std::to_string(pin));
+          } else {
+            net.push_back(m);
+          }
         }
       }
+      if (net.size() >= 2) {
+        s.NetList.push_back(std::move(net));
+      } else {
+        ++droppedNets;
+      }
     }
-    if (net.size() >= 2) {
-      s.NetList.push_back(std::move(net));
-    } else {
-      ++droppedNets;
+    if (beyond) {
+      notes.push_back("Файл " + quotedFile(elementFile) +
+                      " короче, чем нужно соединениям: в нём записей " + std::to_string(records) +
+                      ", а файл " + quotedFile(netFile) + " ссылается на элементы до " +
+                      std::to_string(highest) +
+                      "; отброшено участников соединений: " + std::to_string(beyond));
+    }
+    if (unplaced) {
+      notes.push_back("Из файла " + quotedFile(netFile) +
+                      " отброшено участников соединений, чьи элементы не размещены: " +
+                      std::to_string(unplaced));
+    }
+    if (!wrong.empty()) {
+      notes.push_back("Из файла " + quotedFile(netFile) +
+                      " отброшено участников соединений без такого элемента или вывода (" +
+                      std::to_string(wrong.size()) + "): " + firstFewOf(wrong));
+    }
+    if (droppedNets) {
+      notes.push_back("Из файла " + quotedFile(netFile) +
+                      " отброшено соединений, в которых осталось меньше двух участников: " +
+                      std::to_string(droppedNets));
     }
   }
-  if (beyond) {
-    notes.push_back(
-        "Файл " + quotedFile(elementFile) + " короче, чем нужно соединениям: в нём записей " +
-        std::to_string(records) + ", а файл " + quotedFile(netFile) + " ссылается на элементы до " +
-        std::to_string(highest) + "; отброшено участников соединений: " + std::to_string(beyond));
-  }
-  if (unplaced) {
-    notes.push_back(
-        "Из файла " + quotedFile(netFile) +
-        " отброшено участников соединений, чьи элементы не размещены: " + std::to_string(unplaced));
-  }
-  if (!wrong.empty()) {
-    notes.push_back("Из файла " + quotedFile(netFile) +
-                    " отброшено участников соединений без такого элемента или вывода (" +
-                    std::to_string(wrong.size()) + "): " + firstFewOf(wrong));
-  }
-  if (droppedNets) {
-    notes.push_back("Из файла " + quotedFile(netFile) +
-                    " отброшено соединений, в которых осталось меньше двух участников: " +
-                    std::to_string(droppedNets));
-  }
-}
-
-}  // namespace
+};
 
 // Takes over what was loaded into `from`: the commands' own New first, then the tree and the
 // elements, each element's picture control made again so that the view learns of it.
@@ -176,19 +180,19 @@ void Workbench::adopt(Workbench& from) {
   into.New();
   std::unordered_map<const TreeNode*, TreeNode*> copies;
   const auto copy = [&](const auto& self, TreeNode* parent, const TreeNode& n) -> void {
-    TreeNode* c = into.tree.insert(parent, -1, n.Text, n.ImageIndex);
+    TreeNode* c = into.tree_.insert(parent, -1, n.Text, n.ImageIndex);
     c->SelectedIndex = n.SelectedIndex;
     c->Data = n.Data;
     c->Element = n.Element;
     copies[&n] = c;
     for (const auto& child : n.Children) self(self, c, *child);
   };
-  for (const auto& top : from.tree.top()) copy(copy, nullptr, *top);
-  if (from.tree.selected) into.tree.selected = copies[from.tree.selected];
-  into.ChipCounter = from.ChipCounter;
+  for (const auto& top : from.tree_.top()) copy(copy, nullptr, *top);
+  if (from.tree_.selected) into.tree_.selected = copies[from.tree_.selected];
+  into.chipCounter_ = from.chipCounter_;
 
-  Schematic& to = into.schematic;
-  Schematic& src = from.schematic;
+  Schematic& to = into.schematic_;
+  Schematic& src = from.schematic_;
   for (int i = 1; i <= src.ElementCount; ++i) {
     TElement& e = src.element(i);
     TElement& d = to.element(to.appendElement());
@@ -219,16 +223,16 @@ void Workbench::adopt(Workbench& from) {
   to.ScopeSlots = src.ScopeSlots;
   to.ScopeCount = src.ScopeCount;
   to.changed();
-  into.sim.SimReset();
+  into.sim_.SimReset();
 }
 
 void Workbench::New() {
-  tree.clear();
-  schematic.SelectAll();
-  schematic.RemoveSelected();
+  tree_.clear();
+  schematic_.SelectAll();
+  schematic_.RemoveSelected();
   rerouteAndRedraw();
-  schematic.ScopeCount = 0;
-  schematic.ScopeSlots.fill(0);
+  schematic_.ScopeCount = 0;
+  schematic_.ScopeSlots.fill(0);
   if (view_) view_->hideScopes();
 }
 
@@ -251,17 +255,18 @@ std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& byt
 
   // Everything is built aside; the current schematic is replaced only once that succeeded.
   auto fresh = std::make_unique<Workbench>(library_, pictures_);
-  fresh->settings = settings;
-  fresh->GridStep = GridStep;
-  fresh->PrevGridStep = PrevGridStep;
-  fresh->ChipCounter = ChipCounter;
+  fresh->settings_ = settings_;
+  fresh->gridStep_ = gridStep_;
+  fresh->prevGridStep_ = prevGridStep_;
+  fresh->chipCounter_ = chipCounter_;
   fresh->findFreeCell_ = false;
   std::vector<std::string> notes;
-  buildTree(*fresh, decoded.tree);
+  SchematicLoader::buildTree(*fresh, decoded.tree);
   if (decoded.elementsCut) notes.push_back(*decoded.elementsCut);
-  const std::vector<int> placedBy = placeElements(*fresh, decoded.elements, elementFile, notes);
+  const std::vector<int> placedBy =
+      SchematicLoader::placeElements(*fresh, decoded.elements, elementFile, notes);
   if (decoded.netsCut) notes.push_back(*decoded.netsCut);
-  readNets(*fresh, decoded.nets, placedBy, elementFile, netFile, notes);
+  SchematicLoader::readNets(*fresh, decoded.nets, placedBy, elementFile, netFile, notes);
 
   adopt(*fresh);
   rerouteAndRedraw();

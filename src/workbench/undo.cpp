@@ -49,11 +49,11 @@ std::uint64_t Workbench::serialOf(const TElement& e) {
 
 SchematicState Workbench::captureState() {
   // Picture ids are never reused: the serials of removed elements only take room.
-  const auto live = static_cast<std::size_t>(schematic.ElementCount);
+  const auto live = static_cast<std::size_t>(schematic_.ElementCount);
   if (undo_.serials.size() > 2 * live + 64) {
     std::unordered_map<std::uint64_t, std::uint64_t> kept;
-    for (int i = 1; i <= schematic.ElementCount; ++i) {
-      const TElement& e = schematic.element(i);
+    for (int i = 1; i <= schematic_.ElementCount; ++i) {
+      const TElement& e = schematic_.element(i);
       if (!e.Image) continue;
       const auto it = undo_.serials.find(e.Image->Id);
       if (it != undo_.serials.end()) kept.insert(*it);
@@ -63,21 +63,21 @@ SchematicState Workbench::captureState() {
 
   SchematicState s;
   s.elements.reserve(live);
-  for (int i = 1; i <= schematic.ElementCount; ++i) {
-    const TElement& e = schematic.element(i);
+  for (int i = 1; i <= schematic_.ElementCount; ++i) {
+    const TElement& e = schematic_.element(i);
     s.elements.push_back({serialOf(e), e.Name, e.X, e.Y, e.TimeLH, e.TimeHL, e.Selected});
   }
-  s.nets = schematic.NetList;
-  s.scopeSlots = schematic.ScopeSlots;
-  s.scopeCount = schematic.ScopeCount;
-  const std::vector<TreeNode*> nodes = tree.nodes();
+  s.nets = schematic_.NetList;
+  s.scopeSlots = schematic_.ScopeSlots;
+  s.scopeCount = schematic_.ScopeCount;
+  const std::vector<TreeNode*> nodes = tree_.nodes();
   s.tree.reserve(nodes.size());
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const TreeNode* n = nodes[k];
-    s.tree.push_back({tree.depth(n), n->Text, n->ImageIndex, n->SelectedIndex, n->Data});
-    if (n == tree.selected) s.selectedNode = static_cast<int>(k);
+    s.tree.push_back({tree_.depth(n), n->Text, n->ImageIndex, n->SelectedIndex, n->Data});
+    if (n == tree_.selected) s.selectedNode = static_cast<int>(k);
   }
-  s.chipCounter = ChipCounter;
+  s.chipCounter = chipCounter_;
   return s;
 }
 
@@ -118,10 +118,11 @@ std::vector<std::string> Workbench::moveInHistory(bool back) {
 }
 
 void Workbench::restoreTree(const SchematicState& state) {
-  std::vector<TreeNode*> nodes = tree.nodes();
+  std::vector<TreeNode*> nodes = tree_.nodes();
   bool sameShape = nodes.size() == state.tree.size();
   for (std::size_t k = 0; sameShape && k < nodes.size(); ++k) {
-    sameShape = tree.depth(nodes[k]) == state.tree[k].depth && nodes[k]->Text == state.tree[k].Text;
+    sameShape =
+        tree_.depth(nodes[k]) == state.tree[k].depth && nodes[k]->Text == state.tree[k].Text;
   }
   if (sameShape) {
     // The nodes stay, and with them the navigator's selection and what is unfolded.
@@ -132,37 +133,37 @@ void Workbench::restoreTree(const SchematicState& state) {
       if (n->ImageIndex != want.ImageIndex || n->SelectedIndex != want.SelectedIndex) {
         n->ImageIndex = want.ImageIndex;
         n->SelectedIndex = want.SelectedIndex;
-        tree.iconChanged(n);
+        tree_.iconChanged(n);
       }
     }
     return;
   }
-  tree.clear();
+  tree_.clear();
   std::vector<TreeNode*> atDepth;
   for (const NodeState& want : state.tree) {
     const std::size_t depth =
         std::min(static_cast<std::size_t>(std::max(want.depth, 0)), atDepth.size());
     TreeNode* node =
-        tree.insert(depth == 0 ? nullptr : atDepth[depth - 1], -1, want.Text, want.ImageIndex);
+        tree_.insert(depth == 0 ? nullptr : atDepth[depth - 1], -1, want.Text, want.ImageIndex);
     node->SelectedIndex = want.SelectedIndex;
     node->Data = want.Data;
     atDepth.resize(depth);
     atDepth.push_back(node);
   }
-  nodes = tree.nodes();
+  nodes = tree_.nodes();
   if (state.selectedNode >= 0 && static_cast<std::size_t>(state.selectedNode) < nodes.size()) {
-    tree.selected = nodes[static_cast<std::size_t>(state.selectedNode)];
+    tree_.selected = nodes[static_cast<std::size_t>(state.selectedNode)];
   }
 }
 
 void Workbench::moveElement(int from, int to) {
   if (from == to) return;
-  auto& table = schematic.ElementTable;
+  auto& table = schematic_.ElementTable;
   std::rotate(table.begin() + to, table.begin() + from, table.begin() + from + 1);
   for (int i = to; i <= from; ++i) {
-    if (schematic.element(i).Image) schematic.element(i).Image->Tag = i;
+    if (schematic_.element(i).Image) schematic_.element(i).Image->Tag = i;
   }
-  schematic.changed();
+  schematic_.changed();
 }
 
 std::vector<std::string> Workbench::restoreState(const SchematicState& state,
@@ -180,8 +181,8 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
   bool inOrder = true;
   std::size_t lastPosition = 0;
   bool first = true;
-  for (int i = 1; i <= schematic.ElementCount; ++i) {
-    const auto it = wanted.find(serialOf(schematic.element(i)));
+  for (int i = 1; i <= schematic_.ElementCount; ++i) {
+    const auto it = wanted.find(serialOf(schematic_.element(i)));
     if (it == wanted.end()) {
       doomed = true;
       continue;
@@ -191,15 +192,15 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
     first = false;
   }
   if (doomed || !inOrder) {
-    for (int i = 1; i <= schematic.ElementCount; ++i) {
-      TElement& e = schematic.element(i);
+    for (int i = 1; i <= schematic_.ElementCount; ++i) {
+      TElement& e = schematic_.element(i);
       if (!inOrder || !wanted.count(serialOf(e))) {
-        schematic.Select(e);
+        schematic_.Select(e);
       } else {
-        schematic.Deselect(e);
+        schematic_.Deselect(e);
       }
     }
-    schematic.RemoveSelected();
+    schematic_.RemoveSelected();
   }
 
   // The missing elements are placed again from their nodes, as Open places them, and moved
@@ -211,14 +212,14 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
   for (std::size_t j = 0; j < state.elements.size(); ++j) {
     const ElementState& want = state.elements[j];
     const int nth = sameNameBefore[want.Name]++;
-    if (at < schematic.ElementCount && serialOf(schematic.element(at + 1)) == want.serial) {
+    if (at < schematic_.ElementCount && serialOf(schematic_.element(at + 1)) == want.serial) {
       indexOf[j] = ++at;
       continue;
     }
     TreeNode* node = nullptr;
     int seen = 0;
-    for (TreeNode* n : tree.nodes()) {
-      if (tree.isTopLevel(n) || n->Text != want.Name) continue;
+    for (TreeNode* n : tree_.nodes()) {
+      if (tree_.isTopLevel(n) || n->Text != want.Name) continue;
       if (!node || seen == nth) node = n;
       if (seen++ == nth) break;
     }
@@ -233,19 +234,19 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
       continue;
     }
     placed = true;
-    moveElement(schematic.ElementCount, at + 1);
-    undo_.serials[schematic.element(at + 1).Image->Id] = want.serial;
+    moveElement(schematic_.ElementCount, at + 1);
+    undo_.serials[schematic_.element(at + 1).Image->Id] = want.serial;
     indexOf[j] = ++at;
   }
 
   const auto pixel = [this](std::int32_t cell) {
-    const std::int64_t v = static_cast<std::int64_t>(cell) * GridStep + 2;
+    const std::int64_t v = static_cast<std::int64_t>(cell) * gridStep_ + 2;
     return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
   };
   for (std::size_t j = 0; j < state.elements.size(); ++j) {
     if (!indexOf[j]) continue;
     const ElementState& want = state.elements[j];
-    TElement& e = schematic.element(indexOf[j]);
+    TElement& e = schematic_.element(indexOf[j]);
     e.X = want.X;
     e.Y = want.Y;
     e.TimeLH = want.TimeLH;
@@ -255,16 +256,16 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
       e.Image->Top = pixel(e.Y);
     }
     if (want.Selected) {
-      schematic.Select(e);
+      schematic_.Select(e);
     } else {
-      schematic.Deselect(e);
+      schematic_.Deselect(e);
     }
   }
 
-  const bool whole = schematic.ElementCount == static_cast<int>(state.elements.size());
+  const bool whole = schematic_.ElementCount == static_cast<int>(state.elements.size());
   if (whole) {
-    schematic.NetList = state.nets;
-    schematic.ScopeSlots = state.scopeSlots;
+    schematic_.NetList = state.nets;
+    schematic_.ScopeSlots = state.scopeSlots;
   } else {
     // Members of elements that could not come back go, as Open drops them.
     const auto renumber = [&](std::int32_t e) {
@@ -272,26 +273,26 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
                  ? indexOf[static_cast<std::size_t>(e - 1)]
                  : 0;
     };
-    schematic.NetList.clear();
+    schematic_.NetList.clear();
     for (const TConns& net : state.nets) {
       TConns kept;
       for (TConn m : net) {
         m.Element = renumber(m.Element);
         if (m.Element) kept.push_back(m);
       }
-      if (kept.size() >= 2) schematic.NetList.push_back(std::move(kept));
+      if (kept.size() >= 2) schematic_.NetList.push_back(std::move(kept));
     }
     for (int n = 1; n <= Schematic::kScopeChannels; ++n) {
-      schematic.ScopeSlots[static_cast<std::size_t>(n)] =
+      schematic_.ScopeSlots[static_cast<std::size_t>(n)] =
           renumber(state.scopeSlots[static_cast<std::size_t>(n)]);
     }
   }
-  schematic.ScopeCount = state.scopeCount;
-  ChipCounter = state.chipCounter;
+  schematic_.ScopeCount = state.scopeCount;
+  chipCounter_ = state.chipCounter;
   AssociateTree();
-  schematic.changed();
+  schematic_.changed();
 
-  if (resetSimulation || placed) sim.SimReset();
+  if (resetSimulation || placed) sim_.SimReset();
   rerouteAndRedraw();
   if (view_ && view_->scopesShowing()) view_->RefreshScopeList();
   return notes;

@@ -16,7 +16,7 @@ int netOf(const std::vector<TConns>& nets, TConn m) {
 }  // namespace
 
 void Workbench::ConnectPins(int a, int b, int c, int d) {
-  auto& nets = schematic.NetList;
+  auto& nets = schematic_.NetList;
   const EditStep step(*this, EditStep::ResetsSimulation);
   const TConn source{a, b}, target{c, d};
   const int none = static_cast<int>(nets.size());
@@ -35,39 +35,39 @@ void Workbench::ConnectPins(int a, int b, int c, int d) {
     into.insert(into.end(), moved.begin(), moved.end());
     nets.erase(nets.begin() + j);
   }
-  schematic.changed();
-  sim.SimReset();
+  schematic_.changed();
+  sim_.SimReset();
 }
 
 bool Workbench::IsPinConnected(int e, int p) const {
-  const auto& nets = schematic.NetList;
+  const auto& nets = schematic_.NetList;
   return netOf(nets, {e, p}) != static_cast<int>(nets.size());
 }
 
 void Workbench::disconnectPin(int e, int p) {
   const EditStep step(*this, EditStep::ResetsSimulation);
-  auto& nets = schematic.NetList;
+  auto& nets = schematic_.NetList;
   for (auto& net : nets) net.erase(std::remove(net.begin(), net.end(), TConn{e, p}), net.end());
   nets.erase(std::remove_if(nets.begin(), nets.end(), [](const TConns& n) { return n.size() < 2; }),
              nets.end());
-  schematic.changed();
+  schematic_.changed();
   rerouteAndRedraw();
-  sim.SimReset();
+  sim_.SimReset();
 }
 
 void Workbench::deleteNet(int n) {
-  auto& nets = schematic.NetList;
+  auto& nets = schematic_.NetList;
   if (n < 0 || n >= static_cast<int>(nets.size())) return;
   const EditStep step(*this, EditStep::ResetsSimulation);
   nets.erase(nets.begin() + n);
-  schematic.changed();
+  schematic_.changed();
   rerouteAndRedraw();
-  sim.SimReset();
+  sim_.SimReset();
 }
 
 void Workbench::toggleSwitch(int e) {
-  if (!schematic.validElement(e)) return;
-  TElement& el = schematic.element(e);
+  if (!schematic_.validElement(e)) return;
+  TElement& el = schematic_.element(e);
   el.State = !el.State;
   if (el.Image) el.Image->Picture = pictures_->special(el.State ? 3 : 2);
   el.Selected = false;

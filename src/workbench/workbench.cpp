@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "library/library.h"
 #include "workbench/edit_step.h"
+#include "workbench/editing.h"
 
 namespace korvex {
 namespace {
@@ -119,28 +120,49 @@ Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
     : library_(library), pictures_(pictures) {}
 
 void Workbench::reroute() {
-  schematic.RebuildNetPoints();
-  router.RouteAll(schematic);
+  schematic_.RebuildNetPoints();
+  router_.RouteAll(schematic_);
 }
 
 void Workbench::rerouteAndRedraw() {
-  if (view_) {
-    view_->rerouteAndRedraw();
-  } else {
-    reroute();
-  }
+  if (wireView_) wireView_->wiresAboutToChange();
+  reroute();
+  if (wireView_) wireView_->wiresChanged();
+}
+
+void Workbench::selectByClick(int e, bool ctrl) { korvex::selectByClick(schematic_, e, ctrl); }
+
+void Workbench::selectInBand(TPoint anchor, TPoint end, bool full) {
+  korvex::selectInBand(schematic_, anchor, end, full);
+}
+
+std::vector<int> Workbench::dragSelection(int pressed, int dx, int dy) {
+  return korvex::dragSelection(schematic_, pressed, dx, dy, gridStep_);
+}
+
+void Workbench::setPicture(int e, Bitmap picture) {
+  if (ElementImage* img = schematic_.element(e).Image.get()) img->Picture = std::move(picture);
+}
+
+void Workbench::setPictureGeometry(int e, int left, int top, int width, int height) {
+  ElementImage* img = schematic_.element(e).Image.get();
+  if (!img) return;
+  img->Left = left;
+  img->Top = top;
+  img->Width = width;
+  img->Height = height;
 }
 
 void Workbench::placeSelectedNode() {
-  if (tree.empty() || !tree.selected || tree.selected->ImageIndex < kIconNotPlaced) return;
+  if (tree_.empty() || !tree_.selected || tree_.selected->ImageIndex < kIconNotPlaced) return;
   const EditStep step(*this, EditStep::ResetsSimulation);
-  place(tree.selected);
+  place(tree_.selected);
 }
 
 void Workbench::place(TreeNode* node) {
   const std::string text = node->Text;
   const ElementKind kind = kindOf(text);
-  if (schematic.full()) {
+  if (schematic_.full()) {
     throw Refusal("Элемент " + text + " не размещён: на схеме уже " +
                   std::to_string(Schematic::kMaxElements) + " элементов");
   }
@@ -153,7 +175,7 @@ void Workbench::place(TreeNode* node) {
   std::vector<std::string> script;
   switch (kind) {
     case ElementKind::Chip: {
-      const TreeNode* group = tree.parentOf(node);
+      const TreeNode* group = tree_.parentOf(node);
       const std::string mark = group ? group->Text : std::string();
       if (!library_ || !library_->microchips.active()) {
         throw Refusal("Элемент " + text + " не размещён: база микросхем не открыта");
@@ -226,54 +248,54 @@ void Workbench::place(TreeNode* node) {
   }
 
   // Before the new element joins the table, so that it is no obstacle to itself.
-  const GridCell origin = findFreeCell_ ? firstFreeCell(schematic, bitmap.width / 10,
+  const GridCell origin = findFreeCell_ ? firstFreeCell(schematic_, bitmap.width / 10,
                                                         bitmap.height / 10, placementArea_)
                                         : GridCell{};
-  const int index = schematic.appendElement();
-  TElement& e = schematic.element(index);
+  const int index = schematic_.appendElement();
+  TElement& e = schematic_.element(index);
   e.State = state;
   e.TimeLH = timeLH;
   e.TimeHL = timeHL;
   if (kind == ElementKind::Oscilloscope) {
     const int n = twoDigitNumber(text, 11);
     if (n >= 1 && n <= Schematic::kScopeChannels) {
-      schematic.ScopeSlots[static_cast<std::size_t>(n)] = index;
+      schematic_.ScopeSlots[static_cast<std::size_t>(n)] = index;
       if (view_ && view_->scopesShowing()) view_->tickScopeChannel(n);
     }
   }
   node->setIcon(kIconPlaced);
   node->Element = index;
-  tree.iconChanged(node);
+  tree_.iconChanged(node);
   *e.Script = std::move(script);
   e.Name = text;
   ElementImage& img = *e.Image;
   img.Tag = index;
   img.Picture = std::move(bitmap);
-  img.Width = img.Picture.width * GridStep / 10;
-  img.Height = img.Picture.height * GridStep / 10;
+  img.Width = img.Picture.width * gridStep_ / 10;
+  img.Height = img.Picture.height * gridStep_ / 10;
   img.Visible = true;
   e.Width = img.Picture.width / 10;
   e.Height = img.Picture.height / 10;
   e.X = origin.X;
   e.Y = origin.Y;
-  img.Left = e.X * GridStep + 2;
-  img.Top = e.Y * GridStep + 2;
-  if (settings.CreationSelection) schematic.Select(e);
+  img.Left = e.X * gridStep_ + 2;
+  img.Top = e.Y * gridStep_ + 2;
+  if (settings_.CreationSelection) schematic_.Select(e);
   buildPins(e, inputs, outputs);
-  schematic.changed();
-  sim.SimReset();
+  schematic_.changed();
+  sim_.SimReset();
 }
 
 void Workbench::selectNodeElements() {
-  if (tree.empty() || !tree.selected) return;
-  schematic.DeselectAll();
-  const TreeNode* n = tree.selected;
-  if (n->ImageIndex == kIconPlaced && schematic.validElement(n->Element)) {
-    schematic.Select(schematic.element(n->Element));
+  if (tree_.empty() || !tree_.selected) return;
+  schematic_.DeselectAll();
+  const TreeNode* n = tree_.selected;
+  if (n->ImageIndex == kIconPlaced && schematic_.validElement(n->Element)) {
+    schematic_.Select(schematic_.element(n->Element));
   } else if (n->ImageIndex == kIconGroup && firstChar(n->Text) != U'С') {
     for (const auto& c : n->Children) {
-      if (c->ImageIndex == kIconPlaced && schematic.validElement(c->Element)) {
-        schematic.Select(schematic.element(c->Element));
+      if (c->ImageIndex == kIconPlaced && schematic_.validElement(c->Element)) {
+        schematic_.Select(schematic_.element(c->Element));
       }
     }
   }
@@ -285,7 +307,7 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
   const std::string word = specialWord(kind);
   const std::size_t length = charCount(word);
 
-  std::vector<TreeNode*> all = tree.nodes();
+  std::vector<TreeNode*> all = tree_.nodes();
   TreeNode* group = nullptr;
   for (TreeNode* n : all) {
     if (n->Text == kGroup) {
@@ -294,8 +316,8 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
     }
   }
   if (!group) {
-    group = tree.insert(nullptr, -1, kGroup, kIconGroup);
-    all = tree.nodes();
+    group = tree_.insert(nullptr, -1, kGroup, kIconGroup);
+    all = tree_.nodes();
   }
   int highest = 0;
   TreeNode* last = nullptr;
@@ -310,14 +332,14 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
   TreeNode* added;
   const std::string numbered = word + std::to_string(last ? highest + 1 : 1);
   if (!last) {
-    added = tree.insert(group, -1, numbered, kIconNotPlaced);
-  } else if (TreeNode* following = tree.next(last)) {
-    added = tree.insert(tree.parentOf(following), following->row(), numbered, kIconNotPlaced);
+    added = tree_.insert(group, -1, numbered, kIconNotPlaced);
+  } else if (TreeNode* following = tree_.next(last)) {
+    added = tree_.insert(tree_.parentOf(following), following->row(), numbered, kIconNotPlaced);
   } else {
-    added = tree.insert(tree.parentOf(last), -1, numbered, kIconNotPlaced);
+    added = tree_.insert(tree_.parentOf(last), -1, numbered, kIconNotPlaced);
   }
   if (kind == SpecialKind::Oscilloscope) {
-    schematic.ScopeCount = last ? highest + 1 : 1;
+    schematic_.ScopeCount = last ? highest + 1 : 1;
     if (view_ && view_->scopesShowing()) view_->RefreshScopeList();
   }
   return added;
@@ -325,15 +347,15 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
 
 void Workbench::deleteSelectedElements() {
   const EditStep step(*this, EditStep::KeepsSimulation);
-  schematic.RemoveSelected();
+  schematic_.RemoveSelected();
   AssociateTree();
   rerouteAndRedraw();
 }
 
 void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::string& low) {
-  if (!schematic.validElement(e)) return;
+  if (!schematic_.validElement(e)) return;
   const EditStep step(*this, EditStep::KeepsSimulation);
-  TElement& gen = schematic.element(e);
+  TElement& gen = schematic_.element(e);
   const auto h = parseInt32(high);
   if (!h) return;
   gen.TimeHL = *h;
@@ -341,42 +363,42 @@ void Workbench::setGeneratorPeriods(int e, const std::string& high, const std::s
 }
 
 void Workbench::deleteSelectedNode() {
-  if (tree.empty() || !tree.selected) return;
+  if (tree_.empty() || !tree_.selected) return;
   const EditStep step(*this, EditStep::KeepsSimulation);
-  TreeNode* n = tree.selected;
-  if (tree.isTopLevel(n)) {
-    schematic.DeselectAll();
+  TreeNode* n = tree_.selected;
+  if (tree_.isTopLevel(n)) {
+    schematic_.DeselectAll();
     for (const auto& c : n->Children) {
-      if (c->ImageIndex == kIconPlaced && schematic.validElement(c->Element)) {
-        schematic.Select(schematic.element(c->Element));
+      if (c->ImageIndex == kIconPlaced && schematic_.validElement(c->Element)) {
+        schematic_.Select(schematic_.element(c->Element));
       }
     }
-    schematic.RemoveSelected();
-    tree.remove(n);
+    schematic_.RemoveSelected();
+    tree_.remove(n);
     AssociateTree();
   } else if (n->ImageIndex == kIconPlaced) {
-    schematic.DeselectAll();
-    if (schematic.validElement(n->Element)) schematic.Select(schematic.element(n->Element));
-    schematic.RemoveSelected();
+    schematic_.DeselectAll();
+    if (schematic_.validElement(n->Element)) schematic_.Select(schematic_.element(n->Element));
+    schematic_.RemoveSelected();
     n->setIcon(kIconNotPlaced);
-    tree.iconChanged(n);
+    tree_.iconChanged(n);
     AssociateTree();
   }
   rerouteAndRedraw();
 }
 
 void Workbench::AssociateTree() {
-  for (TreeNode* n : tree.nodes()) {
+  for (TreeNode* n : tree_.nodes()) {
     if (n->ImageIndex != kIconPlaced) continue;
     int found = 0;
-    for (int i = 1; i <= schematic.ElementCount && !found; ++i) {
-      if (schematic.element(i).Name == n->Text) found = i;
+    for (int i = 1; i <= schematic_.ElementCount && !found; ++i) {
+      if (schematic_.element(i).Name == n->Text) found = i;
     }
     if (found) {
       n->Element = found;
     } else {
       n->setIcon(kIconNotPlaced);
-      tree.iconChanged(n);
+      tree_.iconChanged(n);
     }
   }
 }
@@ -387,13 +409,13 @@ void Workbench::addCurrentChip() {
   Table& chips = library_->microchips;
   const std::string mark = chips.RecordCount() > 0 ? chips.asString("Mark") : std::string();
   const std::int64_t count = chips.RecordCount() > 0 ? chips.asInteger("Elem_Count") : 0;
-  ++ChipCounter;
-  TreeNode* group = tree.insert(nullptr, 0, mark, kIconGroup);
-  group->Data = ChipCounter;
+  ++chipCounter_;
+  TreeNode* group = tree_.insert(nullptr, 0, mark, kIconGroup);
+  group->Data = chipCounter_;
   const std::string number = std::to_string(group->Data);
   for (std::int64_t k = 1; k <= count && k <= Schematic::kMaxElements; ++k) {
-    tree.insert(group, -1, count == 1 ? "D" + number : "D" + number + "." + std::to_string(k),
-                kIconNotPlaced);
+    tree_.insert(group, -1, count == 1 ? "D" + number : "D" + number + "." + std::to_string(k),
+                 kIconNotPlaced);
   }
 }
 

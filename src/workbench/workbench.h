@@ -11,6 +11,7 @@
 #include "model/schematic.h"
 #include "router/router.h"
 #include "sim/simulation.h"
+#include "workbench/run_session.h"
 #include "workbench/settings.h"
 #include "workbench/undo_stack.h"
 
@@ -39,12 +40,10 @@ class PlainPictures : public PictureProvider {
   Bitmap chip(const Bitmap& picture, const std::string&) override { return picture; }
 };
 
-// What the field and the oscilloscopes window do when a command asks them to.
+// What the windows do when a command asks them to.
 class WorkbenchView {
  public:
   virtual ~WorkbenchView() = default;
-  // Erase the wires, rebuild NetPoints and route (Workbench::reroute), draw the wires.
-  virtual void rerouteAndRedraw() = 0;
   virtual void DesktopSetup() {}
   virtual bool scopesShowing() { return false; }
   virtual void tickScopeChannel(int /*n*/) {}  // tick channel n and lay out the strips
@@ -52,6 +51,15 @@ class WorkbenchView {
   virtual void hideScopes() {}
   // A step was recorded, undone or redone, or the schematic was opened, saved or emptied.
   virtual void historyChanged() {}
+};
+
+// The field, told around every re-route so that it can erase the wires it drew from the
+// grids as they were and draw the new ones.
+class WireView {
+ public:
+  virtual ~WireView() = default;
+  virtual void wiresAboutToChange() = 0;
+  virtual void wiresChanged() = 0;
 };
 
 // The special elements' kinds as the add commands name them.
@@ -92,21 +100,81 @@ class Workbench {
  public:
   Workbench(ComponentLibrary* library, PictureProvider* pictures);
 
-  Schematic schematic;
-  Navigator tree;
-  Simulation sim{schematic};
-  Router router;
-  Settings settings;
-  int GridStep = 10;
-  int PrevGridStep = 10;
-  std::int32_t ChipCounter = 0;
+  Workbench(const Workbench&) = delete;
+  Workbench& operator=(const Workbench&) = delete;
+
+  // Read-only views; every change goes through an operation below.
+  const Schematic& model() const { return schematic_; }
+  const Navigator& navigator() const { return tree_; }
+  const Simulation& simulation() const { return sim_; }
+  // The router's WireGrid and NetGrid as the last re-route left them.
+  const Router& wires() const { return router_; }
+  const Settings& options() const { return settings_; }
+  // Pixels per grid cell now and before the last zoom.
+  int gridStep() const { return gridStep_; }
+  int prevGridStep() const { return prevGridStep_; }
+  std::int32_t chipCounter() const { return chipCounter_; }
 
   void setView(WorkbenchView* view) { view_ = view; }
+  void setWireView(WireView* view) { wireView_ = view; }
+  void addSchematicObserver(SchematicObserver* o) { schematic_.addObserver(o); }
+  void removeSchematicObserver(SchematicObserver* o) { schematic_.removeObserver(o); }
+  void setNavigatorObserver(NavigatorObserver* o) { tree_.setObserver(o); }
+  void setSimDisplay(SimDisplay* display) { sim_.setDisplay(display); }
   ComponentLibrary* library() const { return library_; }
+
+  // Settings: the file read and written, a setting changed as the settings dialog does, the
+  // list of recent schematics.
+  void loadSettings(const std::filesystem::path& file) { settings_.InitCfg(file); }
+  void saveSettings(const std::filesystem::path& file) { settings_.SaveCfg(file); }
+  void changeSetting(const Settings::Entry& entry, std::int64_t value) {
+    entry.set(settings_, value);
+  }
+  void rememberRecent(const std::filesystem::path& settingsFile, const std::string& schematic) {
+    settings_.rememberRecent(settingsFile, schematic);
+  }
+  void forgetRecent(const std::filesystem::path& settingsFile, const std::string& schematic) {
+    settings_.forgetRecent(settingsFile, schematic);
+  }
+
+  // Zoom: step pixels per grid cell, the one before kept for moving the pictures.
+  void setGridStep(int step) {
+    prevGridStep_ = gridStep_;
+    gridStep_ = step;
+  }
+  // The wires are taken off the grids, as the field looks when its layer is cleared.
+  void clearWires() { router_.clearWires(); }
+
+  // Selection of elements (no edit steps: the selection is not part of the history).
+  void selectAll() { schematic_.SelectAll(); }
+  void deselectAll() { schematic_.DeselectAll(); }
+  void invertSelection() { schematic_.InvertSelection(); }
+  void deselect(int e) { schematic_.Deselect(schematic_.element(e)); }
+  void selectByClick(int e, bool ctrl);
+  void selectInBand(TPoint anchor, TPoint end, bool full);
+  // One drag step of the selection (dragSelection); returns the elements moved.
+  std::vector<int> dragSelection(int pressed, int dx, int dy);
+  // The navigator node the commands work on.
+  void selectNode(TreeNode* node) { tree_.selected = node; }
+  // The element's picture shows a new bitmap (an indicator's level, a recoloured line art).
+  void setPicture(int e, Bitmap picture);
+  // The element's picture sits at new field pixels (the zoom moved it).
+  void setPictureGeometry(int e, int left, int top, int width, int height);
+
+  // The simulation back at time 0 (SimReset).
+  void resetSimulation() { sim_.SimReset(); }
+  // A switch set as a run's input, its picture left as it is.
+  void setSwitchState(int e, bool on) { schematic_.element(e).State = on; }
+  // The run: stop and pause as the tool bar sets them.
+  void requestStop() { sim_.StopRequested = true; }
+  void setPaused(bool paused) { sim_.Paused = paused; }
+  void togglePause() { sim_.Paused = !sim_.Paused; }
+  // The run as the run button starts it, with its recording.
+  RunSession& runSession() { return run_; }
 
   // Rebuilds NetPoints from the nets and the element positions and routes every net.
   void reroute();
-  // Through the view when there is one (it erases and draws the wires around reroute).
+  // reroute, with the wire view told before and after.
   void rerouteAndRedraw();
 
   // Where placement looks for the first free cell (firstFreeCell): the part of the field the
@@ -227,6 +295,19 @@ class Workbench {
   ComponentLibrary* library_;
   PictureProvider* pictures_;
   WorkbenchView* view_ = nullptr;
+  WireView* wireView_ = nullptr;
+
+  Schematic schematic_;
+  Navigator tree_;
+  Simulation sim_{schematic_};
+  Router router_;
+  Settings settings_;
+  int gridStep_ = 10;
+  int prevGridStep_ = 10;
+  std::int32_t chipCounter_ = 0;
+  RunSession run_{sim_};
+  friend struct WorkbenchInternals;
+  friend struct SchematicLoader;
   CellRect placementArea_;
   // Off while a schematic is loaded: each element then takes its record's position at once.
   bool findFreeCell_ = true;

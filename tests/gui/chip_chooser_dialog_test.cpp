@@ -1,4 +1,5 @@
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -11,7 +12,7 @@ TEST_F(GuiTest, ChooserAddsTheCurrentChipAndSearchMovesToIt) {
   EXPECT_EQ(window->library().microchips.asString("Mark"), "К155ЛН1");
   window->Form13->Button4Click();  // "Добавить": the dialog stays
   EXPECT_TRUE(window->Form13->isVisible());
-  const auto& top = window->workbench().tree.top();
+  const auto& top = inside(window->workbench()).tree.top();
   ASSERT_EQ(top.size(), 1U);
   EXPECT_EQ(top[0]->Text, "К155ЛН1");
   EXPECT_EQ(top[0]->Children.size(), 6U);

@@ -6,6 +6,7 @@
 
 #include "base/file_io.h"
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -54,7 +55,7 @@ class ExportTest : public GuiTest {
   std::filesystem::path file(const std::string& name) { return dir.path() / name; }  // or absolute
   std::vector<QRect> pictureRects() {
     std::vector<QRect> out;
-    const Schematic& s = window->workbench().schematic;
+    const Schematic& s = inside(window->workbench()).schematic;
     for (int i = 1; i <= s.ElementCount; ++i) {
       const ElementImage& img = *s.element(i).Image;
       out.emplace_back(img.Left - 2, img.Top - 2, img.Width, img.Height);
@@ -63,14 +64,14 @@ class ExportTest : public GuiTest {
   }
   int wirePieces() {
     int n = 0;
-    const NodeGrid& w = window->workbench().router.WireGrid;
+    const NodeGrid& w = inside(window->workbench()).router.WireGrid;
     for (int c = 0; c <= 200; ++c)
       for (int r = 0; r <= 200; ++r) n += w(c, r) >= code::kWestEast && w(c, r) <= code::kCrossing;
     return n;
   }
   int junctions() {
     int n = 0;
-    const NodeGrid& w = window->workbench().router.WireGrid;
+    const NodeGrid& w = inside(window->workbench()).router.WireGrid;
     for (int c = 0; c <= 200; ++c)
       for (int r = 0; r <= 200; ++r) n += w(c, r) == code::kJunction;
     return n;
@@ -154,7 +155,7 @@ TEST_F(ExportTest, SvgHoldsOnePathPerWirePieceACirclePerJunctionAndAnImagePerEle
   EXPECT_EQ(count["elements/image"], 3);
   EXPECT_EQ(count["/pattern"], 1);  // the grid
   ASSERT_EQ(images.size(), 3U);
-  const Schematic& s = window->workbench().schematic;
+  const Schematic& s = inside(window->workbench()).schematic;
   for (std::size_t i = 0; i < images.size(); ++i) {
     const ElementImage& img = *s.element(static_cast<int>(i) + 1).Image;
     EXPECT_EQ(images[i].value("x").toInt(), img.Left - 2);

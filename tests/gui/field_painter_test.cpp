@@ -1,4 +1,5 @@
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -9,12 +10,12 @@ TEST_F(GuiTest, DrawFieldTwiceRestoresTheFieldAtEveryZoom) {
   wb.addCurrentChip();
   doubleClick("D1.1");
   doubleClick("D1.2");
-  wb.schematic.element(1).X = 10;
-  wb.schematic.element(1).Y = 10;
-  wb.schematic.element(2).X = 30;
-  wb.schematic.element(2).Y = 20;
-  wb.schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
-  wb.schematic.changed();
+  inside(wb).schematic.element(1).X = 10;
+  inside(wb).schematic.element(1).Y = 10;
+  inside(wb).schematic.element(2).X = 30;
+  inside(wb).schematic.element(2).Y = 20;
+  inside(wb).schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
+  inside(wb).schematic.changed();
   for (int index : {0, 1, 7, 17}) {
     window->field()->HoverNet = index % 2 ? 0 : -1;
     window->ComboBox1->setCurrentIndex(index);
@@ -33,15 +34,16 @@ TEST_F(GuiTest, ExportedFieldMatchesTheShownOneAroundThePictures) {
   wb.addCurrentChip();
   doubleClick("D1.1");
   doubleClick("D1.2");
-  wb.schematic.element(2).X = 30;
-  wb.schematic.element(2).Y = 20;
-  wb.schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
+  inside(wb).schematic.element(2).X = 30;
+  inside(wb).schematic.element(2).Y = 20;
+  inside(wb).schematic.NetList = {{{1, 2}, {2, 0}}, {{2, 2}, {1, 1}}};
   for (int index : {0, 4, 7, 17}) {
     window->ComboBox1->setCurrentIndex(index);
     window->Button4Click();
     const QImage shown = window->field()->fieldImage();
-    const QImage exported = renderField({wb.schematic, wb.router.WireGrid, wb.router.NetGrid,
-                                         wb.GridStep, wb.settings.Desktop, wb.settings.Grid, true});
+    const QImage exported = renderField(
+        {inside(wb).schematic, inside(wb).router.WireGrid, inside(wb).router.NetGrid,
+         inside(wb).GridStep, inside(wb).settings.Desktop, inside(wb).settings.Grid, true});
     ASSERT_EQ(exported.size(), shown.size());
     QRegion pictures;
     for (int e = 1; e <= 2; ++e) pictures += picture(e)->geometry().translated(-2, -2);

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(EditorTest, ClicksSelectAloneCtrlTogglesAndASelectedOneKeepsTheGroup) {
 
 TEST_F(EditorTest, DraggingMovesTheSelectionInWholeCells) {
   FieldView* f = window->field();
-  Schematic& s = window->workbench().schematic;
+  Schematic& s = inside(window->workbench()).schematic;
   clickOn(1);
   clickOn(2, true);
   f->Image1MouseDown(picture(1), left(10, 3));
@@ -66,25 +67,26 @@ TEST_F(EditorTest, WiringFromPinToPinMakesANetAndRoutesIt) {
   const QPoint target = QPoint(20 * 10 + 2 + 1, 5 * 10 + 2 + 10) - picture(1)->pos();
   f->Image1MouseMove(picture(1), left(target.x(), target.y()));
   f->Image1MouseUp(picture(1), left(target.x(), target.y()));
-  EXPECT_EQ(wb.schematic.NetList, (std::vector<TConns>{{{1, 0}, {2, 0}}}));
+  EXPECT_EQ(inside(wb).schematic.NetList, (std::vector<TConns>{{{1, 0}, {2, 0}}}));
   EXPECT_EQ(window->Label1->text().toStdString(), "1");
-  EXPECT_EQ(wb.router.WireGrid(7, 6), code::kWestEast);
-  EXPECT_EQ(wb.router.NetGrid(20, 6), 0);
+  EXPECT_EQ(inside(wb).router.WireGrid(7, 6), code::kWestEast);
+  EXPECT_EQ(inside(wb).router.NetGrid(20, 6), 0);
 
   // From the generator's first output onto that wire: the generator joins its net.
   f->Image1MouseDown(picture(3), left(70, 20));
   const QPoint wire = QPoint(12 * 10 + 2, 6 * 10 + 2) - picture(3)->pos();
   f->Image1MouseMove(picture(3), left(wire.x(), wire.y()));
   f->Image1MouseUp(picture(3), left(wire.x(), wire.y()));
-  EXPECT_EQ(wb.schematic.NetList, (std::vector<TConns>{{{1, 0}, {2, 0}, {3, 0}}}));
-  EXPECT_EQ(wb.router.NetGrid(12, 22), 0);  // the generator's pin now ends a wire of the net
+  EXPECT_EQ(inside(wb).schematic.NetList, (std::vector<TConns>{{{1, 0}, {2, 0}, {3, 0}}}));
+  EXPECT_EQ(inside(wb).router.NetGrid(12, 22),
+            0);  // the generator's pin now ends a wire of the net
 }
 
 TEST_F(EditorTest, PressAndReleaseOnOnePinConnectsNothing) {
   FieldView* f = window->field();
   f->Image1MouseDown(picture(1), left(20, 10));
   f->Image1MouseUp(picture(1), left(20, 10));
-  EXPECT_TRUE(window->workbench().schematic.NetList.empty());
+  EXPECT_TRUE(inside(window->workbench()).schematic.NetList.empty());
   EXPECT_EQ(window->Label1->text().toStdString(), "Label1");
 }
 
@@ -95,7 +97,7 @@ TEST_F(EditorTest, RubberBandSelectsByCornersOrWhollyWithFull) {
   f->Frame21Image1MouseUp(left(70, 70));  // holds the switch's top-left corner (52, 52)
   EXPECT_TRUE(selected(1));
   EXPECT_FALSE(selected(2));
-  window->workbench().settings.Full = true;
+  inside(window->workbench()).settings.Full = true;
   f->Frame21Image1MouseDown(left(45, 45));
   f->Frame21Image1MouseUp(left(70, 70));
   EXPECT_FALSE(selected(1));  // the click cleared it and the band does not hold it wholly
@@ -124,29 +126,29 @@ TEST_F(EditorTest, NetUnderTheMouseIsHighlightedAndDeletedFromItsMenu) {
   auto* menu = f->findChild<QMenu*>("PopupMenu2");
   ASSERT_NE(menu, nullptr);
   menu->actions().front()->trigger();  // "Удалить все соединение"
-  EXPECT_TRUE(wb.schematic.NetList.empty());
+  EXPECT_TRUE(inside(wb).schematic.NetList.empty());
   EXPECT_EQ(window->Label1->text().toStdString(), "0");
-  EXPECT_EQ(wb.router.WireGrid(12, 6), 0);
+  EXPECT_EQ(inside(wb).router.WireGrid(12, 6), 0);
 }
 
 TEST_F(EditorTest, SwitchAndGeneratorDoubleClicks) {
   Workbench& wb = window->workbench();
   FieldView* f = window->field();
-  const Bitmap off = wb.schematic.element(1).Image->Picture;
+  const Bitmap off = inside(wb).schematic.element(1).Image->Picture;
   f->Image1DblClick(picture(1));
-  EXPECT_TRUE(wb.schematic.element(1).State);
-  EXPECT_NE(wb.schematic.element(1).Image->Picture, off);
+  EXPECT_TRUE(inside(wb).schematic.element(1).State);
+  EXPECT_NE(inside(wb).schematic.element(1).Image->Picture, off);
   window->runGeneratorDialog = [](TForm16* d) {
     EXPECT_EQ(d->Edit1->text().toStdString(), "100");
     d->Edit1->setText("30");
     d->Edit2->setText("");  // an empty low box keeps the low period
     return static_cast<int>(QDialog::Accepted);
   };
-  wb.sim.Paused = true;
+  inside(wb).sim.Paused = true;
   f->Image1DblClick(picture(3));
-  EXPECT_EQ(wb.schematic.element(3).TimeHL, 30);
-  EXPECT_EQ(wb.schematic.element(3).TimeLH, 100);
-  EXPECT_FALSE(wb.sim.Paused);  // cleared whatever it was before
+  EXPECT_EQ(inside(wb).schematic.element(3).TimeHL, 30);
+  EXPECT_EQ(inside(wb).schematic.element(3).TimeLH, 100);
+  EXPECT_FALSE(inside(wb).sim.Paused);  // cleared whatever it was before
 }
 
 }  // namespace
@@ -196,16 +198,16 @@ TEST_F(RealInputTest, GeneratorDoubleClickEndsSelectedAndLeavesNoDragBehind) {
   EXPECT_FALSE(window->Form16->isVisible());
   EXPECT_TRUE(selected(3));
   // No button is held now: moving over the picture moves nothing and marks the pin hovered.
-  const Bitmap before = wb().schematic.element(3).Image->Picture;
+  const Bitmap before = inside(wb()).schematic.element(3).Image->Picture;
   input::move(gen, QPoint(45, 40));
   input::move(gen, QPoint(68, 20));  // on the first output's zone
-  EXPECT_EQ(wb().schematic.element(3).X, 5);
+  EXPECT_EQ(inside(wb()).schematic.element(3).X, 5);
   EXPECT_EQ(gen->pos(), QPoint(52, 202));
-  EXPECT_NE(wb().schematic.element(3).Image->Picture, before);
+  EXPECT_NE(inside(wb()).schematic.element(3).Image->Picture, before);
 }
 
 TEST_F(RealInputTest, WithSelConnOffADragLeavesNoColourBehind) {
-  wb().settings.SelConn = false;
+  inside(wb()).settings.SelConn = false;
   wb().ConnectPins(1, 0, 2, 0);
   window->Button4Click();
   input::click(picture(2), QPoint(10, 3));
@@ -216,7 +218,7 @@ TEST_F(RealInputTest, WithSelConnOffADragLeavesNoColourBehind) {
   input::press(picture(2), QPoint(10, 3));
   for (int y = 58; y <= 85; y += 3) input::move(panel, QPoint(212, y));
   input::release(panel, QPoint(212, 85));
-  EXPECT_EQ(wb().schematic.element(2).Y, 8);
+  EXPECT_EQ(inside(wb()).schematic.element(2).Y, 8);
   const auto colours = coloursOf(f()->fieldImage());
   EXPECT_EQ(colours.size(), 2U) << "only the white desktop and the black wires and dots";
   EXPECT_TRUE(colours.count(0xFFFFFF) && colours.count(0x000000));
@@ -270,37 +272,37 @@ bool sameGrids(const Router& a, const Router& b) {
 }
 
 TEST_F(RealInputTest, WithDrawConnADragRoutesOnceAFrameForTheLatestPlaceAndAtTheRelease) {
-  wb().settings.DrawConn = true;
+  inside(wb()).settings.DrawConn = true;
   wb().ConnectPins(1, 0, 2, 0);
   window->Button4Click();
   input::click(picture(2), QPoint(10, 3));  // the indicator is selected
   QWidget* panel = f()->panel();
   input::press(picture(2), QPoint(10, 3));
-  const std::uint64_t before = runs(wb().router);
+  const std::uint64_t before = runs(inside(wb()).router);
   // A burst of moves that the window system hands over at once, as it does while a route
   // holds the program up.
   std::vector<QPoint> path;
   for (int y = 58; y <= 85; y += 3) path.push_back(QPoint(212, y));
   input::burst(panel, path);
-  EXPECT_EQ(wb().schematic.element(2).Y, 8);  // the picture followed every move
+  EXPECT_EQ(inside(wb()).schematic.element(2).Y, 8);  // the picture followed every move
   QTest::qWait(50);
-  EXPECT_EQ(runs(wb().router) - before, 1U);
+  EXPECT_EQ(runs(inside(wb()).router) - before, 1U);
   Router fresh;
-  wb().schematic.RebuildNetPoints();
-  fresh.RouteAll(wb().schematic);
-  EXPECT_TRUE(sameGrids(wb().router, fresh)) << "routed for the last place";
+  inside(wb()).schematic.RebuildNetPoints();
+  fresh.RouteAll(inside(wb()).schematic);
+  EXPECT_TRUE(sameGrids(inside(wb()).router, fresh)) << "routed for the last place";
   // One more cell and the release straight after it: the release routes the final place
   // itself, and nothing is left pending.
   input::burst(panel, {QPoint(212, 95)});
-  const std::uint64_t beforeRelease = runs(wb().router);
+  const std::uint64_t beforeRelease = runs(inside(wb()).router);
   input::release(panel, QPoint(212, 95));
-  EXPECT_EQ(wb().schematic.element(2).Y, 9);
-  EXPECT_EQ(runs(wb().router) - beforeRelease, 1U);
-  wb().schematic.RebuildNetPoints();
-  fresh.RouteAll(wb().schematic);
-  EXPECT_TRUE(sameGrids(wb().router, fresh));
+  EXPECT_EQ(inside(wb()).schematic.element(2).Y, 9);
+  EXPECT_EQ(runs(inside(wb()).router) - beforeRelease, 1U);
+  inside(wb()).schematic.RebuildNetPoints();
+  fresh.RouteAll(inside(wb()).schematic);
+  EXPECT_TRUE(sameGrids(inside(wb()).router, fresh));
   QTest::qWait(50);
-  EXPECT_EQ(runs(wb().router) - beforeRelease, 1U);
+  EXPECT_EQ(runs(inside(wb()).router) - beforeRelease, 1U);
 }
 
 TEST_F(GuiTest, WheelScrollsTheFieldAnywhereInTheWindowButOverTheTree) {
@@ -334,8 +336,8 @@ class WireHoleTest : public EditorTest, public ::testing::WithParamInterface<Hol
 TEST_P(WireHoleTest, NoGridDotShowsThroughAWire) {
   const HoleCase& c = GetParam();
   Workbench& wb = window->workbench();
-  wb.settings.Desktop = c.desktop;
-  wb.settings.Grid = c.grid;
+  inside(wb).settings.Desktop = c.desktop;
+  inside(wb).settings.Grid = c.grid;
   window->ComboBox1->setCurrentIndex(c.zoomIndex);
   wb.ConnectPins(1, 0, 2, 0);
   wb.ConnectPins(3, 0, 2, 0);
@@ -343,11 +345,11 @@ TEST_P(WireHoleTest, NoGridDotShowsThroughAWire) {
   window->Button4Click();
   const QImage field = window->field()->fieldImage().copy();
   const QRgb wire = toRgb(c.desktop ^ 0xFFFFFF) & 0xFFFFFF;
-  const int g = wb.GridStep, h = g / 2;
+  const int g = inside(wb).GridStep, h = g / 2;
   int nodes = 0;
   for (int col = 0; col <= 200; ++col) {
     for (int row = 0; row <= 200; ++row) {
-      const std::int32_t v = wb.router.WireGrid(col, row);
+      const std::int32_t v = inside(wb).router.WireGrid(col, row);
       if (v < code::kWestEast || v > code::kCrossing) continue;
       ++nodes;
       ASSERT_EQ(field.pixel(col * g, row * g) & 0xFFFFFF, wire) << col << "," << row;
@@ -407,16 +409,16 @@ TEST_P(PictureZoomTest, OutlinesAndLegsStayAtEveryZoomAndOnADarkDesktop) {
   wb.addCurrentChip();
   doubleClick("D1.1");
   window->ComboBox1->setCurrentIndex(GetParam());
-  const Bitmap source = wb.schematic.element(1).Image->Picture;
+  const Bitmap source = inside(wb).schematic.element(1).Image->Picture;
   const std::uint32_t key = source.at(0, source.height - 1);
   for (const std::int32_t desktop : {0xFFFFFF, 0x000000}) {
-    wb.settings.Desktop = desktop;
+    inside(wb).settings.Desktop = desktop;
     window->DesktopSetup();
     const QImage shown = painted(picture(1));
     // The control keeps the picture's proportions within its size.
     const QSize size = QSize(source.width, source.height).scaled(shown.size(), Qt::KeepAspectRatio);
     const int sw = source.width, sh = source.height, tw = size.width(), th = size.height();
-    ASSERT_EQ(shown.width(), sw * wb.GridStep / 10);
+    ASSERT_EQ(shown.width(), sw * inside(wb).GridStep / 10);
     int lines = 0;
     for (int ty = 0; ty < th; ++ty) {
       for (int tx = 0; tx < tw; ++tx) {

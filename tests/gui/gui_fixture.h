@@ -18,6 +18,7 @@
 #include "gui/main/main_window.h"
 #include "library/default_library.h"
 #include "support/temp_dir.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 
@@ -108,25 +109,26 @@ class GuiTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
   TreeNode* node(const std::string& text) {
-    for (TreeNode* n : window->workbench().tree.nodes()) {
+    for (TreeNode* n : inside(window->workbench()).tree.nodes()) {
       if (n->Text == text) return n;
     }
     return nullptr;
   }
   void doubleClick(const std::string& text) {
-    window->workbench().tree.selected = node(text);
+    inside(window->workbench()).tree.selected = node(text);
     window->TreeView1DblClick();
   }
   // Puts element e in cell (x, y), its picture with it, as a drag would leave them.
   void moveTo(int e, int x, int y) {
-    TElement& el = window->workbench().schematic.element(e);
+    TElement& el = inside(window->workbench()).schematic.element(e);
     el.X = x;
     el.Y = y;
-    el.Image->Left = x * window->workbench().GridStep + 2;
-    el.Image->Top = y * window->workbench().GridStep + 2;
+    el.Image->Left = x * inside(window->workbench()).GridStep + 2;
+    el.Image->Top = y * inside(window->workbench()).GridStep + 2;
   }
   ElementPicture* picture(int element) {
-    return window->field()->pictureOf(window->workbench().schematic.element(element).Image->Id);
+    return window->field()->pictureOf(
+        inside(window->workbench()).schematic.element(element).Image->Id);
   }
 
   testing::TempDir dir;
@@ -158,7 +160,7 @@ class EditorTest : public GuiTest {
     window->field()->Image1MouseDown(picture(e), left(10, 3, ctrl));
     window->field()->Image1MouseUp(picture(e), left(10, 3, ctrl));
   }
-  bool selected(int e) { return window->workbench().schematic.element(e).Selected; }
+  bool selected(int e) { return inside(window->workbench()).schematic.element(e).Selected; }
 };
 
 // A database window's tests answer its questions.

@@ -4,6 +4,7 @@
 
 #include "gui/gui_fixture.h"
 #include "library/library.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -42,14 +43,14 @@ TEST_P(GuiDamagedBases, StartWithAMessageAndTheDatabaseCommandsOff) {
   // The editor works; the chip whose picture or table is damaged is refused with a message.
   Workbench& wb = w.workbench();
   wb.addSpecialNode(SpecialKind::Indicator);
-  wb.tree.selected = wb.tree.top()[0]->Children[0].get();
+  inside(wb).tree.selected = inside(wb).tree.top()[0]->Children[0].get();
   w.TreeView1DblClick();
-  EXPECT_EQ(wb.schematic.ElementCount, 1);
-  wb.tree.insert(nullptr, -1, "К155ЛА3");
-  wb.tree.insert(wb.tree.top()[1].get(), -1, "D1.1", kIconNotPlaced);
-  wb.tree.selected = wb.tree.top()[1]->Children[0].get();
+  EXPECT_EQ(inside(wb).schematic.ElementCount, 1);
+  inside(wb).tree.insert(nullptr, -1, "К155ЛА3");
+  inside(wb).tree.insert(inside(wb).tree.top()[1].get(), -1, "D1.1", kIconNotPlaced);
+  inside(wb).tree.selected = inside(wb).tree.top()[1]->Children[0].get();
   w.TreeView1DblClick();
-  EXPECT_EQ(wb.schematic.ElementCount, 1);
+  EXPECT_EQ(inside(wb).schematic.ElementCount, 1);
   ASSERT_EQ(messages.size(), 1U);
   EXPECT_NE(messages[0].find("Элемент D1.1 не размещён"), std::string::npos) << messages[0];
 }

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "gui/gui_fixture.h"
 #include "support/file_util.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -38,20 +39,20 @@ TEST_F(GuiTest, PlacementGivesAPictureAtTheTopLeftCellAndZoomMovesIt) {
   Workbench& wb = window->workbench();
   wb.addSpecialNode(SpecialKind::Generator);
   doubleClick("Генератор1");
-  ASSERT_EQ(wb.schematic.ElementCount, 1);
+  ASSERT_EQ(inside(wb).schematic.ElementCount, 1);
   ElementPicture* pic = picture(1);
   ASSERT_NE(pic, nullptr);
   EXPECT_TRUE(pic->isVisible());
   EXPECT_EQ(pic->geometry(), QRect(2, 2, 71, 81));
-  wb.schematic.element(1).X = 5;
-  wb.schematic.element(1).Y = 3;
-  wb.schematic.element(1).Image->Left = 5 * 10 + 2;
-  wb.schematic.element(1).Image->Top = 3 * 10 + 2;
+  inside(wb).schematic.element(1).X = 5;
+  inside(wb).schematic.element(1).Y = 3;
+  inside(wb).schematic.element(1).Image->Left = 5 * 10 + 2;
+  inside(wb).schematic.element(1).Image->Top = 3 * 10 + 2;
   window->ComboBox1->setCurrentIndex(17);  // 200 %
   EXPECT_EQ(pic->geometry(), QRect(5 * 20 + 2, 3 * 20 + 2, 142, 162));
   window->ComboBox1->setCurrentIndex(0);  // 30 %
   EXPECT_EQ(pic->geometry(), QRect(5 * 3 + 2, 3 * 3 + 2, 21, 24));
-  EXPECT_EQ(wb.schematic.element(1).X, 5);
+  EXPECT_EQ(inside(wb).schematic.element(1).X, 5);
   EXPECT_EQ(window->field()->fieldImage().width(), 3 * 200 + 1);
 }
 
@@ -61,7 +62,7 @@ TEST_F(GuiTest, RefusedPlacementShowsAWarningAndChangesNothing) {
   wb.addCurrentChip();
   node("К155ЛА3")->Text = "Нет такой";
   doubleClick("D1.1");
-  EXPECT_EQ(wb.schematic.ElementCount, 0);
+  EXPECT_EQ(inside(wb).schematic.ElementCount, 0);
   ASSERT_EQ(messages.size(), 1U);
   EXPECT_EQ(messages[0].rfind("Внимание: ", 0), 0U);
 }
@@ -72,22 +73,22 @@ TEST_F(GuiTest, OpenAfterSaveRestoresTheField) {
   wb.addSpecialNode(SpecialKind::Indicator);
   doubleClick("Переключатель1");
   doubleClick("Индикатор1");
-  wb.schematic.element(2).X = 20;
-  wb.schematic.element(2).Image->Left = 202;
-  wb.schematic.NetList = {{{1, 0}, {2, 0}}};
-  wb.schematic.changed();
+  inside(wb).schematic.element(2).X = 20;
+  inside(wb).schematic.element(2).Image->Left = 202;
+  inside(wb).schematic.NetList = {{{1, 0}, {2, 0}}};
+  inside(wb).schematic.changed();
   const QString file = QString::fromStdString((dir.path() / "s.tsv").string());
   window->saveTo(file);
   const QImage field = window->field()->fieldImage().copy();
   window->Button8Click();
-  EXPECT_EQ(wb.schematic.ElementCount, 0);
+  EXPECT_EQ(inside(wb).schematic.ElementCount, 0);
   int pictures = 0;
   for (QObject* child : window->field()->panel()->children())
     pictures += dynamic_cast<ElementPicture*>(child) != nullptr;
   EXPECT_EQ(pictures, 0);
   window->openFrom(file);
   EXPECT_TRUE(messages.empty());
-  ASSERT_EQ(wb.schematic.ElementCount, 2);
+  ASSERT_EQ(inside(wb).schematic.ElementCount, 2);
   EXPECT_EQ(picture(2)->geometry(), QRect(202, 2, 21, 21));
   EXPECT_EQ(window->field()->fieldImage(), field);  // the same wires on the same background
 }
@@ -116,7 +117,7 @@ TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
   ASSERT_EQ(messages.size(), 1U);
   EXPECT_EQ(messages[0].rfind("Ошибка: ", 0), 0U) << messages[0];
   EXPECT_NE(messages[0].find((dir.path() / "s.esv").string()), std::string::npos) << messages[0];
-  EXPECT_EQ(wb.schematic.ElementCount, 2);
+  EXPECT_EQ(inside(wb).schematic.ElementCount, 2);
   EXPECT_EQ(pictures(), 2);
   EXPECT_NE(node("Индикатор1"), nullptr);
   EXPECT_TRUE(wb.modified());
@@ -137,7 +138,7 @@ TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
   EXPECT_NE(messages[0].find("было прервано; оно завершено, открыта новая версия"),
             std::string::npos)
       << messages[0];
-  EXPECT_EQ(wb.schematic.ElementCount, 2);
+  EXPECT_EQ(inside(wb).schematic.ElementCount, 2);
   EXPECT_EQ(pictures(), 2);
   EXPECT_FALSE(wb.modified());
 }
@@ -311,11 +312,12 @@ TEST(GuiWithoutLibrary, StartsAndItsCommandsFailWithMessages) {
   w.Form5->Button4Click();
   w.Form13->Button4Click();  // adding a chip with no table
   EXPECT_GE(messages.size(), 3U);
-  w.workbench().tree.insert(nullptr, -1, "К155ЛА3");
-  w.workbench().tree.insert(w.workbench().tree.top()[0].get(), -1, "D1.1", kIconNotPlaced);
-  w.workbench().tree.selected = w.workbench().tree.top()[0]->Children[0].get();
+  inside(w.workbench()).tree.insert(nullptr, -1, "К155ЛА3");
+  inside(w.workbench())
+      .tree.insert(inside(w.workbench()).tree.top()[0].get(), -1, "D1.1", kIconNotPlaced);
+  inside(w.workbench()).tree.selected = inside(w.workbench()).tree.top()[0]->Children[0].get();
   w.TreeView1DblClick();  // placement is refused with a message
-  EXPECT_EQ(w.workbench().schematic.ElementCount, 0);
+  EXPECT_EQ(inside(w.workbench()).schematic.ElementCount, 0);
 }
 
 // The window active, so that its shortcuts take keys; the file dialogs answered from lists.
@@ -422,7 +424,7 @@ TEST_P(PromptTest, SaveChangesAsAnswered) {
       break;
   }
   EXPECT_EQ(saveQuestions, 1);
-  const bool emptied = window->workbench().tree.empty();
+  const bool emptied = inside(window->workbench()).tree.empty();
   switch (c.command) {
     case Command::New:
       EXPECT_EQ(emptied, c.goesOn);
@@ -487,7 +489,7 @@ TEST_F(DocumentTest, RecentFilesListTheLastEightAndOpenThem) {
   key(Qt::Key_N, Qt::ControlModifier);
   entries[3]->trigger();  // r6
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — r6.tsv");
-  EXPECT_EQ(window->workbench().tree.nodes().size(), 7U);  // the group and six switches
+  EXPECT_EQ(inside(window->workbench()).tree.nodes().size(), 7U);  // the group and six switches
   EXPECT_TRUE(window->recentMenu->actions().front()->text().endsWith("r6.tsv"));
 
   std::filesystem::remove(dir.path() / "r5.tsv");
@@ -504,10 +506,10 @@ void leaveCopy(const std::filesystem::path& folder, ComponentLibrary& library,
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
   wb.addSpecialNode(SpecialKind::Generator);
-  wb.tree.selected = wb.tree.nodes().back();
+  inside(wb).tree.selected = inside(wb).tree.nodes().back();
   wb.placeSelectedNode();
   if (!origin.empty()) wb.saveSchematic(origin);
-  wb.schematic.element(1).X = 17;
+  inside(wb).schematic.element(1).X = 17;
   RecoveryFolder run(folder / "config" / "recovery");
   run.start();
   run.keep(wb);
@@ -527,8 +529,8 @@ TEST_F(GuiTest, AtStartACopyLeftByARunThatDidNotEndIsOfferedAndOpened) {
   QCoreApplication::processEvents();
   ASSERT_EQ(offered.size(), 1U);  // not the copy of the run still going on (the fixture's)
   EXPECT_EQ(offered[0].origin, origin);
-  ASSERT_EQ(next.workbench().schematic.ElementCount, 1);
-  EXPECT_EQ(next.workbench().schematic.element(1).X, 17);
+  ASSERT_EQ(inside(next.workbench()).schematic.ElementCount, 1);
+  EXPECT_EQ(inside(next.workbench()).schematic.element(1).X, 17);
   EXPECT_EQ(next.windowTitle().toStdString(), "Electronic Korvex v0.99 — gen.tsv *");
   EXPECT_TRUE(next.recovery()->hasCopy());  // its own copy, before the old one went
   EXPECT_TRUE(next.recoveryTimer()->isActive());
@@ -553,7 +555,7 @@ TEST_F(GuiTest, ACopyTurnedDownIsRemoved) {
     next.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(next.workbench().schematic.ElementCount, 0);
+    EXPECT_EQ(inside(next.workbench()).schematic.ElementCount, 0);
   }
   TForm1 again(dir.path());
   again.askRecover = [](const RecoveryCopy&) -> bool {
@@ -608,31 +610,31 @@ long long stampOf(const std::string& vcd, const std::string& code, char level) {
 // mouse events while it runs, come through between two of them.
 TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) {
   Workbench& wb = window->workbench();
-  wb.schematic.NetList = {{{1, 0}, {2, 0}}};  // switch to indicator
-  wb.schematic.changed();
+  inside(wb).schematic.NetList = {{{1, 0}, {2, 0}}};  // switch to indicator
+  inside(wb).schematic.changed();
   window->Form15->TrackBar1->setValue(0);
   const std::filesystem::path vcdFile = dir.path() / "run.vcd";
   window->askVcdName = [&] { return QString::fromStdString(vcdFile.string()); };
   QTest::mouseClick(toolButton(window.get(), window->actVcd), Qt::LeftButton);
   ASSERT_TRUE(window->actVcd->isChecked());
 
-  const Bitmap low = wb.schematic.element(2).Image->Picture;
+  const Bitmap low = inside(wb).schematic.element(2).Image->Picture;
   std::int32_t toggledAt = -1;
   bool indicatorHigh = false;
   QTimer::singleShot(150, [&] {
-    toggledAt = wb.sim.SimTime;
+    toggledAt = inside(wb).sim.SimTime;
     QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
   });
   std::int32_t pausedAt = -1, stillAt = -1;
   QTimer::singleShot(
       250, [&] { QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton); });
-  QTimer::singleShot(300, [&] { pausedAt = wb.sim.SimTime; });
+  QTimer::singleShot(300, [&] { pausedAt = inside(wb).sim.SimTime; });
   QTimer::singleShot(350, [&] {
-    stillAt = wb.sim.SimTime;
+    stillAt = inside(wb).sim.SimTime;
     QTest::mouseClick(toolButton(window.get(), window->actPause), Qt::LeftButton);
   });
   QTimer::singleShot(500, [&] {
-    indicatorHigh = wb.schematic.element(2).State;
+    indicatorHigh = inside(wb).schematic.element(2).State;
     QTest::mouseClick(toolButton(window.get(), window->actStop), Qt::LeftButton);
   });
   QTest::mouseClick(toolButton(window.get(), window->actRun), Qt::LeftButton);
@@ -640,16 +642,16 @@ TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) 
   // The loop ended with the click on stop and is idle again.
   EXPECT_TRUE(window->actRun->isEnabled());
   EXPECT_FALSE(window->actStop->isEnabled());
-  EXPECT_TRUE(wb.schematic.element(1).State);
+  EXPECT_TRUE(inside(wb).schematic.element(1).State);
   EXPECT_TRUE(indicatorHigh);
-  EXPECT_NE(wb.schematic.element(2).Image->Picture, low);
+  EXPECT_NE(inside(wb).schematic.element(2).Image->Picture, low);
   // One unit per dispatch would make a few thousand units in this time.
-  EXPECT_GT(wb.sim.SimTime, 20000);
+  EXPECT_GT(inside(wb).sim.SimTime, 20000);
   EXPECT_GT(toggledAt, 1000);
   EXPECT_EQ(stillAt, pausedAt);  // paused: no units
-  EXPECT_GT(wb.sim.SimTime, stillAt);
+  EXPECT_GT(inside(wb).sim.SimTime, stillAt);
   EXPECT_EQ(window->statusTime->text().toStdString(),
-            "Время: " + std::to_string(wb.sim.SimTime - 1));
+            "Время: " + std::to_string(inside(wb).sim.SimTime - 1));
 
   ASSERT_TRUE(std::filesystem::exists(vcdFile));
   EXPECT_FALSE(std::filesystem::exists(vcdFile.string() + ".part"));

@@ -1,5 +1,6 @@
 #include "gui/gui_fixture.h"
 #include "gui/main/navigator_model.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -38,16 +39,16 @@ TEST_F(PlacementTest, ANewElementGoesToTheVisibleTopLeftAndTheNextBesideIt) {
   scrollTo(305, 152);
   ASSERT_EQ(window->field()->horizontalScrollBar()->value(), 305);
   doubleClickRow("Генератор1");
-  ASSERT_EQ(wb.schematic.ElementCount, 1);
+  ASSERT_EQ(inside(wb).schematic.ElementCount, 1);
   // Field pixel 303 is the first seen: cell 31 is the first whose corner shows; row 15 likewise.
-  EXPECT_EQ(wb.schematic.element(1).X, 31);
-  EXPECT_EQ(wb.schematic.element(1).Y, 15);
+  EXPECT_EQ(inside(wb).schematic.element(1).X, 31);
+  EXPECT_EQ(inside(wb).schematic.element(1).Y, 15);
   EXPECT_EQ(picture(1)->geometry().topLeft(), QPoint(31 * 10 + 2, 15 * 10 + 2));
   EXPECT_TRUE(cornerSeen(1));
   doubleClickRow("Генератор2");
-  ASSERT_EQ(wb.schematic.ElementCount, 2);
-  EXPECT_EQ(wb.schematic.element(2).X, 31 + 8);  // past the first one's body and its edge
-  EXPECT_EQ(wb.schematic.element(2).Y, 15);
+  ASSERT_EQ(inside(wb).schematic.ElementCount, 2);
+  EXPECT_EQ(inside(wb).schematic.element(2).X, 31 + 8);  // past the first one's body and its edge
+  EXPECT_EQ(inside(wb).schematic.element(2).Y, 15);
   EXPECT_TRUE(cornerSeen(2));
 }
 
@@ -58,9 +59,9 @@ TEST_F(PlacementTest, AtAnotherZoomTheVisibleCellsFollowTheGridStep) {
   QCoreApplication::processEvents();
   scrollTo(1000, 602);
   doubleClickRow("Индикатор1");
-  ASSERT_EQ(wb.schematic.ElementCount, 1);
-  EXPECT_EQ(wb.schematic.element(1).X, 50);  // field pixel 998, rounded up to a node
-  EXPECT_EQ(wb.schematic.element(1).Y, 30);  // field pixel 600 is a node
+  ASSERT_EQ(inside(wb).schematic.ElementCount, 1);
+  EXPECT_EQ(inside(wb).schematic.element(1).X, 50);  // field pixel 998, rounded up to a node
+  EXPECT_EQ(inside(wb).schematic.element(1).Y, 30);  // field pixel 600 is a node
   EXPECT_EQ(picture(1)->geometry().topLeft(), QPoint(50 * 20 + 2, 30 * 20 + 2));
   EXPECT_TRUE(cornerSeen(1));
 }

@@ -1,4 +1,5 @@
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -15,16 +16,16 @@ TEST_F(GuiTest, OscilloscopesWindowListsChannelsAndPlots) {
   TForm17* f = window->Form17;
   ASSERT_TRUE(f->isVisible());
   EXPECT_EQ(f->CheckListBox1->count(), 3);
-  wb.tree.selected = node("Осциллограф2");
+  inside(wb).tree.selected = node("Осциллограф2");
   window->Button5Click();  // its element goes: its channel loses the tick
   EXPECT_EQ(f->CheckListBox1->item(1)->checkState(), Qt::Unchecked);
   EXPECT_TRUE(f->panels[1]->isVisible());
   EXPECT_FALSE(f->panels[2]->isVisible());
   EXPECT_EQ(f->panels[3]->y(), 60);
   EXPECT_EQ(f->height(), 185);
-  wb.sim.SimReset();
-  wb.sim.SimTime = 12;
-  f->Button2Click(wb.sim.SimTime);
+  inside(wb).sim.SimReset();
+  inside(wb).sim.SimTime = 12;
+  f->Button2Click(inside(wb).sim.SimTime);
   const QPixmap plot = f->panels[1]->Image->pixmap();
   ASSERT_FALSE(plot.isNull());
   EXPECT_EQ(plot.width(), 321);

@@ -1,4 +1,5 @@
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -11,7 +12,7 @@ TEST_F(GuiTest, SettingsDialogAppliesAtOnceAndCancelKeepsIt) {
   f->ColorBox1->setCurrentIndex(black);
   EXPECT_EQ(window->field()->fieldImage().pixel(1, 1) & 0xFFFFFF, 0u);  // repainted at once
   f->Button2->click();  // "Отмена" keeps the changes
-  EXPECT_TRUE(window->workbench().settings.CreationSelection);
+  EXPECT_TRUE(inside(window->workbench()).settings.CreationSelection);
   window->close();  // writes the settings
   Settings back;
   back.InitCfg(dir.path() / "config" / "main.ini");
@@ -50,7 +51,7 @@ TEST_F(GuiTest, ColourSwatchesShowOnTheListGround) {
 // Each box shows its own setting when the dialog opens and changes only that one.
 TEST_F(GuiTest, SettingsDialogBoxesEditTheirOwnKeys) {
   TForm4* f = window->Form4;
-  Settings& s = window->workbench().settings;
+  Settings& s = inside(window->workbench()).settings;
   const std::pair<QCheckBox*, bool Settings::*> boxes[] = {
       {f->CheckBox1, &Settings::Full},
       {f->CheckBox2, &Settings::CreationSelection},

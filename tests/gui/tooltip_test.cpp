@@ -5,6 +5,7 @@
 #include <set>
 
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(GuiTest, WhileARunIsOnThePinTipShowsTheLevel) {
   QTimer::singleShot(20, window.get(), [&] { wb.toggleSwitch(1); });  // on after the run's reset
   QTimer::singleShot(200, window.get(), [&] {
     during = tipAt(pic, QPoint(18, 10));
-    wb.sim.StopRequested = true;
+    inside(wb).sim.StopRequested = true;
   });
   window->ToolButton6Click();
   EXPECT_EQ(during.toStdString(), "Переключатель1, выход 1, уровень 1");

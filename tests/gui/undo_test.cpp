@@ -1,6 +1,7 @@
 #include <QTimer>
 
 #include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -26,7 +27,7 @@ class UndoWindowTest : public GuiTest {
     window->field()->setFocus();
   }
   Workbench& wb() { return window->workbench(); }
-  Schematic& schematic() { return window->workbench().schematic; }
+  Schematic& schematic() { return inside(window->workbench()).schematic; }
   // Presses on the element's picture at `from` and releases where `to` was at the press (both
   // relative to the picture as it stood then), moving through a few points in between.
   void drag(int e, QPoint from, QPoint to) {
@@ -86,7 +87,7 @@ TEST_F(UndoWindowTest, CtrlZUndoesAndCtrlYAndCtrlShiftZRedo) {
   EXPECT_FALSE(window->actRedo->isEnabled());
 
   while (window->actUndo->isEnabled()) key(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(wb().tree.empty());
+  EXPECT_TRUE(inside(wb()).tree.empty());
   EXPECT_EQ(window->windowTitle().toStdString(), "Electronic Korvex v0.99");
 }
 
@@ -185,16 +186,16 @@ TEST_F(UndoWindowTest, UndoDuringARunTakesEffectBetweenSteps) {
   std::int32_t timeAfterUndo = -1;
   std::int32_t timeBeforeUndo = -1;
   QTimer::singleShot(200, window.get(), [&] {
-    timeBeforeUndo = wb().sim.SimTime;
+    timeBeforeUndo = inside(wb()).sim.SimTime;
     QTest::keyClick(window->field(), Qt::Key_Z, Qt::ControlModifier);
-    timeAfterUndo = wb().sim.SimTime;
-    QTimer::singleShot(200, window.get(), [&] { wb().sim.StopRequested = true; });
+    timeAfterUndo = inside(wb()).sim.SimTime;
+    QTimer::singleShot(200, window.get(), [&] { inside(wb()).sim.StopRequested = true; });
   });
   window->ToolButton6Click();
   EXPECT_GT(timeBeforeUndo, 0);
   EXPECT_EQ(timeAfterUndo, 0);  // taking the net away resets, as the connection did
   EXPECT_TRUE(schematic().NetList.empty());
-  EXPECT_GT(wb().sim.SimTime, 0);  // and the run went on
+  EXPECT_GT(inside(wb()).sim.SimTime, 0);  // and the run went on
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "library/library.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
+#include "support/workbench_internals.h"
 #include "workbench/workbench.h"
 
 namespace korvex {
@@ -61,12 +62,12 @@ TEST_P(DamagedBasesTest, AreReportedByNameAndNeverCrash) {
   PlainPictures pictures;
   Workbench wb(&lib, &pictures);
   wb.addSpecialNode(SpecialKind::Switch);
-  wb.tree.selected = wb.tree.top()[0]->Children[0].get();
+  inside(wb).tree.selected = inside(wb).tree.top()[0]->Children[0].get();
   wb.placeSelectedNode();
-  EXPECT_EQ(wb.schematic.ElementCount, 1);
+  EXPECT_EQ(inside(wb).schematic.ElementCount, 1);
   if (lib.microchips.active() && lib.findChip("К155ЛА3")) {
     wb.addCurrentChip();
-    wb.tree.selected = wb.tree.top()[0]->Children[0].get();
+    inside(wb).tree.selected = inside(wb).tree.top()[0]->Children[0].get();
     try {
       wb.placeSelectedNode();
       EXPECT_TRUE(GetParam().chipsPlace);
@@ -156,8 +157,9 @@ TEST(DamagedBases, RandomDamageIsReportedAndNeverCrashes) {
     if (lib.microchips.active() && lib.microchips.RecordCount() > 0) {
       try {
         wb.addCurrentChip();
-        wb.tree.selected =
-            wb.tree.top()[0]->Children.empty() ? nullptr : wb.tree.top()[0]->Children[0].get();
+        inside(wb).tree.selected = inside(wb).tree.top()[0]->Children.empty()
+                                       ? nullptr
+                                       : inside(wb).tree.top()[0]->Children[0].get();
         wb.placeSelectedNode();
       } catch (const Error&) {
       }

@@ -7,6 +7,7 @@
 #include "library/default_library.h"
 #include "library/library.h"
 #include "support/temp_dir.h"
+#include "support/workbench_internals.h"
 #include "workbench/workbench.h"
 
 namespace korvex::testing {
@@ -21,7 +22,7 @@ class WorkbenchTest : public ::testing::Test {
   }
 
   TreeNode* node(const std::string& text) {
-    for (TreeNode* n : bench->tree.nodes()) {
+    for (TreeNode* n : inside(*bench).tree.nodes()) {
       if (n->Text == text) return n;
     }
     return nullptr;
@@ -32,14 +33,14 @@ class WorkbenchTest : public ::testing::Test {
   }
   // Selects the node and double-clicks it; returns the new element's index.
   int place(const std::string& text) {
-    bench->tree.selected = node(text);
-    EXPECT_NE(bench->tree.selected, nullptr) << text;
+    inside(*bench).tree.selected = node(text);
+    EXPECT_NE(inside(*bench).tree.selected, nullptr) << text;
     bench->placeSelectedNode();
-    return bench->schematic.ElementCount;
+    return inside(*bench).schematic.ElementCount;
   }
   std::vector<std::string> texts() {
     std::vector<std::string> out;
-    for (TreeNode* n : bench->tree.nodes()) out.push_back(n->Text);
+    for (TreeNode* n : inside(*bench).tree.nodes()) out.push_back(n->Text);
     return out;
   }
 

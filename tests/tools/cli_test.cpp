@@ -8,6 +8,7 @@
 
 #include "support/file_util.h"
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -57,7 +58,7 @@ class CliTest : public testing::WorkbenchTest {
     const int sw = place("Переключатель1");
     const int ind = place("Индикатор1");
     const int osc = place("Осциллограф1");
-    auto& s = bench->schematic;
+    auto& s = inside(*bench).schematic;
     s.element(chip).X = 20;
     s.element(chip).Y = 20;
     s.element(sw).X = 5;
@@ -87,8 +88,8 @@ TEST_F(CliTest, RoutePrintsBothGridsRowByRow) {
   for (int y = 0; y <= 200; ++y) {
     std::string wire, net;
     for (int x = 0; x <= 200; ++x) {
-      wire += (x ? " " : "") + std::to_string(bench->router.WireGrid(x, y));
-      net += (x ? " " : "") + std::to_string(bench->router.NetGrid(x, y));
+      wire += (x ? " " : "") + std::to_string(inside(*bench).router.WireGrid(x, y));
+      net += (x ? " " : "") + std::to_string(inside(*bench).router.NetGrid(x, y));
     }
     ASSERT_EQ(l[static_cast<std::size_t>(1 + y)], wire) << y;
     ASSERT_EQ(l[static_cast<std::size_t>(203 + y)], net) << y;

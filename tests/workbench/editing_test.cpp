@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -26,14 +27,14 @@ class EditingTest : public testing::WorkbenchTest {
     el.Image->Left = x * 10 + 2;
     el.Image->Top = y * 10 + 2;
   }
-  Schematic& s() { return bench->schematic; }
+  Schematic& s() { return inside(*bench).schematic; }
   bool selected(int e) { return s().element(e).Selected; }
   TPoint at(int e) { return {s().element(e).X, s().element(e).Y}; }
   // A node the wire of net n passes, (-1, -1) for none.
   TPoint aNodeOf(int n) {
     for (int c = 0; c <= 200; ++c) {
       for (int r = 0; r <= 200; ++r) {
-        if (bench->router.NetGrid(c, r) == n) return {c, r};
+        if (inside(*bench).router.NetGrid(c, r) == n) return {c, r};
       }
     }
     return {-1, -1};
@@ -137,9 +138,9 @@ TEST_F(EditingTest, PinsAndNodesUnderThePointer) {
   bench->ConnectPins(1, 0, 2, 0);
   bench->reroute();
   const TPoint wire = aNodeOf(0);
-  EXPECT_EQ(netUnder(bench->router, {wire.X * 10 + 4, wire.Y * 10 - 4}, 10), 0);
-  EXPECT_EQ(netUnder(bench->router, {120, 150}, 10), -1);
-  EXPECT_EQ(netUnder(bench->router, {5000, 61}, 10), -1);  // outside the field
+  EXPECT_EQ(netUnder(inside(*bench).router, {wire.X * 10 + 4, wire.Y * 10 - 4}, 10), 0);
+  EXPECT_EQ(netUnder(inside(*bench).router, {120, 150}, 10), -1);
+  EXPECT_EQ(netUnder(inside(*bench).router, {5000, 61}, 10), -1);  // outside the field
 }
 
 TEST_F(EditingTest, DroppingAWireJoinsTheNetOrThePin) {

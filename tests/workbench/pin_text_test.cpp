@@ -2,6 +2,7 @@
 
 #include "sim/run_loop.h"
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -11,7 +12,7 @@ using testing::WorkbenchTest;
 TEST_F(WorkbenchTest, PinTextNamesTheElementAndNumbersInputsAndOutputsApart) {
   addChip("К155ЛА3");
   const int chip = place("D1.1");
-  const Schematic& s = bench->schematic;
+  const Schematic& s = inside(*bench).schematic;
   EXPECT_EQ(describePin(s, chip, 0, false), "D1.1, вход 1");
   EXPECT_EQ(describePin(s, chip, 1, false), "D1.1, вход 2");
   EXPECT_EQ(describePin(s, chip, 2, false), "D1.1, выход 1");
@@ -28,12 +29,12 @@ TEST_F(WorkbenchTest, PinTextShowsTheLevelWhileARunIsOn) {
   bench->ConnectPins(sw, 0, ind, 0);
   bench->reroute();
   bench->toggleSwitch(sw);
-  runUnits(bench->sim, 3);
-  const Schematic& s = bench->schematic;
+  runUnits(inside(*bench).sim, 3);
+  const Schematic& s = inside(*bench).schematic;
   EXPECT_EQ(describePin(s, sw, 0, true), "Переключатель1, выход 1, уровень 1");
   EXPECT_EQ(describePin(s, ind, 0, true), "Индикатор1, вход 1, уровень 1");
   bench->toggleSwitch(sw);
-  runUnits(bench->sim, 3);
+  runUnits(inside(*bench).sim, 3);
   EXPECT_EQ(describePin(s, ind, 0, true), "Индикатор1, вход 1, уровень 0");
   EXPECT_EQ(describePin(s, ind, 0, false), "Индикатор1, вход 1");
 }

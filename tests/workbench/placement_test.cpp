@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -109,19 +110,19 @@ TEST_F(WorkbenchTest, PlacementStartsAtTheVisibleTopLeftAndNeverStacks) {
   bench->addSpecialNode(SpecialKind::Generator);
   bench->addSpecialNode(SpecialKind::Generator);
   bench->addSpecialNode(SpecialKind::Indicator);
-  bench->GridStep = 20;
+  inside(*bench).GridStep = 20;
   bench->setPlacementArea(visibleCells(600, 400, 500, 400, 20));  // cells 30.. x 20..
-  const TElement& first = bench->schematic.element(place("Генератор1"));
+  const TElement& first = inside(*bench).schematic.element(place("Генератор1"));
   EXPECT_EQ(first.X, 30);
   EXPECT_EQ(first.Y, 20);
   EXPECT_EQ(first.Image->Left, 30 * 20 + 2);
   EXPECT_EQ(first.Image->Top, 20 * 20 + 2);
-  const TElement& second = bench->schematic.element(place("Генератор2"));
+  const TElement& second = inside(*bench).schematic.element(place("Генератор2"));
   EXPECT_EQ(second.X, 38);
   EXPECT_EQ(second.Y, 20);
   // Moved away, the first leaves its cell to the next one.
-  bench->schematic.element(1).X = 100;
-  EXPECT_EQ(bench->schematic.element(place("Индикатор1")).X, 30);
+  inside(*bench).schematic.element(1).X = 100;
+  EXPECT_EQ(inside(*bench).schematic.element(place("Индикатор1")).X, 30);
 }
 
 TEST_F(WorkbenchTest, OpenKeepsThePositionsOfTheFileWhereverTheViewIs) {
@@ -129,16 +130,16 @@ TEST_F(WorkbenchTest, OpenKeepsThePositionsOfTheFileWhereverTheViewIs) {
   bench->addSpecialNode(SpecialKind::Indicator);
   place("Переключатель1");
   place("Индикатор1");
-  bench->schematic.element(2).X = 40;
-  bench->schematic.element(2).Y = 7;
+  inside(*bench).schematic.element(2).X = 40;
+  inside(*bench).schematic.element(2).Y = 7;
   bench->saveSchematic(dir.path() / "s.tsv");
   bench->setPlacementArea({100, 100, 150, 150});
   bench->openSchematic(dir.path() / "s.tsv");
-  ASSERT_EQ(bench->schematic.ElementCount, 2);
-  EXPECT_EQ(bench->schematic.element(1).X, 0);
-  EXPECT_EQ(bench->schematic.element(2).X, 40);
-  EXPECT_EQ(bench->schematic.element(2).Y, 7);
-  EXPECT_EQ(bench->schematic.element(2).Image->Left, 40 * 10 + 2);
+  ASSERT_EQ(inside(*bench).schematic.ElementCount, 2);
+  EXPECT_EQ(inside(*bench).schematic.element(1).X, 0);
+  EXPECT_EQ(inside(*bench).schematic.element(2).X, 40);
+  EXPECT_EQ(inside(*bench).schematic.element(2).Y, 7);
+  EXPECT_EQ(inside(*bench).schematic.element(2).Image->Left, 40 * 10 + 2);
 }
 
 }  // namespace

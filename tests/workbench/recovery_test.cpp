@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "support/file_util.h"
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -23,7 +24,7 @@ class RecoveryTest : public testing::WorkbenchTest {
     bench->addSpecialNode(SpecialKind::Indicator);
     place("Переключатель1");
     place("Индикатор1");
-    bench->schematic.element(2).X = 12;
+    inside(*bench).schematic.element(2).X = 12;
     bench->ConnectPins(1, 0, 2, 0);
   }
   std::filesystem::path folder() const { return dir.path() / "config" / "recovery"; }
@@ -45,7 +46,7 @@ TEST_F(RecoveryTest, ACopyOfARunThatDidNotEndIsOfferedAndOpensAsUnsavedWork) {
   const auto origin = dir.path() / "work.tsv";
   bench->saveSchematic(origin);
   bench->ConnectPins(1, 0, 1, 0);  // a change after the save
-  bench->schematic.element(1).Y = 7;
+  inside(*bench).schematic.element(1).Y = 7;
   std::string session;
   {
     RecoveryFolder run(folder());
@@ -72,10 +73,10 @@ TEST_F(RecoveryTest, ACopyOfARunThatDidNotEndIsOfferedAndOpensAsUnsavedWork) {
   EXPECT_EQ(wb->fileName(), origin);
   EXPECT_TRUE(wb->modified());
   EXPECT_FALSE(wb->canUndo());
-  ASSERT_EQ(wb->schematic.ElementCount, 2);
-  EXPECT_EQ(wb->schematic.element(1).Y, 7);
-  EXPECT_EQ(wb->schematic.element(2).X, 12);
-  EXPECT_EQ(wb->schematic.NetList, bench->schematic.NetList);
+  ASSERT_EQ(inside(*wb).schematic.ElementCount, 2);
+  EXPECT_EQ(inside(*wb).schematic.element(1).Y, 7);
+  EXPECT_EQ(inside(*wb).schematic.element(2).X, 12);
+  EXPECT_EQ(inside(*wb).schematic.NetList, inside(*bench).schematic.NetList);
 
   next.discard(session);
   EXPECT_TRUE(next.leftovers().empty());
@@ -86,7 +87,7 @@ TEST_F(RecoveryTest, ACopyOfARunThatDidNotEndIsOfferedAndOpensAsUnsavedWork) {
 TEST_F(RecoveryTest, ACopyOlderThanItsFileIsNotOfferedAndGoes) {
   const auto origin = dir.path() / "work.tsv";
   bench->saveSchematic(origin);
-  bench->schematic.element(1).Y = 7;
+  inside(*bench).schematic.element(1).Y = 7;
   {
     RecoveryFolder run(folder());
     run.start();
@@ -154,7 +155,7 @@ TEST_F(RecoveryTest, ACopyCutShortLeavesThePreviousOne) {
   EXPECT_EQ(copies[0].file.filename(), session + "-a.tsv");
   auto wb = another();
   EXPECT_TRUE(wb->openRecovered(copies[0].file, copies[0].origin).empty());
-  EXPECT_EQ(wb->schematic.ElementCount, 2);
+  EXPECT_EQ(inside(*wb).schematic.ElementCount, 2);
   next.discard(session);
   EXPECT_TRUE(files().empty());
 }
@@ -171,13 +172,13 @@ TEST_F(RecoveryTest, ARunWithoutACopyLeavesNothingToOffer) {
 
 TEST_F(RecoveryTest, WritingTheCopyLeavesTheRoutedWiresAsTheyAre) {
   bench->reroute();
-  bench->schematic.element(2).X = 40;  // moved, not routed again yet (a drag in progress)
-  const NodeGrid wires = bench->router.WireGrid;
+  inside(*bench).schematic.element(2).X = 40;  // moved, not routed again yet (a drag in progress)
+  const NodeGrid wires = inside(*bench).router.WireGrid;
   const SchematicState before = bench->captureState();
   RecoveryFolder run(folder());
   run.start();
   run.writeCopy(*bench);
-  EXPECT_EQ(bench->router.WireGrid, wires);
+  EXPECT_EQ(inside(*bench).router.WireGrid, wires);
   EXPECT_TRUE(bench->fileName().empty());
   EXPECT_TRUE(bench->captureState().sameContent(before));
   EXPECT_FALSE(bench->canUndo());

@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "support/file_util.h"
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -42,7 +43,7 @@ class FilesTest : public testing::WorkbenchTest {
     const int chip = place("D1.1");
     const int gen = place("Генератор1");
     const int ind = place("Индикатор1");
-    auto& s = bench->schematic;
+    auto& s = inside(*bench).schematic;
     s.element(chip).X = 12;
     s.element(chip).Y = 7;
     s.element(chip).TimeLH = 5;  // saved values win over the library's
@@ -65,19 +66,19 @@ TEST_F(FilesTest, EmptySchematicGivesThreeEmptyFiles) {
     EXPECT_EQ(std::filesystem::file_size(file(f)), 0U) << f;
   }
   EXPECT_TRUE(bench->openSchematic(file("empty.tsv")).empty());
-  EXPECT_EQ(bench->schematic.ElementCount, 0);
-  EXPECT_TRUE(bench->tree.empty());
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);
+  EXPECT_TRUE(inside(*bench).tree.empty());
 }
 
 TEST_F(FilesTest, RoundTripRestoresPositionsDelaysNetsAndWires) {
   buildSample();
   bench->reroute();
-  const NodeGrid wires = bench->router.WireGrid;
+  const NodeGrid wires = inside(*bench).router.WireGrid;
   bench->saveSchematic(file("sample.tsv"));
   bench->newSchematic();
-  EXPECT_EQ(bench->schematic.ElementCount, 0);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);
   EXPECT_TRUE(bench->openSchematic(file("sample.tsv")).empty());
-  const auto& s = bench->schematic;
+  const auto& s = inside(*bench).schematic;
   ASSERT_EQ(s.ElementCount, 3);
   EXPECT_EQ(s.element(1).Name, "D1.1");
   EXPECT_EQ(s.element(1).X, 12);
@@ -88,7 +89,7 @@ TEST_F(FilesTest, RoundTripRestoresPositionsDelaysNetsAndWires) {
   EXPECT_EQ(s.element(2).TimeLH, 30);
   EXPECT_EQ(s.element(2).TimeHL, 70);
   EXPECT_EQ(s.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}}}));
-  EXPECT_EQ(bench->router.WireGrid, wires);
+  EXPECT_EQ(inside(*bench).router.WireGrid, wires);
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconPlaced);
   EXPECT_EQ(node("D1.2")->ImageIndex, kIconNotPlaced);
   EXPECT_EQ(node("К155ЛА3")->ImageIndex, kIconGroup);
@@ -129,7 +130,8 @@ TEST_F(FilesTest, NetRecordsWithoutTheFinalEndOrWithEmptyNets) {
   spit(file("n.csv"), le(2) + le(0) + le(1) + le(0) + le(0) + le(0) + le(0) + le(0) + le(1) +
                           le(2) + le(3) + le(0) + "xyz");
   const auto notes = bench->openSchematic(file("n.tsv"));
-  EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}}}));
+  EXPECT_EQ(inside(*bench).schematic.NetList,
+            (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}}}));
   // The three bytes that fill no record are ignored, and said so.
   ASSERT_EQ(notes.size(), 1U);
   EXPECT_NE(
@@ -145,7 +147,7 @@ TEST_F(FilesTest, MembersThatDoNotResolveAreDropped) {
                           le(0) +                                          // 9: no element
                           le(1) + le(7) + le(3) + le(0) + le(0) + le(0));  // pin 7: none
   const auto notes = bench->openSchematic(file("d.tsv"));
-  EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
+  EXPECT_EQ(inside(*bench).schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
   // Element 9 is past the element file's end; pin 7 is none of the chip's; the second net is
   // then left with one member. Each is its own note.
   ASSERT_EQ(notes.size(), 3U);
@@ -163,11 +165,11 @@ TEST_F(FilesTest, LongNamesAreCutAndThenMatchNoNode) {
   bench->addSpecialNode(SpecialKind::Indicator);
   place("Индикатор1");
   node("Индикатор1")->Text = "Индикатор1234567890123";  // 22 characters
-  bench->schematic.element(1).Name = "Индикатор1234567890123";
+  inside(*bench).schematic.element(1).Name = "Индикатор1234567890123";
   bench->saveSchematic(file("l.tsv"));
   EXPECT_EQ(static_cast<unsigned char>(slurp(file("l.esv"))[8]), 20U);
   const auto notes = bench->openSchematic(file("l.tsv"));
-  EXPECT_EQ(bench->schematic.ElementCount, 0);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);
   EXPECT_EQ(notes.size(), 1U);
 }
 
@@ -177,12 +179,12 @@ TEST_F(FilesTest, OpenSelectsWithCreationSelectionAndCountsOscilloscopes) {
   place("Переключатель1");
   place("Осциллограф1");
   bench->saveSchematic(file("o.tsv"));
-  bench->settings.CreationSelection = true;
+  inside(*bench).settings.CreationSelection = true;
   bench->openSchematic(file("o.tsv"));
-  EXPECT_EQ(bench->schematic.ScopeCount, 1);
-  EXPECT_EQ(bench->schematic.ScopeSlots[1], 2);
-  EXPECT_TRUE(bench->schematic.element(1).Selected);
-  EXPECT_TRUE(bench->schematic.element(2).Selected);
+  EXPECT_EQ(inside(*bench).schematic.ScopeCount, 1);
+  EXPECT_EQ(inside(*bench).schematic.ScopeSlots[1], 2);
+  EXPECT_TRUE(inside(*bench).schematic.element(1).Selected);
+  EXPECT_TRUE(inside(*bench).schematic.element(2).Selected);
 }
 
 TEST_F(FilesTest, TreeIndentedTwoLevelsDeeperStopsOpenNamingLevelAndText) {
@@ -206,8 +208,8 @@ TEST_F(FilesTest, TreeLinesEndInAnyWayAndSpacesCountAsDepth) {
   spit(file("e.csv"), "");
   bench->openSchematic(file("e.tsv"));
   EXPECT_EQ(texts(), (std::vector<std::string>{"К155ЛА2", "D7", "Спец. элементы", "Индикатор2"}));
-  EXPECT_EQ(bench->tree.top()[0]->Children.size(), 1U);
-  EXPECT_EQ(bench->ChipCounter, 7);  // numbering goes on after the loaded chips
+  EXPECT_EQ(inside(*bench).tree.top()[0]->Children.size(), 1U);
+  EXPECT_EQ(inside(*bench).ChipCounter, 7);  // numbering goes on after the loaded chips
   bench->addSpecialNode(SpecialKind::Indicator);
   EXPECT_NE(node("Индикатор3"), nullptr);
 }
@@ -252,7 +254,8 @@ TEST_F(FilesTest, AThirdFileThatCannotBeReplacedLeavesThePreviousThreeAndNamesIt
     left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"bases", "lock.csv", "lock.esv", "lock.tsv"}));
-  EXPECT_EQ(bench->schematic.ElementCount, 1);  // and the schematic is still the one being edited
+  EXPECT_EQ(inside(*bench).schematic.ElementCount,
+            1);  // and the schematic is still the one being edited
 }
 
 // A schematic being edited, then an Open of damaged files: the error names the damaged
@@ -271,9 +274,9 @@ TEST_P(FailedOpenTest, KeepsTheSchematicAndNamesTheFile) {
   GetParam().damage(dir.path() / "bad.");
   bench->addSpecialNode(SpecialKind::Switch);
   place("Переключатель1");
-  bench->schematic.element(1).X = 33;
-  const SchematicBytes before = encodeSchematic(bench->schematic, bench->tree);
-  const int elements = bench->schematic.ElementCount;
+  inside(*bench).schematic.element(1).X = 33;
+  const SchematicBytes before = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
+  const int elements = inside(*bench).schematic.ElementCount;
   try {
     bench->openSchematic(file("bad.tsv"));
     FAIL() << "opened";
@@ -281,12 +284,12 @@ TEST_P(FailedOpenTest, KeepsTheSchematicAndNamesTheFile) {
     const std::string wanted = "«" + (dir.path() / "bad.").string() + GetParam().damaged + "»";
     EXPECT_NE(std::string(e.what()).find(wanted), std::string::npos) << e.what();
   }
-  const SchematicBytes after = encodeSchematic(bench->schematic, bench->tree);
+  const SchematicBytes after = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
   EXPECT_EQ(after.tree, before.tree);
   EXPECT_EQ(after.elements, before.elements);
   EXPECT_EQ(after.nets, before.nets);
-  ASSERT_EQ(bench->schematic.ElementCount, elements);
-  for (int i = 1; i <= elements; ++i) EXPECT_TRUE(bench->schematic.element(i).Image) << i;
+  ASSERT_EQ(inside(*bench).schematic.ElementCount, elements);
+  for (int i = 1; i <= elements; ++i) EXPECT_TRUE(inside(*bench).schematic.element(i).Image) << i;
   EXPECT_EQ(node("Переключатель1")->ImageIndex, kIconPlaced);
 }
 
@@ -322,8 +325,8 @@ TEST_F(FilesTest, ACutElementFileIsBlamedOnItself) {
   elements.resize(elements.size() - 7);  // the indicator's record loses its delays
   spit(file("cut.esv"), elements);
   const auto notes = bench->openSchematic(file("cut.tsv"));
-  EXPECT_EQ(bench->schematic.ElementCount, 2);
-  EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 2);
+  EXPECT_EQ(inside(*bench).schematic.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}}));
   ASSERT_EQ(notes.size(), 3U);
   EXPECT_NE(notes[0].find("«" + file("cut.esv").string() +
                           "» обрывается посреди записи: последние 33 байт"),
@@ -346,7 +349,7 @@ TEST_F(FilesTest, ARecordThatPlacesNothingShiftsNoNet) {
   elements.replace(40 + 9, 3, toCp1251("Нет"));
   spit(file("g.esv"), elements);
   const auto notes = bench->openSchematic(file("g.tsv"));
-  const auto& s = bench->schematic;
+  const auto& s = inside(*bench).schematic;
   ASSERT_EQ(s.ElementCount, 2);
   EXPECT_EQ(s.element(2).Name, "Индикатор1");
   // The chip's output to the indicator stays; the generator's net loses its member and goes.
@@ -379,7 +382,7 @@ TEST_F(FilesTest, ANodeTextThatComesTwiceKeepsTheNets) {
   spit(file("d.csv"), le(2) + le(0) + le(3) + le(0) + le(0) + le(0));
   const auto notes = bench->openSchematic(file("d.tsv"));
   EXPECT_TRUE(notes.empty()) << notes.front();
-  const auto& s = bench->schematic;
+  const auto& s = inside(*bench).schematic;
   ASSERT_EQ(s.ElementCount, 3);
   EXPECT_EQ(s.element(1).X, 3);
   EXPECT_EQ(s.element(2).X, 9);
@@ -423,10 +426,10 @@ struct Stopped {};
 TEST_P(InterruptedSaveTest, OpenFinishesOrUndoesIt) {
   buildSample();
   bench->saveSchematic(file("cut.tsv"));
-  const SchematicBytes older = encodeSchematic(bench->schematic, bench->tree);
+  const SchematicBytes older = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
   bench->addSpecialNode(SpecialKind::Switch);
   place("Переключатель1");
-  const SchematicBytes newer = encodeSchematic(bench->schematic, bench->tree);
+  const SchematicBytes newer = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
   int renames = 0, after = 0;
   setFileSetProbe([&](std::string_view step) { return GetParam().probe(step, renames, after); });
   try {
@@ -443,7 +446,8 @@ TEST_P(InterruptedSaveTest, OpenFinishesOrUndoesIt) {
   EXPECT_EQ(slurp(file("cut.tsv")), wanted.tree);
   EXPECT_EQ(slurp(file("cut.esv")), wanted.elements);
   EXPECT_EQ(slurp(file("cut.csv")), wanted.nets);
-  EXPECT_EQ(encodeSchematic(bench->schematic, bench->tree).elements, wanted.elements);
+  EXPECT_EQ(encodeSchematic(inside(*bench).schematic, inside(*bench).tree).elements,
+            wanted.elements);
   EXPECT_FALSE(std::filesystem::exists(file("cut.tsv.journal")));
 }
 
@@ -472,15 +476,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
   buildSample();
   bench->saveSchematic(file("a.tsv"));
-  const SchematicBytes setA = encodeSchematic(bench->schematic, bench->tree);
+  const SchematicBytes setA = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
   bench->addSpecialNode(SpecialKind::Switch);
   bench->addSpecialNode(SpecialKind::Oscilloscope);
   const int sw = place("Переключатель1");
   const int osc = place("Осциллограф1");
-  bench->schematic.NetList.push_back({{sw, 0}, {1, 1}, {osc, 0}});
-  bench->schematic.changed();
+  inside(*bench).schematic.NetList.push_back({{sw, 0}, {1, 1}, {osc, 0}});
+  inside(*bench).schematic.changed();
   bench->saveSchematic(file("b.tsv"));
-  const SchematicBytes setB = encodeSchematic(bench->schematic, bench->tree);
+  const SchematicBytes setB = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
   ASSERT_NE(setA.elements, setB.elements);
 
   // How long one save takes here, so that the kills fall all over the saves.
@@ -535,7 +539,7 @@ TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
     const bool isB = tree == setB.tree && elements == setB.elements && nets == setB.nets;
     ASSERT_TRUE(isA || isB) << "a mixed set after the kill";
     ++outcomes[isA ? 0 : 1];
-    EXPECT_EQ(bench->schematic.ElementCount, isA ? 3 : 5);
+    EXPECT_EQ(inside(*bench).schematic.ElementCount, isA ? 3 : 5);
     for (const std::string& n : notes) {
       if (n.find("оно завершено") != std::string::npos) ++finished;
       if (n.find("оно отменено") != std::string::npos) ++undone;
@@ -586,8 +590,8 @@ TEST_F(FilesTest, DamagedFilesNeverCrashTheLoader) {
     } catch (const FileError&) {
     }
     bench->reroute();
-    bench->sim.SimReset();
-    for (int t = 0; t < 3; ++t) bench->sim.advance();
+    inside(*bench).sim.SimReset();
+    for (int t = 0; t < 3; ++t) inside(*bench).sim.advance();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/file_util.h"
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 #include "workbench/undo_stack.h"
 
 namespace korvex {
@@ -37,21 +38,21 @@ class UndoTest : public testing::WorkbenchTest {
     bench->ConnectPins(5, 0, 1, 1);  // switch -> D1.1 input 2
     bench->ConnectPins(1, 2, 2, 0);  // D1.1 output -> D1.2 input 1, and on to the indicator
     bench->ConnectPins(4, 0, 2, 0);
-    bench->schematic.DeselectAll();
+    inside(*bench).schematic.DeselectAll();
     bench->enableUndo();
   }
 
  public:
   void moveTo(int e, int x, int y) {
-    TElement& el = bench->schematic.element(e);
+    TElement& el = inside(*bench).schematic.element(e);
     el.X = x;
     el.Y = y;
-    el.Image->Left = x * bench->GridStep + 2;
-    el.Image->Top = y * bench->GridStep + 2;
+    el.Image->Left = x * inside(*bench).GridStep + 2;
+    el.Image->Top = y * inside(*bench).GridStep + 2;
   }
   void select(std::initializer_list<int> elements) {
-    bench->schematic.DeselectAll();
-    for (int e : elements) bench->schematic.Select(bench->schematic.element(e));
+    inside(*bench).schematic.DeselectAll();
+    for (int e : elements) inside(*bench).schematic.Select(inside(*bench).schematic.element(e));
   }
 
  protected:
@@ -63,18 +64,18 @@ class UndoTest : public testing::WorkbenchTest {
   }
   // Every element's picture as placement and Open leave it.
   void expectPicturesInPlace() {
-    const Schematic& s = bench->schematic;
+    const Schematic& s = inside(*bench).schematic;
     for (int i = 1; i <= s.ElementCount; ++i) {
       const TElement& e = s.element(i);
       ASSERT_TRUE(e.Image) << i;
       EXPECT_EQ(e.Image->Tag, i);
-      EXPECT_EQ(e.Image->Left, e.X * bench->GridStep + 2) << e.Name;
-      EXPECT_EQ(e.Image->Top, e.Y * bench->GridStep + 2) << e.Name;
-      EXPECT_EQ(e.Image->Width, e.Image->Picture.width * bench->GridStep / 10) << e.Name;
+      EXPECT_EQ(e.Image->Left, e.X * inside(*bench).GridStep + 2) << e.Name;
+      EXPECT_EQ(e.Image->Top, e.Y * inside(*bench).GridStep + 2) << e.Name;
+      EXPECT_EQ(e.Image->Width, e.Image->Picture.width * inside(*bench).GridStep / 10) << e.Name;
       EXPECT_EQ(e.Width, e.Image->Picture.width / 10) << e.Name;
       EXPECT_FALSE(e.Pins.empty()) << e.Name;
     }
-    for (const TreeNode* n : bench->tree.nodes()) {
+    for (const TreeNode* n : inside(*bench).tree.nodes()) {
       if (n->ImageIndex != kIconPlaced) continue;
       ASSERT_TRUE(s.validElement(n->Element)) << n->Text;
       EXPECT_EQ(s.element(n->Element).Name, n->Text);
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
             CommandCase{"PlaceOscilloscope",
                         [](UndoTest& t, Workbench& wb) {
                           t.place("Осциллограф1");
-                          EXPECT_EQ(wb.schematic.ScopeSlots[1], 6);
+                          EXPECT_EQ(inside(wb).schematic.ScopeSlots[1], 6);
                         }},
             CommandCase{"DragTwoElements",
                         [](UndoTest& t, Workbench& wb) {
@@ -144,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
             CommandCase{"DeleteNavigatorElementNode",
                         [](UndoTest& t, Workbench& wb) {
-                          wb.tree.selected = t.node("Генератор1");
+                          inside(wb).tree.selected = t.node("Генератор1");
                           wb.deleteSelectedNode();
                         }},
             CommandCase{"DeleteNavigatorChipGroup",
                         [](UndoTest& t, Workbench& wb) {
-                          wb.tree.selected = t.node("К155ЛА3");
+                          inside(wb).tree.selected = t.node("К155ЛА3");
                           wb.deleteSelectedNode();
                         }},
             CommandCase{"ConnectTwoFreePins",
@@ -172,15 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "AddChip",
                 [](UndoTest& t, Workbench&) {
                   t.addChip("К155ЛА2");
-                  EXPECT_EQ(t.bench->ChipCounter, 2);
+                  EXPECT_EQ(inside(*t.bench).ChipCounter, 2);
                 }}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UndoTest, CommandsThatChangeNothingLeaveNoStep) {
   bench->ConnectPins(1, 0, 3, 0);  // already in one net
-  bench->schematic.DeselectAll();
+  inside(*bench).schematic.DeselectAll();
   bench->deleteSelectedElements();  // nothing selected
-  bench->tree.selected = node("Индикатор1");
+  inside(*bench).tree.selected = node("Индикатор1");
   bench->placeSelectedNode();  // already placed
   bench->beginGesture();       // a click on an element, no move
   bench->endGesture();
@@ -193,7 +194,7 @@ TEST_F(UndoTest, TheOldestStepsGoBeyondTheLimit) {
   for (int i = 1; i <= 150; ++i) bench->setGeneratorPeriods(3, std::to_string(i), "1");
   EXPECT_EQ(bench->history().undoCount(), UndoStack::kDefaultLimit);
   while (bench->canUndo()) bench->undo();
-  EXPECT_EQ(bench->schematic.element(3).TimeHL, 50);  // the state before step 51
+  EXPECT_EQ(inside(*bench).schematic.element(3).TimeHL, 50);  // the state before step 51
   EXPECT_EQ(bench->history().redoCount(), UndoStack::kDefaultLimit);
 }
 
@@ -215,18 +216,18 @@ TEST_F(UndoTest, ACommandDuringADragIsAStepOfItsOwn) {
   bench->endGesture();
   EXPECT_EQ(bench->history().undoCount(), 3U);  // moved, connected, moved on
   bench->undo();
-  EXPECT_EQ(bench->schematic.element(1).X, 40);
-  EXPECT_EQ(bench->schematic.NetList.size(), 4U);
+  EXPECT_EQ(inside(*bench).schematic.element(1).X, 40);
+  EXPECT_EQ(inside(*bench).schematic.NetList.size(), 4U);
   bench->undo();
-  EXPECT_EQ(bench->schematic.NetList.size(), 3U);
+  EXPECT_EQ(inside(*bench).schematic.NetList.size(), 3U);
   bench->undo();
-  EXPECT_EQ(bench->schematic.element(1).X, 10);
+  EXPECT_EQ(inside(*bench).schematic.element(1).X, 10);
 }
 
 TEST_F(UndoTest, UndoResetsTheSimulationWhereTheCommandDid) {
   const auto run = [&] {
-    bench->sim.SimReset();
-    for (int i = 0; i < 5; ++i) bench->sim.advance();
+    inside(*bench).sim.SimReset();
+    for (int i = 0; i < 5; ++i) inside(*bench).sim.advance();
   };
   select({4});
   bench->beginGesture();
@@ -234,46 +235,46 @@ TEST_F(UndoTest, UndoResetsTheSimulationWhereTheCommandDid) {
   bench->endGesture();
   run();
   bench->undo();  // a move does not reset
-  EXPECT_EQ(bench->sim.SimTime, 5);
+  EXPECT_EQ(inside(*bench).sim.SimTime, 5);
   bench->redo();
-  EXPECT_EQ(bench->sim.SimTime, 5);
+  EXPECT_EQ(inside(*bench).sim.SimTime, 5);
 
   bench->ConnectPins(2, 1, 2, 2);
   run();
   bench->undo();  // connecting resets, and so does its undo
-  EXPECT_EQ(bench->sim.SimTime, 0);
+  EXPECT_EQ(inside(*bench).sim.SimTime, 0);
   run();
   bench->redo();
-  EXPECT_EQ(bench->sim.SimTime, 0);
+  EXPECT_EQ(inside(*bench).sim.SimTime, 0);
 
   select({2});
   bench->deleteSelectedElements();
   run();
   bench->undo();  // the element is placed again, and placing resets
-  EXPECT_EQ(bench->sim.SimTime, 0);
+  EXPECT_EQ(inside(*bench).sim.SimTime, 0);
   run();
-  bench->sim.advance();  // and the schematic still steps
-  EXPECT_EQ(bench->sim.SimTime, 6);
+  inside(*bench).sim.advance();  // and the schematic still steps
+  EXPECT_EQ(inside(*bench).sim.SimTime, 6);
 }
 
 TEST_F(UndoTest, RestoredElementsComeBackSelectedAsTheyWereAtTheCurrentZoom) {
   select({2, 3});
   bench->deleteSelectedElements();
-  bench->GridStep = 20;  // zoomed in between, as the field does it
-  for (int i = 1; i <= bench->schematic.ElementCount; ++i) {
-    TElement& e = bench->schematic.element(i);
+  inside(*bench).GridStep = 20;  // zoomed in between, as the field does it
+  for (int i = 1; i <= inside(*bench).schematic.ElementCount; ++i) {
+    TElement& e = inside(*bench).schematic.element(i);
     moveTo(i, e.X, e.Y);
     e.Image->Width = e.Image->Picture.width * 2;
     e.Image->Height = e.Image->Picture.height * 2;
   }
   bench->undo();
-  ASSERT_EQ(bench->schematic.ElementCount, 5);
-  EXPECT_TRUE(bench->schematic.element(2).Selected);
-  EXPECT_TRUE(bench->schematic.element(3).Selected);
-  EXPECT_FALSE(bench->schematic.element(1).Selected);
-  EXPECT_EQ(bench->schematic.element(3).Image->Width, 142);
+  ASSERT_EQ(inside(*bench).schematic.ElementCount, 5);
+  EXPECT_TRUE(inside(*bench).schematic.element(2).Selected);
+  EXPECT_TRUE(inside(*bench).schematic.element(3).Selected);
+  EXPECT_FALSE(inside(*bench).schematic.element(1).Selected);
+  EXPECT_EQ(inside(*bench).schematic.element(3).Image->Width, 142);
   expectPicturesInPlace();
-  EXPECT_EQ(bench->schematic.NetList,
+  EXPECT_EQ(inside(*bench).schematic.NetList,
             (std::vector<TConns>{{{3, 0}, {1, 0}}, {{5, 0}, {1, 1}}, {{1, 2}, {2, 0}, {4, 0}}}));
 }
 
@@ -287,10 +288,10 @@ TEST_F(UndoTest, AChipGoneFromTheLibraryIsReportedAndTheRestComesBack) {
   const auto notes = bench->undo();
   ASSERT_EQ(notes.size(), 1U);
   EXPECT_NE(notes[0].find("D1.1"), std::string::npos);
-  ASSERT_EQ(bench->schematic.ElementCount, 4);
-  EXPECT_EQ(bench->schematic.element(1).Name, "D1.2");
+  ASSERT_EQ(inside(*bench).schematic.ElementCount, 4);
+  EXPECT_EQ(inside(*bench).schematic.element(1).Name, "D1.2");
   // The nets keep only members of elements that are there: D1.2 and the indicator.
-  EXPECT_EQ(bench->schematic.NetList, (std::vector<TConns>{{{1, 0}, {3, 0}}}));
+  EXPECT_EQ(inside(*bench).schematic.NetList, (std::vector<TConns>{{{1, 0}, {3, 0}}}));
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconNotPlaced);
   expectPicturesInPlace();
 }
@@ -331,7 +332,7 @@ TEST_F(UndoTest, NewAndOpenForgetTheSteps) {
   EXPECT_FALSE(bench->canUndo());
   EXPECT_FALSE(bench->canRedo());
   EXPECT_TRUE(bench->fileName().empty());
-  EXPECT_EQ(bench->schematic.ElementCount, 0);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);
 }
 
 TEST_F(UndoTest, AFailedOpenLeavesTheSchematicOrCanBeUndone) {

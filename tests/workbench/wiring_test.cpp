@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 #include "workbench/pin_zone.h"
 
 namespace korvex {
@@ -13,7 +14,7 @@ class WiringTest : public testing::WorkbenchTest {
     for (int i = 0; i < 5; ++i) bench->addSpecialNode(SpecialKind::Switch);
     for (int i = 1; i <= 5; ++i) place("Переключатель" + std::to_string(i));
   }
-  std::vector<TConns>& nets() { return bench->schematic.NetList; }
+  std::vector<TConns>& nets() { return inside(*bench).schematic.NetList; }
 };
 
 TEST_F(WiringTest, ConnectPinsCreatesExtendsAndMergesNets) {
@@ -23,13 +24,13 @@ TEST_F(WiringTest, ConnectPinsCreatesExtendsAndMergesNets) {
   EXPECT_EQ(nets()[0], (TConns{{1, 0}, {2, 0}, {3, 0}}));
   bench->ConnectPins(1, 0, 4, 0);  // only the source is
   EXPECT_EQ(nets()[0].back(), (TConn{4, 0}));
-  bench->sim.SimTime = 9;
+  inside(*bench).sim.SimTime = 9;
   bench->ConnectPins(1, 0, 3, 0);  // the same net: nothing, not even a reset
   EXPECT_EQ(nets()[0].size(), 4U);
-  EXPECT_EQ(bench->sim.SimTime, 9);
+  EXPECT_EQ(inside(*bench).sim.SimTime, 9);
   bench->ConnectPins(5, 0, 5, 0);
   EXPECT_EQ(nets().size(), 2U);
-  EXPECT_EQ(bench->sim.SimTime, 0);  // a change of the nets resets
+  EXPECT_EQ(inside(*bench).sim.SimTime, 0);  // a change of the nets resets
 }
 
 TEST_F(WiringTest, MergingKeepsTheSourcesNet) {
@@ -52,8 +53,8 @@ TEST_F(WiringTest, DisconnectingAndDeletingNets) {
 }
 
 TEST_F(WiringTest, SwitchDoubleClickTogglesStateAndPicture) {
-  TElement& sw = bench->schematic.element(1);
-  bench->schematic.Select(sw);
+  TElement& sw = inside(*bench).schematic.element(1);
+  inside(*bench).schematic.Select(sw);
   bench->toggleSwitch(1);
   EXPECT_TRUE(sw.State);
   EXPECT_FALSE(sw.Selected);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/workbench_fixture.h"
+#include "support/workbench_internals.h"
 
 namespace korvex {
 namespace {
@@ -10,15 +11,15 @@ namespace {
 using testing::WorkbenchTest;
 
 TEST_F(WorkbenchTest, AddingChipsNumbersThemAndPutsThemOnTop) {
-  bench->ChipCounter = 6;
+  inside(*bench).ChipCounter = 6;
   addChip("К155ЛА3");  // four elements
   addChip("К155ЛА2");  // one element
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"К155ЛА2", "D8", "К155ЛА3", "D7.1", "D7.2", "D7.3", "D7.4"}));
-  EXPECT_EQ(bench->tree.top()[1]->Data, 7);
-  EXPECT_EQ(bench->tree.top()[0]->Children[0]->ImageIndex, kIconNotPlaced);
-  EXPECT_EQ(bench->tree.top()[0]->ImageIndex, kIconGroup);
-  EXPECT_EQ(bench->schematic.ElementCount, 0);  // nothing placed
+  EXPECT_EQ(inside(*bench).tree.top()[1]->Data, 7);
+  EXPECT_EQ(inside(*bench).tree.top()[0]->Children[0]->ImageIndex, kIconNotPlaced);
+  EXPECT_EQ(inside(*bench).tree.top()[0]->ImageIndex, kIconGroup);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);  // nothing placed
 }
 
 TEST_F(WorkbenchTest, ElementCountIsRoundedAndNonPositiveGivesNoChildren) {
@@ -26,7 +27,7 @@ TEST_F(WorkbenchTest, ElementCountIsRoundedAndNonPositiveGivesNoChildren) {
     const char* count;
     std::vector<std::string> children;
   };
-  bench->ChipCounter = 8;
+  inside(*bench).ChipCounter = 8;
   for (const Case& c : {Case{"2.5", {"D9.1", "D9.2"}}, Case{"0", {}}, Case{"", {}}, Case{"-3", {}},
                         Case{"1.5", {"D13.1", "D13.2"}}}) {
     ASSERT_TRUE(library.findChip("К155ЛИ1"));
@@ -35,7 +36,7 @@ TEST_F(WorkbenchTest, ElementCountIsRoundedAndNonPositiveGivesNoChildren) {
     library.microchips.Post();
     bench->addCurrentChip();
     std::vector<std::string> children;
-    for (const auto& ch : bench->tree.top()[0]->Children) children.push_back(ch->Text);
+    for (const auto& ch : inside(*bench).tree.top()[0]->Children) children.push_back(ch->Text);
     EXPECT_EQ(children, c.children) << c.count;
   }
 }
@@ -49,8 +50,8 @@ TEST_F(WorkbenchTest, SpecialNodesKeepTheirKindTogetherInTheLastGroup) {
   EXPECT_EQ(texts(), (std::vector<std::string>{"К155ЛА2", "D1", "Спец. элементы", "Индикатор1",
                                                "Индикатор2", "Индикатор3", "Переключатель1"}));
   addChip("К155ЛА2");  // chips still go on top, the special group stays last
-  EXPECT_EQ(bench->tree.top().back()->Text, "Спец. элементы");
-  bench->tree.remove(node("Индикатор2"));
+  EXPECT_EQ(inside(*bench).tree.top().back()->Text, "Спец. элементы");
+  inside(*bench).tree.remove(node("Индикатор2"));
   bench->addSpecialNode(SpecialKind::Indicator);
   EXPECT_NE(node("Индикатор4"), nullptr);  // gaps are not filled
 }
@@ -58,23 +59,23 @@ TEST_F(WorkbenchTest, SpecialNodesKeepTheirKindTogetherInTheLastGroup) {
 TEST_F(WorkbenchTest, AtMostFiveOscilloscopesAndTheCountFollows) {
   for (int i = 1; i <= 5; ++i) {
     ASSERT_NE(bench->addSpecialNode(SpecialKind::Oscilloscope), nullptr);
-    EXPECT_EQ(bench->schematic.ScopeCount, i);
+    EXPECT_EQ(inside(*bench).schematic.ScopeCount, i);
   }
   EXPECT_EQ(bench->addSpecialNode(SpecialKind::Oscilloscope), nullptr);
-  EXPECT_EQ(bench->tree.top()[0]->Children.size(), 5U);
-  bench->tree.selected = node("Спец. элементы");
+  EXPECT_EQ(inside(*bench).tree.top()[0]->Children.size(), 5U);
+  inside(*bench).tree.selected = node("Спец. элементы");
   bench->deleteSelectedNode();
-  EXPECT_TRUE(bench->tree.empty());
+  EXPECT_TRUE(inside(*bench).tree.empty());
   bench->addSpecialNode(SpecialKind::Oscilloscope);
   EXPECT_NE(node("Осциллограф1"), nullptr);
-  EXPECT_EQ(bench->schematic.ScopeCount, 1);
+  EXPECT_EQ(inside(*bench).schematic.ScopeCount, 1);
 }
 
 TEST_F(WorkbenchTest, PlacingSpecialElements) {
   bench->addSpecialNode(SpecialKind::Generator);
   const int g = place("Генератор1");
   ASSERT_EQ(g, 1);
-  const TElement& gen = bench->schematic.element(g);
+  const TElement& gen = inside(*bench).schematic.element(g);
   EXPECT_EQ(gen.Width, 7);
   EXPECT_EQ(gen.Height, 8);
   EXPECT_EQ(gen.X, 0);
@@ -91,12 +92,12 @@ TEST_F(WorkbenchTest, PlacingSpecialElements) {
 
   for (int i = 0; i < 3; ++i) bench->addSpecialNode(SpecialKind::Oscilloscope);
   const int o = place("Осциллограф3");
-  EXPECT_EQ(bench->schematic.ScopeSlots[3], o);
-  EXPECT_EQ(bench->schematic.element(o).Pins[0].DY, 4);
+  EXPECT_EQ(inside(*bench).schematic.ScopeSlots[3], o);
+  EXPECT_EQ(inside(*bench).schematic.element(o).Pins[0].DY, 4);
 
-  bench->GridStep = 7;
+  inside(*bench).GridStep = 7;
   bench->addSpecialNode(SpecialKind::Switch);
-  const TElement& sw = bench->schematic.element(place("Переключатель1"));
+  const TElement& sw = inside(*bench).schematic.element(place("Переключатель1"));
   EXPECT_EQ(sw.Image->Width, 21 * 7 / 10);
   EXPECT_EQ(sw.Pins[0].DX, 2);
   EXPECT_FALSE(sw.Pins[0].IsInput);  // placement ends with a reset
@@ -104,7 +105,7 @@ TEST_F(WorkbenchTest, PlacingSpecialElements) {
 
 TEST_F(WorkbenchTest, PlacingAChipElementReadsTheLibrary) {
   addChip("К155ЛА3");
-  const TElement& e = bench->schematic.element(place("D1.2"));
+  const TElement& e = inside(*bench).schematic.element(place("D1.2"));
   EXPECT_EQ(e.Name, "D1.2");
   EXPECT_EQ(e.Width, 6);
   EXPECT_EQ(e.Height, 4);
@@ -120,10 +121,10 @@ TEST_F(WorkbenchTest, DoubleClickOnGroupOrPlacedNodeOrEmptyTreeDoesNothing) {
   bench->placeSelectedNode();
   addChip("К155ЛА2");
   place("К155ЛА2");
-  EXPECT_EQ(bench->schematic.ElementCount, 0);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);
   place("D1");
   place("D1");
-  EXPECT_EQ(bench->schematic.ElementCount, 1);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 1);
 }
 
 TEST_F(WorkbenchTest, NavigatorClicksSelect) {
@@ -132,16 +133,16 @@ TEST_F(WorkbenchTest, NavigatorClicksSelect) {
   place("D1.1");
   place("D1.3");
   place("Индикатор1");
-  bench->tree.selected = node("К155ЛА3");
+  inside(*bench).tree.selected = node("К155ЛА3");
   bench->selectNodeElements();
-  const auto& s = bench->schematic;
+  const auto& s = inside(*bench).schematic;
   EXPECT_TRUE(s.element(1).Selected);
   EXPECT_TRUE(s.element(2).Selected);
   EXPECT_FALSE(s.element(3).Selected);
-  bench->tree.selected = node("Спец. элементы");
+  inside(*bench).tree.selected = node("Спец. элементы");
   bench->selectNodeElements();
   for (int i = 1; i <= 3; ++i) EXPECT_FALSE(s.element(i).Selected);
-  bench->tree.selected = node("Индикатор1");
+  inside(*bench).tree.selected = node("Индикатор1");
   bench->selectNodeElements();
   EXPECT_TRUE(s.element(3).Selected);
 }
@@ -150,20 +151,20 @@ TEST_F(WorkbenchTest, DeletingAPlacedNodeKeepsItReadyToPlaceAgain) {
   addChip("К155ЛА3");
   place("D1.1");
   place("D1.2");
-  bench->schematic.NetList.push_back({{1, 2}, {2, 0}});
-  bench->tree.selected = node("D1.1");
+  inside(*bench).schematic.NetList.push_back({{1, 2}, {2, 0}});
+  inside(*bench).tree.selected = node("D1.1");
   bench->deleteSelectedNode();
-  EXPECT_EQ(bench->schematic.ElementCount, 1);
-  EXPECT_TRUE(bench->schematic.NetList.empty());
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 1);
+  EXPECT_TRUE(inside(*bench).schematic.NetList.empty());
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconNotPlaced);
   EXPECT_EQ(node("D1.2")->Element, 1);  // re-linked after the renumbering
   place("D1.1");
-  EXPECT_EQ(bench->schematic.element(2).X, 0);
+  EXPECT_EQ(inside(*bench).schematic.element(2).X, 0);
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconPlaced);
-  bench->tree.selected = node("К155ЛА3");  // the whole group goes
+  inside(*bench).tree.selected = node("К155ЛА3");  // the whole group goes
   bench->deleteSelectedNode();
-  EXPECT_EQ(bench->schematic.ElementCount, 0);
-  EXPECT_TRUE(bench->tree.empty());
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);
+  EXPECT_TRUE(inside(*bench).tree.empty());
 }
 
 TEST_F(WorkbenchTest, RefusalsChangeNothing) {
@@ -185,19 +186,19 @@ TEST_F(WorkbenchTest, RefusalsChangeNothing) {
   library.microchips.setText("React_Time_LH", "");
   library.microchips.Post();
   EXPECT_THROW(place("D1.1"), Refusal);
-  EXPECT_EQ(bench->schematic.ElementCount, 0);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 0);
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconNotPlaced);
 
-  for (int i = 0; i < Schematic::kMaxElements; ++i) bench->schematic.appendElement();
+  for (int i = 0; i < Schematic::kMaxElements; ++i) inside(*bench).schematic.appendElement();
   bench->addSpecialNode(SpecialKind::Switch);
   EXPECT_THROW(place("Переключатель1"), Refusal);
-  EXPECT_EQ(bench->schematic.ElementCount, Schematic::kMaxElements);
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, Schematic::kMaxElements);
 }
 
 TEST_F(WorkbenchTest, PlacementWithCreationSelectionSelects) {
-  bench->settings.CreationSelection = true;
+  inside(*bench).settings.CreationSelection = true;
   bench->addSpecialNode(SpecialKind::Indicator);
-  EXPECT_TRUE(bench->schematic.element(place("Индикатор1")).Selected);
+  EXPECT_TRUE(inside(*bench).schematic.element(place("Индикатор1")).Selected);
 }
 
 TEST_F(WorkbenchTest, GeneratorPeriodsStopAtTheFirstTextThatIsNoNumber) {
@@ -211,8 +212,8 @@ TEST_F(WorkbenchTest, GeneratorPeriodsStopAtTheFirstTextThatIsNoNumber) {
   for (const Case& c : {Case{"30", "40", 30, 40}, Case{"7", "", 7, 40}, Case{"", "9", 7, 40},
                         Case{"99999999999", "1", 7, 40}, Case{"0", "0", 0, 0}}) {
     bench->setGeneratorPeriods(g, c.high, c.low);
-    EXPECT_EQ(bench->schematic.element(g).TimeHL, c.timeHL) << c.high << "/" << c.low;
-    EXPECT_EQ(bench->schematic.element(g).TimeLH, c.timeLH) << c.high << "/" << c.low;
+    EXPECT_EQ(inside(*bench).schematic.element(g).TimeHL, c.timeHL) << c.high << "/" << c.low;
+    EXPECT_EQ(inside(*bench).schematic.element(g).TimeLH, c.timeLH) << c.high << "/" << c.low;
   }
 }
 
@@ -221,11 +222,11 @@ TEST_F(WorkbenchTest, DeletingSelectedElementsMarksTheirNodesUnplaced) {
   bench->addSpecialNode(SpecialKind::Indicator);
   place("Переключатель1");
   place("Индикатор1");
-  bench->schematic.DeselectAll();
-  bench->schematic.Select(bench->schematic.element(1));
+  inside(*bench).schematic.DeselectAll();
+  inside(*bench).schematic.Select(inside(*bench).schematic.element(1));
   bench->deleteSelectedElements();
-  EXPECT_EQ(bench->schematic.ElementCount, 1);
-  EXPECT_EQ(bench->schematic.element(1).Name, "Индикатор1");
+  EXPECT_EQ(inside(*bench).schematic.ElementCount, 1);
+  EXPECT_EQ(inside(*bench).schematic.element(1).Name, "Индикатор1");
   EXPECT_EQ(node("Переключатель1")->ImageIndex, kIconNotPlaced);
   EXPECT_EQ(node("Индикатор1")->Element, 1);
 }
@@ -238,7 +239,7 @@ TEST_F(WorkbenchTest, PlacementLeavesTheSharedCursorsWhereTheyAre) {
   library.microchips.addAfterScroll([&] { ++moves; });
   const int e = place("D1.1");
   ASSERT_EQ(e, 1);
-  EXPECT_EQ(bench->schematic.element(e).Pins.size(), 3U);  // К155ЛА3's 2И-НЕ, not К155ЛИ1's
+  EXPECT_EQ(inside(*bench).schematic.element(e).Pins.size(), 3U);  // К155ЛА3's 2И-НЕ, not К155ЛИ1's
   EXPECT_EQ(library.microchips.position(), chip);
   EXPECT_EQ(library.elements.position(), element);
   EXPECT_EQ(moves, 0);

@@ -170,7 +170,7 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
   connect(netMenu_->addAction("Удалить все соединение"), &QAction::triggered, this, [this] {
     guarded([this] {
       wb_.deleteNet(HoverNet);
-      emit netCountChanged(static_cast<int>(wb_.schematic.NetList.size()));
+      emit netCountChanged(static_cast<int>(wb_.model().NetList.size()));
     });
   });
   pinMenu_ = new QMenu(this);
@@ -180,18 +180,20 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
   dragRoute_.setSingleShot(true);
   connect(&dragRoute_, &QTimer::timeout, this, [this] { guarded([this] { rerouteAndRedraw(); }); });
   sinceRoute_.start();
-  wb_.schematic.addObserver(this);
+  wb_.addSchematicObserver(this);
+  wb_.setWireView(this);
   qApp->installEventFilter(this);
 }
 
 FieldView::~FieldView() {
   qApp->removeEventFilter(this);
-  wb_.schematic.removeObserver(this);
+  wb_.setWireView(nullptr);
+  wb_.removeSchematicObserver(this);
 }
 
 void FieldView::DesktopSetup() {
-  wb_.router.clearWires();
-  field_->setBackground(wb_.GridStep, toRgb(wb_.settings.Desktop), toRgb(wb_.settings.Grid));
+  wb_.clearWires();
+  field_->setBackground(wb_.gridStep(), toRgb(wb_.options().Desktop), toRgb(wb_.options().Grid));
   // The layer starts empty, which is how the emptied WireGrid looks drawn; no band on it.
   wiresDrawn_ = true;
   drawnHover_ = -1;
@@ -205,37 +207,39 @@ QRgb FieldView::highlightPen() const { return field_->desktop() ^ 0x0000FF; }
 
 void FieldView::DrawField() {
   // Without Sel_conn no net is coloured, whatever HoverNet says.
-  if (!wiresDrawn_) drawnHover_ = wb_.settings.SelConn ? HoverNet : -1;
-  korvex::DrawField(field_->layer(), wb_.router.WireGrid, wb_.router.NetGrid, wb_.GridStep,
+  if (!wiresDrawn_) drawnHover_ = wb_.options().SelConn ? HoverNet : -1;
+  korvex::DrawField(field_->layer(), wb_.wires().WireGrid, wb_.wires().NetGrid, wb_.gridStep(),
                     drawnHover_, highlightPen());
   wiresDrawn_ = !wiresDrawn_;
   field_->update();
 }
 
-void FieldView::rerouteAndRedraw() {
+void FieldView::rerouteAndRedraw() { wb_.rerouteAndRedraw(); }
+
+void FieldView::wiresAboutToChange() {
   dragRoute_.stop();
   DrawField();
-  wb_.reroute();
+}
+
+void FieldView::wiresChanged() {
   DrawField();
   sinceRoute_.restart();
 }
 
 void FieldView::RepaintElements() {
-  const int g = wb_.GridStep, prev = wb_.PrevGridStep;
-  for (int i = 1; i <= wb_.schematic.ElementCount; ++i) {
-    ElementImage* img = wb_.schematic.element(i).Image.get();
+  const int g = wb_.gridStep(), prev = wb_.prevGridStep();
+  const Schematic& s = wb_.model();
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    const ElementImage* img = s.element(i).Image.get();
     if (!img) continue;
-    img->Width = img->Picture.width * g / 10;
-    img->Height = img->Picture.height * g / 10;
-    img->Left = (img->Left / prev) * g + 2;
-    img->Top = (img->Top / prev) * g + 2;
+    wb_.setPictureGeometry(i, (img->Left / prev) * g + 2, (img->Top / prev) * g + 2,
+                           img->Picture.width * g / 10, img->Picture.height * g / 10);
   }
   syncPictures();
 }
 
 void FieldView::ComboBox1Change(int index) {
-  wb_.PrevGridStep = wb_.GridStep;
-  wb_.GridStep = index + 3;
+  wb_.setGridStep(index + 3);
   DesktopSetup();
   RepaintElements();
   // The wires come back at once at the new zoom.
@@ -286,10 +290,9 @@ bool FieldView::event(QEvent* e) {
   const QPoint global = static_cast<QHelpEvent*>(e)->globalPos();
   const TConn under =
       viewport()->rect().contains(viewport()->mapFromGlobal(global))
-          ? pinUnder(wb_.schematic, pointOf(panel_->mapFromGlobal(global)), wb_.GridStep)
+          ? pinUnder(wb_.model(), pointOf(panel_->mapFromGlobal(global)), wb_.gridStep())
           : TConn{0, -1};
-  const std::string text =
-      describePin(wb_.schematic, under.Element, under.Pin, runIsOn && runIsOn());
+  const std::string text = describePin(wb_.model(), under.Element, under.Pin, runIsOn && runIsOn());
   if (text.empty()) {
     QToolTip::hideText();
     e->ignore();
@@ -309,7 +312,7 @@ void FieldView::syncPictures() {
 }
 
 void FieldView::imageCreated(ElementImage& image) {
-  auto* pic = new ElementPicture(panel_, &image, wb_.settings);
+  auto* pic = new ElementPicture(panel_, &image, wb_.options());
   pic->onPress = [this](ElementPicture* p, const MouseInput& in) { Image1MouseDown(p, in); };
   pic->onMove = [this](ElementPicture* p, const MouseInput& in) { Image1MouseMove(p, in); };
   pic->onRelease = [this](ElementPicture* p, const MouseInput& in) { Image1MouseUp(p, in); };
@@ -340,8 +343,8 @@ void FieldView::guarded(F&& f) {
 
 void FieldView::togglePinMark(PinMark& mark) {
   ElementImage* img = mark.image;
-  if (!img || !wb_.schematic.validElement(img->Tag)) return;
-  const TElement& e = wb_.schematic.element(img->Tag);
+  if (!img || !wb_.model().validElement(img->Tag)) return;
+  const TElement& e = wb_.model().element(img->Tag);
   if (mark.pin < 0 || static_cast<std::size_t>(mark.pin) >= e.Pins.size()) return;
   const TPin& p = e.Pins[static_cast<std::size_t>(mark.pin)];
   // Red where the picture shows the desktop colour.
@@ -362,7 +365,7 @@ void FieldView::showPinMark(PinMark& mark, ElementImage* image, int pin) {
 }
 
 void FieldView::toggleTargetNode() {
-  const int g = wb_.GridStep;
+  const int g = wb_.gridStep();
   xorFieldDot(field_->marks(), targetNode_.c * g, targetNode_.r * g, 5 * (g / 5), 0x00FFFFFF);
   field_->update();
 }
@@ -374,12 +377,12 @@ void FieldView::toggleBand(QPoint corner) {
 void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
   if (in.button != Qt::LeftButton && in.button != Qt::RightButton) return;
   const int e = pic->image()->Tag;
-  if (wiring_ || !wb_.schematic.validElement(e)) return;
+  if (wiring_ || !wb_.model().validElement(e)) return;
   if (in.button == Qt::LeftButton) {
     releaseAbandoned_ = false;
     wb_.beginGesture();  // a drag is one step
   }
-  const int hit = pinZoneHit(wb_.schematic.element(e), in.pos.x(), in.pos.y(), wb_.GridStep);
+  const int hit = pinZoneHit(wb_.model().element(e), in.pos.x(), in.pos.y(), wb_.gridStep());
   if (in.button == Qt::RightButton) {
     if (hit >= 0 && wb_.IsPinConnected(e, hit)) {
       wireSource_ = {e, hit};
@@ -399,21 +402,21 @@ void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
 
 void FieldView::Image1MouseMove(ElementPicture* pic, const MouseInput& in) {
   const int e = pic->image()->Tag;
-  if (!wb_.schematic.validElement(e)) return;
+  if (!wb_.model().validElement(e)) return;
   if (wiring_) {
     const QPoint p = in.pos + pic->pos();
     hidePinMark(targetMark_);
-    const TConn pin = pinUnder(wb_.schematic, pointOf(p), wb_.GridStep);
+    const TConn pin = pinUnder(wb_.model(), pointOf(p), wb_.gridStep());
     if (pin.Element) {
-      showPinMark(targetMark_, wb_.schematic.element(pin.Element).Image.get(), pin.Pin);
+      showPinMark(targetMark_, wb_.model().element(pin.Element).Image.get(), pin.Pin);
       return;
     }
-    const TPoint node = nearestNode(pointOf(p), wb_.GridStep);
+    const TPoint node = nearestNode(pointOf(p), wb_.gridStep());
     const int c = node.X, r = node.Y;
-    if (NodeGrid::inside(c, r) && wb_.router.NetGrid(c, r) != -1) {
+    if (NodeGrid::inside(c, r) && wb_.wires().NetGrid(c, r) != -1) {
       if (targetNode_.code != 0 && targetNode_.c == c && targetNode_.r == r) return;
       if (targetNode_.code != 0) toggleTargetNode();
-      targetNode_ = {wb_.router.WireGrid(c, r), c, r};
+      targetNode_ = {wb_.wires().WireGrid(c, r), c, r};
       if (targetNode_.code != 0) toggleTargetNode();
     } else {
       if (targetNode_.code != 0) toggleTargetNode();
@@ -426,19 +429,19 @@ void FieldView::Image1MouseMove(ElementPicture* pic, const MouseInput& in) {
     return;
   }
   hidePinMark(hoverMark_);
-  const int hit = pinZoneHit(wb_.schematic.element(e), in.pos.x(), in.pos.y(), wb_.GridStep);
+  const int hit = pinZoneHit(wb_.model().element(e), in.pos.x(), in.pos.y(), wb_.gridStep());
   if (hit >= 0) showPinMark(hoverMark_, pic->image(), hit);
 }
 
 void FieldView::dragStep(ElementPicture* pressed, QPoint at) {
   const QPoint d = at - dragGrip_;
-  for (int k : dragSelection(wb_.schematic, pressed->image()->Tag, d.x(), d.y(), wb_.GridStep)) {
-    const ElementImage& img = *wb_.schematic.element(k).Image;
+  for (int k : wb_.dragSelection(pressed->image()->Tag, d.x(), d.y())) {
+    const ElementImage& img = *wb_.model().element(k).Image;
     if (ElementPicture* pic = pictureOf(img.Id)) pic->move(img.Left, img.Top);
   }
   // Routing follows the latest positions once a frame; mouse moves in between only move
   // pictures, so a slow route never holds the pointer back.
-  if (wb_.settings.DrawConn && !dragRoute_.isActive()) {
+  if (wb_.options().DrawConn && !dragRoute_.isActive()) {
     dragRoute_.start(std::max<qint64>(0, kFrameMs - sinceRoute_.elapsed()));
   }
 }
@@ -452,35 +455,35 @@ void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
   } gestureEnd{wb_};
   dragArmed_ = false;
   const int e = pic->image()->Tag;
-  if (!wb_.schematic.validElement(e)) return;
+  if (!wb_.model().validElement(e)) return;
   if (wiring_) {
     guarded([&] {
-      const TConn target = pinUnder(wb_.schematic, pointOf(in.pos + pic->pos()), wb_.GridStep);
+      const TConn target = pinUnder(wb_.model(), pointOf(in.pos + pic->pos()), wb_.gridStep());
       pic->unsetCursor();
       wiring_ = false;
       int wireNet = -1;
       if (targetNode_.code != 0) {
         targetNode_.code = 0;
         toggleTargetNode();
-        wireNet = wb_.router.NetGrid(targetNode_.c, targetNode_.r);
+        wireNet = wb_.wires().NetGrid(targetNode_.c, targetNode_.r);
       }
       hidePinMark(targetMark_);
       if (dropWire(wb_, wireSource_, wireNet, target)) {
-        emit netCountChanged(static_cast<int>(wb_.schematic.NetList.size()));
+        emit netCountChanged(static_cast<int>(wb_.model().NetList.size()));
       }
     });
     return;
   }
   guarded([&] {
-    selectByClick(wb_.schematic, e, in.ctrl);
+    wb_.selectByClick(e, in.ctrl);
     rerouteAndRedraw();
   });
 }
 
 void FieldView::Image1DblClick(ElementPicture* pic) {
   const int e = pic->image()->Tag;
-  if (!wb_.schematic.validElement(e)) return;
-  switch (wb_.schematic.element(e).kind()) {
+  if (!wb_.model().validElement(e)) return;
+  switch (wb_.model().element(e).kind()) {
     case ElementKind::Switch:
       if (hoverMark_.image == pic->image()) hoverMark_ = PinMark{};  // went with the old picture
       wb_.toggleSwitch(e);
@@ -517,26 +520,25 @@ void FieldView::Frame21Image1MouseMove(const MouseInput& in) {
     bandCorner_ = in.pos;
     field_->update();
   }
-  const int n = netUnder(wb_.router, pointOf(in.pos), wb_.GridStep);
+  const int n = netUnder(wb_.wires(), pointOf(in.pos), wb_.gridStep());
   if (n == HoverNet) return;
-  if (wb_.settings.SelConn) DrawField();
+  if (wb_.options().SelConn) DrawField();
   HoverNet = n;
-  if (wb_.settings.SelConn) DrawField();
+  if (wb_.options().SelConn) DrawField();
 }
 
 void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   if (in.button != Qt::LeftButton) return;
   if (std::exchange(releaseAbandoned_, false)) return;
-  Schematic& s = wb_.schematic;
   // A release inside the field image makes a click, which comes first.
-  if (field_->rect().contains(in.pos)) s.DeselectAll();
+  if (field_->rect().contains(in.pos)) wb_.deselectAll();
   if (bandShown_) {
     bandShown_ = false;
     if (bandDrawn_) toggleBand(bandCorner_);
     bandDrawn_ = false;
     field_->update();
   }
-  selectInBand(s, pointOf(bandAnchor_), pointOf(in.pos), wb_.settings.Full);
+  wb_.selectInBand(pointOf(bandAnchor_), pointOf(in.pos), wb_.options().Full);
   bandAnchor_ = QPoint(0, 0);
   syncPictures();
 }
@@ -549,8 +551,8 @@ void FieldView::abandonGesture() {
       toggleTargetNode();
       targetNode_.code = 0;
     }
-    if (wb_.schematic.validElement(wireSource_.Element)) {
-      if (const ElementImage* img = wb_.schematic.element(wireSource_.Element).Image.get()) {
+    if (wb_.model().validElement(wireSource_.Element)) {
+      if (const ElementImage* img = wb_.model().element(wireSource_.Element).Image.get()) {
         if (ElementPicture* pic = pictureOf(img->Id)) pic->unsetCursor();
       }
     }

@@ -81,7 +81,7 @@ class FieldImage : public QWidget {
 
 // Frame21: the scrolling frame with the field panel, the field image and the pictures, and
 // the editor's mouse handling on them: selection, dragging, the net under the mouse, wiring.
-class FieldView : public QScrollArea, public SchematicObserver {
+class FieldView : public QScrollArea, public SchematicObserver, public WireView {
   Q_OBJECT
  public:
   explicit FieldView(Workbench& wb, QWidget* parent = nullptr);
@@ -94,6 +94,9 @@ class FieldView : public QScrollArea, public SchematicObserver {
   void DrawField();
   // Erase, route, draw.
   void rerouteAndRedraw();
+  // WireView: the wires drawn now are erased before a re-route and drawn after it.
+  void wiresAboutToChange() override;
+  void wiresChanged() override;
   void RepaintElements();
   void ComboBox1Change(int index);
   // Takes a rubber band off the field, then scrolls by delta / 8 pixels; vertically, or

@@ -154,7 +154,7 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   wb_ = std::make_unique<Workbench>(&library_, &pictures_);
   wb_->enableUndo();
   wb_->setView(this);
-  wb_->sim.setDisplay(this);
+  wb_->setSimDisplay(this);
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -181,12 +181,15 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
 
   // The other windows, in the order of the program's start.
   Form4 = new TForm4(
-      this, wb_->settings,
+      this, wb_->options(),
+      [this](const Settings::Entry& entry, std::int64_t value) {
+        wb_->changeSetting(entry, value);
+      },
       [this] {
         DesktopSetup();
         Button4Click();
       },
-      [this] { wb_->settings.SaveCfg(configFile()); });
+      [this] { wb_->saveSettings(configFile()); });
   prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
   Form4->message = prompts.message;
   prompts.ask = [this](const QString& caption, const QString& text) {
@@ -211,10 +214,10 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Form15->corner = [this] { return Frame21->mapToGlobal(QPoint(10, 45)); };
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
-  Form17 = new TForm17(this, wb_->schematic);
+  Form17 = new TForm17(this, wb_->model());
   exportDialog = new ExportDialog(this, documents);
-  Frame21->runIsOn = [this] { return runLoop_.running(); };
-  wb_->schematic.addObserver(this);
+  Frame21->runIsOn = [this] { return wb_->runSession().running(); };
+  wb_->addSchematicObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
     Form17->RefreshScopeList();
     Form17->show();
@@ -227,9 +230,9 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
 TForm1::~TForm1() {
   // A normal end: the recovery copy is of no use any more.
   if (recovery_) recovery_->finish();
-  wb_->schematic.removeObserver(this);
+  wb_->removeSchematicObserver(this);
   wb_->setView(nullptr);
-  wb_->sim.setDisplay(nullptr);
+  wb_->setSimDisplay(nullptr);
   // The field and the tree view watch the workbench, the database windows the library:
   // they go before those do.
   delete centralWidget();
@@ -319,7 +322,7 @@ void TForm1::buildNavigator(QWidget* parent) {
   QFont treeFont = TreeView1->font();
   treeFont.setBold(true);
   TreeView1->setFont(treeFont);
-  model_ = new NavigatorModel(wb_->tree, this);
+  model_ = new NavigatorModel(*wb_, this);
   TreeView1->setModel(model_);
   col->addWidget(TreeView1, 1);
   Label1 = new QLabel("Label1", navigatorPanel);
@@ -330,11 +333,11 @@ void TForm1::buildNavigator(QWidget* parent) {
     if (parent.isValid()) TreeView1->expand(parent);
   });
   connect(TreeView1, &QTreeView::clicked, this, [this](const QModelIndex& i) {
-    wb_->tree.selected = model_->node(i);
+    wb_->selectNode(model_->node(i));
     TreeView1Click();
   });
   connect(TreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
-    wb_->tree.selected = model_->node(i);
+    wb_->selectNode(model_->node(i));
     TreeView1DblClick();
   });
   connect(add, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -380,13 +383,12 @@ void TForm1::buildMenus() {
   actRedo = edit->addAction("Повторить", this, &TForm1::redoClick);
   actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
   edit->addSeparator();
-  actSelectAll = edit->addAction("Выделить все", this,
-                                 [this] { guarded([this] { wb_->schematic.SelectAll(); }); });
+  actSelectAll =
+      edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->selectAll(); }); });
   actSelectAll->setShortcut(QKeySequence("Ctrl+A"));
-  edit->addAction("Снять выделение", this,
-                  [this] { guarded([this] { wb_->schematic.DeselectAll(); }); });
+  edit->addAction("Снять выделение", this, [this] { guarded([this] { wb_->deselectAll(); }); });
   edit->addAction("Инвертировать выделение", this,
-                  [this] { guarded([this] { wb_->schematic.InvertSelection(); }); });
+                  [this] { guarded([this] { wb_->invertSelection(); }); });
 
   QMenu* scheme = menuBar()->addMenu("Схема");
   scheme->addAction("Добавить микросхему...", this, &TForm1::N8Click);
@@ -417,7 +419,7 @@ void TForm1::buildMenus() {
 
 void TForm1::rebuildRecentMenu() {
   recentMenu->clear();
-  const auto& files = wb_->settings.RecentFiles;
+  const auto& files = wb_->options().RecentFiles;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const QString file = QString::fromStdString(files[i]);
     QAction* a = recentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(file));
@@ -430,7 +432,7 @@ void TForm1::rememberRecent(const QString& file) {
   const std::string absolute =
       std::filesystem::absolute(file.toStdString()).lexically_normal().string();
   try {
-    wb_->settings.rememberRecent(configFile(), absolute);
+    wb_->rememberRecent(configFile(), absolute);
   } catch (const std::exception&) {
     // A settings file that cannot be written is reported when the settings are saved.
   }
@@ -442,7 +444,7 @@ void TForm1::openRecent(const QString& file) {
   if (!std::filesystem::exists(file.toStdString())) {
     message("Внимание", "Файл «" + file + "» не найден");
     try {
-      wb_->settings.forgetRecent(configFile(), file.toStdString());
+      wb_->forgetRecent(configFile(), file.toStdString());
     } catch (const std::exception&) {
     }
     rebuildRecentMenu();
@@ -464,9 +466,8 @@ void TForm1::buildToolBar() {
   bar->addAction(actSaveAs);
   bar->addSeparator();
   actRun = bar->addAction(toolIcon(0), "Запуск", this, &TForm1::ToolButton6Click);
-  actStop = bar->addAction(toolIcon(1), "Стоп", this, [this] { wb_->sim.StopRequested = true; });
-  actPause =
-      bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->sim.Paused = !wb_->sim.Paused; });
+  actStop = bar->addAction(toolIcon(1), "Стоп", this, [this] { wb_->requestStop(); });
+  actPause = bar->addAction(toolIcon(2), "Пауза", this, [this] { wb_->togglePause(); });
   actVcd = bar->addAction("VCD", this, &TForm1::recordVcd);
   actVcd->setObjectName("actVcd");
   actVcd->setCheckable(true);
@@ -505,10 +506,10 @@ void TForm1::showEvent(QShowEvent* e) {
   // The window starts out filling the work area; from then on the user moves and sizes it.
   if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
   // FormShow: the settings are in force before the field is first drawn.
-  wb_->settings.InitCfg(configFile());
+  wb_->loadSettings(configFile());
   // With the lock off, the database windows that exist can be opened; not over bases that
   // were reported damaged or read-only at start.
-  const bool editable = !wb_->settings.LockBases && startupErrors_.empty();
+  const bool editable = !wb_->options().LockBases && startupErrors_.empty();
   for (QAction* a : {actImages, actElements, actChips}) a->setEnabled(editable);
   rebuildRecentMenu();
   DesktopSetup();
@@ -528,7 +529,7 @@ void TForm1::startRecovery() {
     recovery_.reset();  // no recovery copies where none can be written
     return;
   }
-  recoveryTimer_->start(std::max(1, wb_->settings.RecoveryInterval) * 1000);
+  recoveryTimer_->start(std::max(1, wb_->options().RecoveryInterval) * 1000);
   QTimer::singleShot(0, this, &TForm1::offerRecovery);
 }
 
@@ -589,15 +590,15 @@ void TForm1::closeEvent(QCloseEvent* e) {
     return;
   }
   try {
-    wb_->settings.SaveCfg(configFile());
+    wb_->saveSettings(configFile());
   } catch (const std::exception& ex) {
     message("Ошибка", QString::fromStdString(ex.what()));
   }
-  wb_->sim.StopRequested = true;
+  wb_->requestStop();
   e->accept();
 }
 
-void TForm1::Button4Click() { Frame21->rerouteAndRedraw(); }
+void TForm1::Button4Click() { wb_->rerouteAndRedraw(); }
 
 void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
 
@@ -620,10 +621,7 @@ void TForm1::runStarted() {
   actPause->setEnabled(true);
 }
 
-void TForm1::runReset() {
-  if (vcdName_.isEmpty()) return;
-  vcd_ = std::make_unique<VcdFile>(wb_->sim, std::filesystem::path(vcdName_.toStdString()));
-}
+void TForm1::runReset() {}
 
 void TForm1::runEnded() {
   actRun->setEnabled(true);
@@ -638,12 +636,10 @@ void TForm1::clockAtEnd() {
 }
 
 void TForm1::finishVcd() {
-  if (!vcd_) return;
-  std::unique_ptr<VcdFile> vcd = std::move(vcd_);
+  RunSession& run = wb_->runSession();
+  if (!run.hasRecording()) return;
   guarded([&] {
-    const bool stale = vcd->stale();
-    vcd->finish();
-    if (stale) {
+    if (run.finishRecording()) {
       message("Внимание", "Схема изменилась во время моделирования: VCD записан до изменения.");
     }
   });
@@ -657,17 +653,17 @@ void TForm1::recordVcd(bool on) {
       actVcd->setChecked(false);
       return;
     }
-    vcdName_ = name;
+    wb_->runSession().recordTo(name.toStdString());
     return;
   }
   // A run in progress keeps what it wrote so far.
-  vcdName_.clear();
+  wb_->runSession().recordTo({});
   finishVcd();
 }
 
 void TForm1::ToolButton6Click() {
   QtEventPump pump;
-  guarded([&] { runLoop_.run(wb_->sim, pump, *this); });
+  guarded([&] { wb_->runSession().run(pump, *this); });
 }
 
 void TForm1::ComboBox1Change(int index) {
@@ -675,7 +671,7 @@ void TForm1::ComboBox1Change(int index) {
 }
 
 void TForm1::N15Click() {
-  if (wb_->schematic.ScopeCount <= 0) return;
+  if (wb_->model().ScopeCount <= 0) return;
   Form17->RefreshScopeList();
   Form17->show();
 }
@@ -695,18 +691,18 @@ void TForm1::scopeSlotCleared(int) {
 }
 
 void TForm1::generatorDialog(int e) {
-  Schematic& s = wb_->schematic;
+  const Schematic& s = wb_->model();
   if (!s.validElement(e)) return;
-  wb_->sim.Paused = true;
-  TElement& gen = s.element(e);
+  wb_->setPaused(true);
+  const TElement& gen = s.element(e);
   Form16->Edit1->setText(QString::number(gen.TimeHL));
   Form16->Edit2->setText(QString::number(gen.TimeLH));
   if (runGeneratorDialog(Form16) == QDialog::Accepted) {
     wb_->setGeneratorPeriods(e, Form16->Edit1->text().toStdString(),
                              Form16->Edit2->text().toStdString());
   }
-  s.Deselect(gen);
-  wb_->sim.Paused = false;
+  wb_->deselect(e);
+  wb_->setPaused(false);
   Frame21->syncPictures();
   updateDocumentState();
 }
@@ -714,8 +710,8 @@ void TForm1::generatorDialog(int e) {
 void TForm1::exportImage() {
   if (exportDialog->exec() != QDialog::Accepted) return;
   guarded([&] {
-    const Settings& s = wb_->settings;
-    writeFieldPicture({wb_->schematic, wb_->router.WireGrid, wb_->router.NetGrid, wb_->GridStep,
+    const Settings& s = wb_->options();
+    writeFieldPicture({wb_->model(), wb_->wires().WireGrid, wb_->wires().NetGrid, wb_->gridStep(),
                        s.Desktop, s.Grid, exportDialog->withGrid()},
                       exportDialog->format(), exportDialog->fileName().toStdString());
   });
@@ -775,10 +771,10 @@ void TForm1::redoClick() {
 void TForm1::afterHistoryMove(const std::vector<std::string>& notes) {
   TreeView1->expandAll();
   // Once it counts nets, the count follows the nets undo and redo bring back.
-  if (Label1->text() != "Label1") Label1->setText(QString::number(wb_->schematic.NetList.size()));
+  if (Label1->text() != "Label1") Label1->setText(QString::number(wb_->model().NetList.size()));
   // The navigator shows as current the node that its commands act on.
-  if (wb_->tree.selected) {
-    TreeView1->setCurrentIndex(model_->indexOf(wb_->tree.selected));
+  if (wb_->navigator().selected) {
+    TreeView1->setCurrentIndex(model_->indexOf(wb_->navigator().selected));
   } else {
     TreeView1->setCurrentIndex(QModelIndex());
   }
@@ -816,7 +812,7 @@ void TForm1::TreeView1Click() {
 
 void TForm1::TreeView1DblClick() {
   guarded([&] {
-    wb_->setPlacementArea(visibleCellsOf(*Frame21, wb_->GridStep));
+    wb_->setPlacementArea(visibleCellsOf(*Frame21, wb_->gridStep()));
     wb_->placeSelectedNode();
   });
 }

@@ -102,7 +102,6 @@ class TForm1 : public QMainWindow,
 
   // WorkbenchView
   void Button4Click();
-  void rerouteAndRedraw() override { Button4Click(); }
   void DesktopSetup() override;
   // SimDisplay
   void showStatus(const std::string& text) override;
@@ -120,7 +119,7 @@ class TForm1 : public QMainWindow,
   void clockAtEnd() override;
   RunClock* runClock() override { return &runClock_; }
   bool scopesVisible() override { return Form17->isVisible(); }
-  void plotScopes() override { Form17->Button2Click(wb_->sim.SimTime); }
+  void plotScopes() override { Form17->plotChannels(wb_->simulation().SimTime); }
   // SchematicObserver
   void scopeSlotCleared(int) override;
   void N15Click();
@@ -181,7 +180,6 @@ class TForm1 : public QMainWindow,
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
   NavigatorModel* model_ = nullptr;
-  RunLoop runLoop_;
   class WallClock : public RunClock {
    public:
     WallClock() { clock_.start(); }
@@ -191,8 +189,6 @@ class TForm1 : public QMainWindow,
     QElapsedTimer clock_;
   };
   WallClock runClock_;
-  QString vcdName_;
-  std::unique_ptr<VcdFile> vcd_;
   void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;

@@ -7,12 +7,12 @@
 
 namespace korvex {
 
-NavigatorModel::NavigatorModel(Navigator& tree, QObject* parent)
-    : QAbstractItemModel(parent), tree_(tree) {
-  tree_.setObserver(this);
+NavigatorModel::NavigatorModel(Workbench& wb, QObject* parent)
+    : QAbstractItemModel(parent), wb_(wb), tree_(wb.navigator()) {
+  wb_.setNavigatorObserver(this);
 }
 
-NavigatorModel::~NavigatorModel() { tree_.setObserver(nullptr); }
+NavigatorModel::~NavigatorModel() { wb_.setNavigatorObserver(nullptr); }
 
 TreeNode* NavigatorModel::node(const QModelIndex& index) const {
   return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;

@@ -3,13 +3,14 @@
 #include <QAbstractItemModel>
 
 #include "model/navigator.h"
+#include "workbench/workbench.h"
 
 namespace korvex {
 
 // The core navigator tree as a read-only Qt item model.
 class NavigatorModel : public QAbstractItemModel, public NavigatorObserver {
  public:
-  explicit NavigatorModel(Navigator& tree, QObject* parent = nullptr);
+  explicit NavigatorModel(Workbench& wb, QObject* parent = nullptr);
   ~NavigatorModel() override;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -31,7 +32,8 @@ class NavigatorModel : public QAbstractItemModel, public NavigatorObserver {
 
  private:
   const std::vector<std::unique_ptr<TreeNode>>& childrenOf(const QModelIndex& parent) const;
-  Navigator& tree_;
+  Workbench& wb_;
+  const Navigator& tree_;
 };
 
 }  // namespace korvex

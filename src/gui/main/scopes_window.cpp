@@ -131,7 +131,7 @@ void TForm17::tickChannel(int n) {
   CheckListBox1ClickCheck();
 }
 
-void TForm17::Button2Click(std::int32_t simTime) {
+void TForm17::plotChannels(std::int32_t simTime) {
   for (int n = 1; n <= 5; ++n) {
     ScopePanel* p = panels[static_cast<std::size_t>(n)];
     if (!p->isVisible()) continue;

@@ -26,7 +26,9 @@ class TForm17 : public QDialog {
 
   void RefreshScopeList();
   void CheckListBox1ClickCheck();
-  void Button2Click(std::int32_t simTime);
+  // Every shown strip drawn again from its oscilloscope's trace up to simTime.
+  void plotChannels(std::int32_t simTime);
+  void Button2Click(std::int32_t simTime) { plotChannels(simTime); }
   void tickChannel(int n);
   const ScopeChannels& channels() const { return channels_; }
 

@@ -46,10 +46,12 @@ QComboBox* colourBox(QWidget* parent) {
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
-               std::function<void()> saveCfg)
+TForm4::TForm4(QWidget* parent, const Settings& settings,
+               std::function<void(const Settings::Entry&, std::int64_t)> change,
+               std::function<void()> desktopSetup, std::function<void()> saveCfg)
     : QDialog(parent),
       settings_(settings),
+      change_(std::move(change)),
       desktopSetup_(std::move(desktopSetup)),
       saveCfg_(std::move(saveCfg)) {
   setObjectName("TForm4");
@@ -110,13 +112,13 @@ TForm4::TForm4(QWidget* parent, Settings& settings, std::function<void()> deskto
               {ColorBox2, &Settings::entry("Colors", "Grid")}};
   for (const auto& [box, entry] : checks_) {
     connect(box, &QCheckBox::toggled, this, [this, entry = entry](bool on) {
-      if (!loading_) entry->set(settings_, on ? 1 : 0);
+      if (!loading_) change_(*entry, on ? 1 : 0);
     });
   }
   for (const auto& [box, entry] : colours_) {
     connect(box, &QComboBox::currentIndexChanged, this, [this, box = box, entry = entry](int i) {
       if (loading_ || i < 0) return;
-      entry->set(settings_, box->itemData(i).toInt());
+      change_(*entry, box->itemData(i).toInt());
       desktopSetup_();
     });
   }

@@ -18,8 +18,10 @@ class TForm4 : public QDialog {
   Q_OBJECT
  public:
   MessageSink message = defaultMessage;  // the main window routes it to its own
-  TForm4(QWidget* parent, Settings& settings, std::function<void()> desktopSetup,
-         std::function<void()> saveCfg);
+  // Shows `settings` and changes them through `change`.
+  TForm4(QWidget* parent, const Settings& settings,
+         std::function<void(const Settings::Entry&, std::int64_t)> change,
+         std::function<void()> desktopSetup, std::function<void()> saveCfg);
   void FormActivate();
 
   QCheckBox* CheckBox1;
@@ -38,7 +40,8 @@ class TForm4 : public QDialog {
  private:
   void setColour(QComboBox* box, std::int32_t value);
   bool saveOrReport();  // false when the file could not be written (and said so)
-  Settings& settings_;
+  const Settings& settings_;
+  std::function<void(const Settings::Entry&, std::int64_t)> change_;
   std::function<void()> desktopSetup_;
   std::function<void()> saveCfg_;
   bool loading_ = false;
