@@ -80,6 +80,8 @@ bool neighbourInGrid(int p, int dir) {
   return NodeGrid::inside(x, y);
 }
 
+// What a step of the wave adds to the distance: straight on, or turned left or right.
+constexpr int kStepCost = 1;
 constexpr int kTurnCost = 6;
 
 // A label word: generation, distance, direction. Distances stay below 100000 < 2^17.
@@ -90,6 +92,10 @@ constexpr int kGenShift = 20;
 constexpr std::uint32_t kGenerations = 1u << (32 - kGenShift);  // the top one fills the grid
 constexpr std::uint32_t kBuckets = 8;
 constexpr std::uint32_t kBucketMask = kBuckets - 1;
+// A step's node goes its cost in buckets ahead; at the ring's size that would wrap round.
+static_assert(kStepCost < static_cast<int>(kBuckets) && kTurnCost < static_cast<int>(kBuckets));
+// A step must not land in the bucket being popped, nor both kinds of step in one bucket.
+static_assert(0 < kStepCost && kStepCost < kTurnCost);
 constexpr std::uint32_t kBucketSlots = kPadded + 1;
 
 // The first bound of a route's wave lies this far above the least distance it could have;
@@ -387,7 +393,8 @@ class OpenField {
     const auto at = [&](int x, int y, int d) -> int& {
       return dist[static_cast<std::size_t>(((x + kReach) * kSide + (y + kReach)) * 5 + d)];
     };
-    // Distances are small and steps cost 1 or 6: plain relaxation to a fixed point suffices.
+    // Distances are small and steps cost kStepCost or kTurnCost: plain relaxation to a fixed
+    // point suffices.
     at(0, 0, 2) = 1;
     for (bool changed = true; changed;) {
       changed = false;
@@ -399,7 +406,7 @@ class OpenField {
             for (int m : {d, leftDir(d), rightDir(d)}) {
               const int nx = x + kColStep[m], ny = y + kRowStep[m];
               if (std::abs(nx) > kReach || std::abs(ny) > kReach) continue;
-              const int cost = here + (m == d ? 1 : kTurnCost);
+              const int cost = here + (m == d ? kStepCost : kTurnCost);
               if (cost < at(nx, ny, m)) {
                 at(nx, ny, m) = cost;
                 changed = true;
@@ -586,9 +593,9 @@ int Router::wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cu
   std::uint32_t* const label = label_.data();
   const std::int32_t* const wire = wire_.data();
 
-  // Buckets by distance, each first in, first out; a step costs at most 6, so the pending
-  // distances span at most 7 consecutive values and 8 buckets taken round suffice. A node
-  // enters a bucket at most once, so none holds more than a grid.
+  // Buckets by distance, each first in, first out; a step costs at most kTurnCost, so the
+  // pending distances span at most kTurnCost + 1 consecutive values and kBuckets buckets taken
+  // round suffice. A node enters a bucket at most once, so none holds more than a grid.
   std::uint16_t* const queue = queue_.data();
   std::uint16_t* tail[kBuckets];
   for (std::uint32_t i = 0; i < kBuckets; ++i) tail[i] = queue + i * kBucketSlots;
@@ -605,12 +612,12 @@ int Router::wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cu
     const std::uint16_t* const end = tail[distance & kBucketMask];
     // Steps from this bucket go to the next one and to the one a turn further on, never back
     // into this one.
-    std::uint16_t* ahead = tail[(distance + 1) & kBucketMask];
+    std::uint16_t* ahead = tail[(distance + kStepCost) & kBucketMask];
     std::uint16_t* turned = tail[(distance + kTurnCost) & kBucketMask];
-    const std::uint32_t key1 = gen | ((distance + 1) << kDistShift);
-    const std::uint32_t key6 = gen | ((distance + kTurnCost) << kDistShift);
+    const std::uint32_t keyAhead = gen | ((distance + kStepCost) << kDistShift);
+    const std::uint32_t keyTurned = gen | ((distance + kTurnCost) << kDistShift);
     const bool turns = distance + kTurnCost < static_cast<std::uint32_t>(kDirUnit);
-    const bool straight = distance + 1 < static_cast<std::uint32_t>(kDirUnit);
+    const bool straight = distance + kStepCost < static_cast<std::uint32_t>(kDirUnit);
     const std::uint16_t* at = head;
     for (; at != end; ++at) {
       const int u = *at;
@@ -644,10 +651,10 @@ int Router::wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cu
       };
       const auto expand = [&]<int dir>() {
         if (!straight) return;
-        visit.template operator()<dir>(key1, distance + 1, ahead);
+        visit.template operator()<dir>(keyAhead, distance + kStepCost, ahead);
         if ((here & kOnNet) || !turns) return;
-        visit.template operator()<leftDir(dir)>(key6, distance + kTurnCost, turned);
-        visit.template operator()<rightDir(dir)>(key6, distance + kTurnCost, turned);
+        visit.template operator()<leftDir(dir)>(keyTurned, distance + kTurnCost, turned);
+        visit.template operator()<rightDir(dir)>(keyTurned, distance + kTurnCost, turned);
       };
       switch (cell & kDirMask) {
         case 1:
@@ -664,7 +671,7 @@ int Router::wave(int start, int startDir, std::uint32_t bound, std::uint32_t& cu
           break;
       }
     }
-    tail[(distance + 1) & kBucketMask] = ahead;
+    tail[(distance + kStepCost) & kBucketMask] = ahead;
     tail[(distance + kTurnCost) & kBucketMask] = turned;
     if (found >= 0) {
       pops += static_cast<std::uint64_t>(at - head) + 1;

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/schematic.h"
+#include "sim/logic.h"
+#include "sim/simulation.h"
+#include "sim/timing_wheel.h"
+
+namespace korvex {
+
+// Flags stored as bool, which unlike bytes cannot alias the rest of the plan, so that the
+// compiler keeps the plan's pointers in registers across their stores.
+class FlagArray {
+ public:
+  void assign(std::size_t n, bool v) {
+    data_ = std::make_unique<bool[]>(n);
+    std::fill(data_.get(), data_.get() + n, v);
+  }
+  bool& operator[](std::size_t i) { return data_[i]; }
+  bool operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<bool[]> data_;
+};
+
+// What Simulation keeps behind its interface: the schematic compiled into a plan of flat
+// lists, the steps made over it (by the plain rules when the plan cannot take the schematic)
+// and what they owe the display and the observer. Each call gets the simulation whose clock
+// and net levels it reads and writes.
+class FastStepper {
+ public:
+  void setDisplay(SimDisplay* display) { display_ = display; }
+  void setObserver(StepObserver* observer) { observer_ = observer; }
+
+  // After Simulation::SimReset: the plan is rebuilt and the step of the unit counted afresh.
+  void reset() {
+    planValid_ = false;
+    stepSeen_ = false;
+  }
+
+  // Simulation::SimStep and Simulation::runUnits.
+  void stepOnce(Simulation& sim);
+  std::int64_t runUnits(Simulation& sim, std::int64_t units, const RunOptions& options);
+
+ private:
+  // Pins, chips, generators and probes (oscilloscopes and indicators) are numbered densely
+  // by the plan; pins of one element are consecutive.
+  struct Chip {
+    const TruthTable* function;
+    std::uint32_t firstOut;  // range in outs_
+    std::uint32_t endOut;
+    std::uint32_t out;    // the first output
+    std::int32_t lh, hl;  // the element's delays, checked at every call
+    std::uint8_t inputs;  // levels of inputs 1 to 8 as bits 0 to 7
+    TElement* element;
+  };
+  struct Generator {
+    TElement* element;
+    std::uint32_t pin;  // Pins[0]; Pins[1] follows
+  };
+  struct Special {
+    TElement* element;
+    std::uint32_t pin;   // Pins[0]
+    std::int32_t index;  // element index
+    bool indicator;
+  };
+  // An input pin fed by the net it belongs to last, and what its level decides.
+  struct Delivery {
+    std::uint32_t pin;
+    std::uint32_t target;  // chip or probe
+    std::uint8_t bit;      // chip: the input's bit, 0 when the function does not read it
+    std::uint8_t kind;     // kNone, kToChip, kToProbe
+  };
+  enum : std::uint8_t { kNone, kToChip, kToProbe };
+  static constexpr std::int64_t kNoStep = -1;
+
+  void ensurePlan(Simulation& sim);
+  void compile(Simulation& sim);
+  // Before a run of steps: notices what others changed since the last one.
+  void beginCalls(Simulation& sim);
+  // After it: writes out what the plan keeps implicit.
+  void endCalls();
+  void plainStep(Simulation& sim);
+  void fastStep(Simulation& sim);
+  void rareWork();
+  void step(Simulation& sim, int stepOfUnit);
+  int stepOfUnitFor(std::int32_t t);
+  void resync(std::int64_t now);
+  bool quiet() const;
+
+  void turnChip(std::uint32_t c, std::int32_t t, std::int64_t now);
+  void turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now);
+  void unlazy(std::uint32_t c);
+  void turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t now);
+  void turnProbe(std::uint32_t p, std::int32_t t);
+  void deliverNet(std::uint32_t n);
+  void collectNet(std::uint32_t n, std::uint32_t driver);
+  void report(std::int32_t t, int stepOfUnit);
+  void finishRun();
+  void wait(std::uint32_t c, std::int32_t changeTime, std::int32_t t, std::int64_t now);
+  void goLazy(std::uint32_t c, std::uint32_t out, std::int32_t delay, std::int32_t changeTime,
+              std::int64_t now);
+
+  void visitChip(std::uint32_t c) {
+    if (chipMark_[c] != serial_) {
+      chipMark_[c] = serial_;
+      visitNow_.push_back(c);
+    }
+  }
+  void visitGenerator(std::uint32_t g) {
+    if (genMark_[g] != serial_) {
+      genMark_[g] = serial_;
+      genNow_.push_back(g);
+    }
+  }
+  void visitProbe(std::uint32_t p) {
+    if (probeMark_[p] != serial_) {
+      probeMark_[p] = serial_;
+      probeNow_.push_back(p);
+    }
+  }
+  void markNet(std::uint32_t n) {
+    if (!netPending_[n]) {
+      netPending_[n] = 1;
+      pendingNets_.push_back(n);
+    }
+  }
+  // The pins themselves are written once, at the end of the call.
+  void touch(std::uint32_t pin) {
+    if (!touched_[pin]) {
+      touched_[pin] = 1;
+      touchedPins_.push_back(pin);
+    }
+  }
+  void setOut(std::uint32_t pin, bool v) {
+    val_[pin] = v;
+    touch(pin);
+    if (drivenStart_[pin] != drivenStart_[pin + 1]) dirtyPins_.push_back(pin);
+  }
+  void setChange(std::uint32_t pin, std::int32_t time, bool next) {
+    chg_[pin] = time;
+    nxt_[pin] = next;
+    touch(pin);
+  }
+  void dropLazy(std::uint32_t c);
+  void materialize(std::uint32_t c);
+
+  SimDisplay* display_ = nullptr;
+  StepObserver* observer_ = nullptr;
+  bool showEveryStep_ = true;
+
+  // The plan: the schematic compiled into flat lists, rebuilt when it changes or on a reset.
+  bool planValid_ = false;
+  bool plain_ = false;  // steps made by the plain rules (odd pins, a chip without script)
+  std::uint64_t planRevision_ = 0;
+  std::int32_t planElements_ = 0;
+  std::size_t planNets_ = 0;
+
+  // The simulation's NetLevels during a fast step, which nothing resizes meanwhile.
+  std::uint8_t* levels_ = nullptr;
+  FlagArray val_, nxt_;
+  std::vector<std::int32_t> chg_;
+  std::vector<TPin*> pinRef_;
+  FlagArray touched_;
+  std::vector<std::uint32_t> touchedPins_;
+  std::vector<std::uint32_t> netInStart_;  // CSR over deliveries_ by net
+  std::vector<Delivery> deliveries_;
+  std::vector<std::int32_t> netDriver_;     // the output that sets each net, -1 for none
+  std::vector<std::uint32_t> drivenStart_;  // CSR over drivenNets_ by pin
+  std::vector<std::uint32_t> drivenNets_;
+  std::vector<TruthTable> tables_;
+  std::vector<Chip> chips_;
+  std::vector<std::uint32_t> outs_;
+  std::vector<Generator> generators_;
+  std::vector<Special> switches_;
+  std::vector<Special> probes_;  // in element order
+  // The plain rules read the chips' functions from here, by element.
+  std::vector<std::uint32_t> elementTable_;
+  std::vector<std::array<std::int32_t, 8>> elementInputs_;  // pin of input n + 1, -1
+
+  // What the next step has to look at; everything else would stay as it is.
+  std::vector<std::uint8_t> known_;  // NetLevels as the steps left them
+  FlagArray netPending_;
+  std::vector<std::uint32_t> pendingNets_, recollect_;
+  std::vector<std::uint32_t> dirtyPins_;
+  std::vector<std::uint32_t> visitNow_, visitNext_, genNow_, genNext_, probeNow_;
+  std::vector<std::uint32_t> switchesNow_, probesDue_;
+  std::vector<std::uint32_t> chipMark_, genMark_, probeMark_;
+  std::uint32_t serial_ = 0;
+  bool everything_ = true;  // first step of a plan: every net, element and output
+  bool allTimed_ = false;   // every chip and generator, after the clock was set
+  bool rare_ = true;        // any of the above, or switches, probes, nets or generators listed
+
+  // An output whose function agrees with its level while a change is pending has its
+  // ChangeTime moved to the step's time plus a delay at every step: it is kept as (output,
+  // delay) and written out at the end of a call or when the chip moves again.
+  std::vector<std::int32_t> lazyAt_;  // position in lazy_, -1
+  std::vector<std::uint32_t> lazy_;
+  std::vector<std::uint32_t> lazyOut_;
+  std::vector<std::int32_t> lazyDelay_;
+
+  // Steps count time without wrapping here; SimTime is its low 32 bits.
+  TimingWheel wheel_;
+  std::int64_t lastStep_ = kNoStep;
+
+  // The step of the unit as an observer sees it, kept across plan rebuilds.
+  bool stepSeen_ = false;
+  std::int32_t stepSeenTime_ = 0;
+  int stepSeenCount_ = 0;
+  std::vector<std::uint32_t> changedNets_;
+  std::vector<std::int32_t> changedElements_;
+  std::vector<std::uint32_t> shownIndicators_;  // waiting for the end of a run
+  FlagArray indicatorShown_;
+  bool statusOwed_ = false;
+  std::int32_t statusTime_ = 0;
+};
+
+}  // namespace korvex
