@@ -32,7 +32,7 @@ std::vector<TreeLine> readTree(const std::string& bytes, const fs::path& file) {
       depth = 0;  // the first line is a top-level node whatever its depth
     } else if (depth > previous + 1) {
       throw FileError("Файл " + quotedFile(file) + ": уровень " + std::to_string(depth) +
-                      " у строки «" + text + "» больше предыдущего более чем на один");
+                      " у строки «" + clipped(text) + "» больше предыдущего более чем на один");
     }
     previous = depth;
     out.push_back({depth, std::move(text)});

@@ -89,7 +89,7 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
       try {
         decodeBmp(decodePictureField(field));
       } catch (const PictureError& e) {
-        damaged.push_back("«" + images.asStringAt(row, "Name") + "» (" + e.what() + ")");
+        damaged.push_back("«" + clipped(images.asStringAt(row, "Name")) + "» (" + e.what() + ")");
       }
     }
     if (!damaged.empty()) {

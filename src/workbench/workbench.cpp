@@ -162,9 +162,11 @@ void Workbench::placeSelectedNode() {
 void Workbench::place(TreeNode* node) {
   const std::string text = node->Text;
   const ElementKind kind = kindOf(text);
+  const auto refusal = [&](const std::string& why) {
+    return Refusal("Элемент " + clipped(text) + " не размещён: " + why);
+  };
   if (schematic_.full()) {
-    throw Refusal("Элемент " + text + " не размещён: на схеме уже " +
-                  std::to_string(Schematic::kMaxElements) + " элементов");
+    throw refusal("на схеме уже " + std::to_string(Schematic::kMaxElements) + " элементов");
   }
 
   // Everything the element needs is gathered before the table changes.
@@ -178,41 +180,39 @@ void Workbench::place(TreeNode* node) {
       const TreeNode* group = tree_.parentOf(node);
       const std::string mark = group ? group->Text : std::string();
       if (!library_ || !library_->microchips.active()) {
-        throw Refusal("Элемент " + text + " не размещён: база микросхем не открыта");
+        throw refusal("база микросхем не открыта");
       }
       // Looked up by value: the shared cursors, and the grids bound to them, stay where they are.
       const auto chip = library_->microchips.findRecord("Mark", mark);
       if (!chip) {
-        throw Refusal("Элемент " + text + " не размещён: микросхемы «" + mark + "» нет в базе");
+        throw refusal("микросхемы «" + clipped(mark) + "» нет в базе");
       }
       const std::string elementName = chip->asString("Elem_name");
       const auto element = library_->elements.active()
                                ? library_->elements.findRecord("Name", elementName)
                                : std::nullopt;
       if (!element) {
-        throw Refusal("Элемент " + text + " не размещён: элемента «" + elementName +
-                      "» микросхемы " + mark + " нет в базе элементов");
+        throw refusal("элемента «" + clipped(elementName) + "» микросхемы " + clipped(mark) +
+                      " нет в базе элементов");
       }
       const std::string pictureName = element->asString("Image_Name");
       const auto picture = library_->images.active()
                                ? library_->images.findRecord("Name", pictureName)
                                : std::nullopt;
       if (!picture) {
-        throw Refusal("Элемент " + text + " не размещён: изображения «" + pictureName +
-                      "» нет в базе изображений");
+        throw refusal("изображения «" + clipped(pictureName) + "» нет в базе изображений");
       }
       try {
         bitmap = decodeBmp(decodePictureField(picture->cell("Image").text));
       } catch (const PictureError& e) {
-        throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName +
-                      "»: " + e.what());
+        throw refusal("изображение «" + clipped(pictureName) + "»: " + e.what());
       }
       for (const auto& [field, target] :
            {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
         const std::string value = chip->asString(field);
         if (!wholeNumber(value, *target)) {
-          throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " +
-                        mark + " («" + value + "») не является целым числом");
+          throw refusal("задержка " + std::string(field) + " микросхемы " + clipped(mark) + " («" +
+                        clipped(value) + "») не является целым числом");
         }
       }
       script = splitLines(element->asString("Script"));

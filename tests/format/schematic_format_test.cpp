@@ -87,6 +87,19 @@ TEST(SchematicFormat, ATreeLineTwoLevelsDeeperIsRefusedNamingTheFile) {
   }
 }
 
+TEST(SchematicFormat, AnErrorQuotesAVeryLongLineOnlyInPart) {
+  SchematicBytes bytes;
+  bytes.tree = "a\r\n\t\t" + std::string(4000000, 'x') + "\r\n";
+  try {
+    decodeSchematic(bytes, "/w/s.");
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    const std::string msg = e.what();
+    EXPECT_LT(charCount(msg), 200U) << msg.substr(0, 300);
+    EXPECT_NE(msg.find("«" + std::string(kQuotedChars - 1, 'x') + "…»"), std::string::npos) << msg;
+  }
+}
+
 TEST(SchematicFormat, TheLastThreeCharactersOfTheChosenNameGiveWayToTheEndings) {
   EXPECT_EQ(schematicBaseOf("/w/adder.tsv"), std::filesystem::path("/w/adder."));
   EXPECT_EQ(schematicBaseOf("/w/adder.x"), std::filesystem::path("/w/adde"));

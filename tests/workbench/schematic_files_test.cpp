@@ -214,6 +214,23 @@ TEST_F(FilesTest, TreeLinesEndInAnyWayAndSpacesCountAsDepth) {
   EXPECT_NE(node("Индикатор3"), nullptr);
 }
 
+// A chip marking of a hand-edited tree that runs on for a megabyte: the note about it quotes
+// only its start.
+TEST_F(FilesTest, NotesQuoteAVeryLongTreeLineOnlyInPart) {
+  std::string record(40, '\0');
+  record[8] = 4;
+  record.replace(9, 4, "D1.1");
+  spit(file("v.tsv"), std::string(1000000, 'Z') + "\r\n\tD1.1\r\n");
+  spit(file("v.esv"), record);
+  spit(file("v.csv"), "");
+  const auto notes = bench->openSchematic(file("v.tsv"));
+  ASSERT_EQ(notes.size(), 1U);
+  EXPECT_LT(charCount(notes[0]), 200U) << notes[0].substr(0, 300);
+  EXPECT_NE(notes[0].find("«" + std::string(kQuotedChars - 1, 'Z') + "…» нет в базе"),
+            std::string::npos)
+      << notes[0].substr(0, 300);
+}
+
 TEST_F(FilesTest, FailedSaveKeepsThePreviousFiles) {
   buildSample();
   bench->saveSchematic(file("k.tsv"));
