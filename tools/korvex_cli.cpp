@@ -15,10 +15,10 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "export/vcd_writer.h"
 #include "library/library.h"
 #include "sim/logic.h"
 #include "sim/run_loop.h"
-#include "sim/vcd_writer.h"
 #include "workbench/app_folders.h"
 #include "workbench/workbench.h"
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "export/vcd_writer.h"
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_view.h"
 #include "gui/editor/generator_dialog.h"
@@ -29,7 +30,6 @@
 #include "gui/main/time_scale_window.h"
 #include "library/library.h"
 #include "sim/run_loop.h"
-#include "sim/vcd_writer.h"
 #include "workbench/app_folders.h"
 #include "workbench/recovery.h"
 #include "workbench/workbench.h"
