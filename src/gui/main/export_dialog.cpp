@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "base/file_io.h"
+#include "export/svg_writer.h"
 
 namespace korvex {
 namespace {
@@ -20,7 +21,7 @@ void writeFieldPicture(const FieldScene& scene, PictureFormat format,
                        const std::filesystem::path& file) {
   QByteArray bytes;
   if (format == PictureFormat::Svg) {
-    bytes = fieldSvg(scene);
+    bytes = QByteArray::fromStdString(fieldSvg(fieldDrawing(scene)));
   } else {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
