@@ -185,7 +185,7 @@ TEST_F(ExportTest, TheDialogKeepsNameAndFormatTogether) {
     return QString::fromStdString(file("a.svg").string());
   };
   QTest::mouseClick(d->Button1, Qt::LeftButton);
-  EXPECT_EQ(d->format(), PictureFormat::Svg);
+  EXPECT_EQ(d->format(), ExportFormat::Svg);
   EXPECT_TRUE(d->okButton->isEnabled());
   d->ComboBox1->setCurrentIndex(0);
   EXPECT_EQ(d->fileName().toStdString(), file("a.png").string());
@@ -197,7 +197,7 @@ TEST_F(ExportTest, TheDialogKeepsNameAndFormatTogether) {
   QTest::keyClick(d->Edit1, Qt::Key_End);
   for (int i = 0; i < 3; ++i) QTest::keyClick(d->Edit1, Qt::Key_Backspace);
   QTest::keyClicks(d->Edit1, "svg");
-  EXPECT_EQ(d->format(), PictureFormat::Svg);
+  EXPECT_EQ(d->format(), ExportFormat::Svg);
   EXPECT_EQ(d->fileName().toStdString(), file("a.svg").string());
 }
 
