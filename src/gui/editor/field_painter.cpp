@@ -198,10 +198,11 @@ namespace {
 
 // Where and how large an element's picture shows in field pixels: its control, less the
 // panel's 2-pixel margin, with the picture scaled into it keeping its proportions.
-QRect pictureRect(const ElementImage& img) {
-  const QSize size = QSize(img.Picture.width, img.Picture.height)
-                         .scaled(QSize(img.Width, img.Height), Qt::KeepAspectRatio);
-  return QRect(QPoint(img.Left - 2, img.Top - 2), size);
+QRect fieldRectOf(const TElement& e, int gridStep) {
+  const PixelRect r = pictureRect(e, gridStep);
+  const Bitmap& b = e.Image->Picture;
+  const QSize size = QSize(b.width, b.height).scaled(QSize(r.Width, r.Height), Qt::KeepAspectRatio);
+  return QRect(QPoint(r.Left - 2, r.Top - 2), size);
 }
 
 template <typename F>
@@ -209,7 +210,7 @@ void forEachPicture(const Schematic& s, F&& f) {
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);
     if (e.Image && e.Image->Visible && e.Image->Picture.width > 0 && e.Image->Picture.height > 0)
-      f(*e.Image);
+      f(e);
   }
 }
 
@@ -230,8 +231,9 @@ QImage renderField(const FieldScene& scene) {
     }
   }
   QPainter p(&field);
-  forEachPicture(scene.schematic, [&](const ElementImage& img) {
-    const QRect to = pictureRect(img);
+  forEachPicture(scene.schematic, [&](const TElement& e) {
+    const ElementImage& img = *e.Image;
+    const QRect to = fieldRectOf(e, scene.gridStep);
     p.drawImage(to.topLeft(),
                 scalePicture(keyedPicture(img.Picture), to.size(), toRgb(scene.desktop)));
   });
@@ -245,12 +247,13 @@ FieldDrawing fieldDrawing(const FieldScene& scene) {
   d.grid = scene.grid;
   d.withGrid = scene.withGrid;
   addWires(d, scene.wires);
-  forEachPicture(scene.schematic, [&](const ElementImage& img) {
+  forEachPicture(scene.schematic, [&](const TElement& e) {
+    const ElementImage& img = *e.Image;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     keyedPicture(img.Picture).save(&buffer, "PNG");
-    const QRect at = pictureRect(img);
+    const QRect at = fieldRectOf(e, scene.gridStep);
     d.pictures.push_back({at.x(), at.y(), at.width(), at.height(), png.toStdString()});
   });
   return d;
