@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "export/verilog_netlist.h"
 #include "sim_circuits.h"
-#include "verilog_netlist.h"
 
 namespace korvex {
 namespace {
@@ -50,9 +50,9 @@ void BM_Icarus(benchmark::State& state, const std::string& name) {
   const fs::path dir = fs::temp_directory_path() / ("korvex_icarus_" + std::to_string(getpid()));
   fs::create_directories(dir);
   writeFile(dir / "run.v",
-            bench::netlist(*s, "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
+            verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
   writeFile(dir / "start.v",
-            bench::netlist(*s, "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
+            verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
   const std::string d = dir.string();
   if (seconds("iverilog -o " + d + "/run.vvp " + d + "/run.v") < 0 ||
       seconds("iverilog -o " + d + "/start.vvp " + d + "/start.v") < 0) {

@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "export/verilog_netlist.h"
 #include "sim/simulation.h"
 #include "sim_circuits.h"
-#include "verilog_netlist.h"
 
 using namespace korvex;
-using korvex::bench::netlist;
-using korvex::bench::outputOf;
 
 namespace {
 
@@ -65,11 +63,12 @@ int main(int argc, char** argv) {
   const std::vector<std::int64_t> times = sampleTimes(c);
 
   write(dir + "/" + name + "_run.v",
-        netlist(*s, "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
+        verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
   write(dir + "/" + name + "_start.v",
-        netlist(*s, "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
+        verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
   std::string probe = "  wire [" + std::to_string(gates.size() - 1) + ":0] levels = {";
-  for (std::size_t k = 0; k < gates.size(); ++k) probe += (k ? ", " : "") + outputOf(*s, gates[k]);
+  for (std::size_t k = 0; k < gates.size(); ++k)
+    probe += (k ? ", " : "") + verilogOutputOf(*s, gates[k]);
   probe += "};\n  initial begin\n";
   std::int64_t at = 0;
   for (std::int64_t t : times) {
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
     at = t;
   }
   probe += "    #1 $finish;\n  end\n";
-  write(dir + "/" + name + "_sample.v", netlist(*s, probe));
+  write(dir + "/" + name + "_sample.v", verilogNetlist(*s, probe));
 
   // Korvex: the levels once every step of the sample's time unit has been made.
   Simulation sim{*s};

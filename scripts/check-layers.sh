@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from its own layer's side or from above, a Qt
 # header below src/gui, or a system header in the core outside src/base.
-# Layers, bottom up: base; model; format, router, sim, library (side by side); workbench;
+# Layers, bottom up: base; model; format, router, sim, library (side by side); export; workbench;
 # gui/common; gui/editor, gui/library_windows (side by side); gui/main.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,10 +11,11 @@ rank() {
     base) echo 0 ;;
     model) echo 1 ;;
     format | router | sim | library) echo 2 ;;
-    workbench) echo 3 ;;
-    gui/common) echo 4 ;;
-    gui/editor | gui/library_windows) echo 5 ;;
-    gui/main) echo 6 ;;
+    export) echo 3 ;;
+    workbench) echo 4 ;;
+    gui/common) echo 5 ;;
+    gui/editor | gui/library_windows) echo 6 ;;
+    gui/main) echo 7 ;;
     *) echo "" ;;
   esac
 }

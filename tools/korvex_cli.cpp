@@ -18,7 +18,6 @@
 #include "library/library.h"
 #include "sim/logic.h"
 #include "sim/run_loop.h"
-#include "sim/vcd_writer.h"
 #include "workbench/app_folders.h"
 #include "workbench/workbench.h"
 

@@ -46,4 +46,17 @@ void buildPins(TElement& e, std::string_view inputs, std::string_view outputs) {
 std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 std::int32_t Max(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
 
+PixelRect pictureRect(const TElement& e, int gridStep) {
+  const auto pixel = [gridStep](std::int32_t cell) {
+    const std::int64_t v = static_cast<std::int64_t>(cell) * gridStep + 2;
+    return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
+  };
+  PixelRect r{pixel(e.X), pixel(e.Y), 0, 0};
+  if (e.Image) {
+    r.Width = e.Image->Picture.width * gridStep / 10;
+    r.Height = e.Image->Picture.height * gridStep / 10;
+  }
+  return r;
+}
+
 }  // namespace korvex

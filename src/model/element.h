@@ -21,14 +21,11 @@ struct TPin {
   bool operator==(const TPin&) const = default;
 };
 
-// The element's picture control as the core sees it: the desktop keeps one widget per Id.
+// The element's picture control as the core sees it: the desktop keeps one widget per Id,
+// placed from the element's cell (pictureRect).
 struct ElementImage {
   std::uint64_t Id = 0;
   std::int32_t Tag = 0;  // element index; 0 = belongs to no element
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
   bool Visible = false;
   Bitmap Picture;
 };
@@ -55,6 +52,14 @@ struct TElement {
 
   ElementKind kind() const { return kindOf(Name); }
 };
+
+// Where an element's picture control lies in panel pixels at gridStep pixels per cell: two
+// pixels into its cell (a cell far off the field is kept within 2^24 pixels), its bitmap's
+// size scaled by gridStep / 10.
+struct PixelRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+PixelRect pictureRect(const TElement& e, int gridStep);
 
 // Pins from the two leg-pattern strings: inputs on the left edge, then outputs on the right.
 void buildPins(TElement& e, std::string_view inputs, std::string_view outputs);

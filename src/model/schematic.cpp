@@ -34,7 +34,7 @@ void Schematic::FreeImage(TElement& e) {
 }
 
 bool Schematic::ToggleHighlight(TElement& e) {
-  if (e.Image) applyHighlight(e.Image->Picture, e.Image->Height);
+  if (e.Image) applyHighlight(e.Image->Picture, e.Image->Picture.height * pictureStep_ / 10);
   e.Selected = !e.Selected;
   return e.Selected;
 }

@@ -65,6 +65,9 @@ class Schematic {
 
   void Init(TElement& e);
   void FreeImage(TElement& e);
+  // The selection mark is drawn into the picture at the size the picture shows now, so the
+  // schematic knows the pixels per cell the pictures are shown at (10 until told).
+  void setPictureStep(int gridStep) { pictureStep_ = gridStep; }
   bool ToggleHighlight(TElement& e);
   void Select(TElement& e);
   void Deselect(TElement& e);
@@ -89,6 +92,7 @@ class Schematic {
   std::vector<SchematicObserver*> observers_;
   std::uint64_t nextImageId_ = 1;
   std::uint64_t revision_ = 0;
+  int pictureStep_ = 10;
 };
 
 }  // namespace korvex

@@ -12,13 +12,11 @@ std::vector<int> dragSelection(Schematic& s, int pressed, int dx, int dy, int g)
   for (int k = 1; k <= s.ElementCount; ++k) {
     TElement& e = s.element(k);
     if (!e.Selected || !e.Image) continue;
-    ElementImage& img = *e.Image;
+    const PixelRect img = pictureRect(e, g);
     const int nl = img.Left + dx;
     const int nt = img.Top + dy;
-    if (0 < nl && nl < side - img.Width) img.Left = (nl / g) * g + 2;
-    if (0 < nt && nt < side - img.Height) img.Top = (nt / g) * g + 2;
-    e.X = img.Left / g;
-    e.Y = img.Top / g;
+    if (0 < nl && nl < side - img.Width) e.X = nl / g;
+    if (0 < nt && nt < side - img.Height) e.Y = nt / g;
     placed.push_back(k);
   }
   return placed;
@@ -35,7 +33,7 @@ void selectByClick(Schematic& s, int e, bool ctrl) {
   }
 }
 
-void selectInBand(Schematic& s, TPoint anchor, TPoint end, bool full) {
+void selectInBand(Schematic& s, TPoint anchor, TPoint end, bool full, int g) {
   if (end == anchor) {
     s.DeselectAll();
     return;
@@ -46,8 +44,9 @@ void selectInBand(Schematic& s, TPoint anchor, TPoint end, bool full) {
   for (int k = 1; k <= s.ElementCount; ++k) {
     TElement& e = s.element(k);
     if (!e.Image) continue;
-    const int el = e.Image->Left, et = e.Image->Top;
-    const int er = el + e.Image->Width, eb = et + e.Image->Height;
+    const PixelRect img = pictureRect(e, g);
+    const int el = img.Left, et = img.Top;
+    const int er = el + img.Width, eb = et + img.Height;
     const bool take = full ? (l < el && t < et && er < r && eb < b)
                            : (inside(el, et) || inside(er, et) || inside(er, eb) || inside(el, eb));
     if (take) s.Select(e);
@@ -58,7 +57,8 @@ TConn pinUnder(const Schematic& s, TPoint p, int g) {
   for (int k = 1; k <= s.ElementCount; ++k) {
     const TElement& e = s.element(k);
     if (!e.Image) continue;
-    const int hit = pinZoneHit(e, p.X - e.Image->Left, p.Y - e.Image->Top, g);
+    const PixelRect img = pictureRect(e, g);
+    const int hit = pinZoneHit(e, p.X - img.Left, p.Y - img.Top, g);
     if (hit >= 0) return {k, hit};
   }
   return {0, -1};

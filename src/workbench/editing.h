@@ -14,10 +14,10 @@ class Workbench;
 // element pictures lie), as each operation says; gridStep is pixels per cell.
 
 // One drag step: the pointer is (dx, dy) pixels from where it pressed element `pressed`.
-// When that element is selected, every selected element's picture moves by whole cells to
-// (left + dx) div g * g + 2, and the same for the top, unless it would leave the field, in
-// which case it keeps that coordinate; X and Y follow the picture. Returns the elements
-// whose pictures were placed (none when the pressed element is not selected).
+// When that element is selected, every selected element moves to the cell of its picture's
+// (left + dx) div g, and the same for the top, unless the picture would leave the field, in
+// which case it keeps that coordinate. Returns the elements moved (none when the pressed
+// element is not selected).
 std::vector<int> dragSelection(Schematic& s, int pressed, int dx, int dy, int gridStep);
 
 // A left click on element e: with Ctrl it toggles e alone; without, an unselected e becomes
@@ -29,7 +29,7 @@ void selectByClick(Schematic& s, int e, bool ctrl);
 // are with the pictures' panel pixels). Released at its anchor it clears the selection;
 // otherwise it selects every element whose picture lies strictly inside it (full) or has a
 // corner strictly inside it (not full). It only adds to the selection.
-void selectInBand(Schematic& s, TPoint anchor, TPoint end, bool full);
+void selectInBand(Schematic& s, TPoint anchor, TPoint end, bool full, int gridStep);
 
 // The first element, in index order, whose pin zone holds the panel point, with the pin;
 // Element 0 when there is none.

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "export/vcd_writer.h"
 #include "sim/run_loop.h"
 #include "sim/simulation.h"
-#include "sim/vcd_writer.h"
 
 namespace korvex {
 

@@ -77,15 +77,6 @@ struct SchematicLoader {
         TElement& e = s.element(s.ElementCount);
         e.X = r.X;
         e.Y = r.Y;
-        if (e.Image) {
-          // A damaged file may hold any position: keep the picture's pixels within reach.
-          const auto pixel = [&wb](std::int32_t cell) {
-            const std::int64_t v = static_cast<std::int64_t>(cell) * wb.gridStep_ + 2;
-            return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
-          };
-          e.Image->Left = pixel(e.X);
-          e.Image->Top = pixel(e.Y);
-        }
         e.TimeLH = r.TimeLH;
         e.TimeHL = r.TimeHL;
         if (e.kind() == ElementKind::Oscilloscope) ++s.ScopeCount;
@@ -211,10 +202,6 @@ void Workbench::adopt(Workbench& from) {
     if (e.Image) {
       ElementImage& img = *d.Image;
       img.Tag = i;
-      img.Left = e.Image->Left;
-      img.Top = e.Image->Top;
-      img.Width = e.Image->Width;
-      img.Height = e.Image->Height;
       img.Visible = e.Image->Visible;
       img.Picture = std::move(e.Image->Picture);
     }
@@ -257,6 +244,7 @@ std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& byt
   auto fresh = std::make_unique<Workbench>(library_, pictures_);
   fresh->settings_ = settings_;
   fresh->gridStep_ = gridStep_;
+  fresh->schematic_.setPictureStep(gridStep_);
   fresh->prevGridStep_ = prevGridStep_;
   fresh->chipCounter_ = chipCounter_;
   fresh->findFreeCell_ = false;

@@ -240,10 +240,6 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
     indexOf[j] = ++at;
   }
 
-  const auto pixel = [this](std::int32_t cell) {
-    const std::int64_t v = static_cast<std::int64_t>(cell) * gridStep_ + 2;
-    return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
-  };
   for (std::size_t j = 0; j < state.elements.size(); ++j) {
     if (!indexOf[j]) continue;
     const ElementState& want = state.elements[j];
@@ -252,10 +248,6 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
     e.Y = want.Y;
     e.TimeLH = want.TimeLH;
     e.TimeHL = want.TimeHL;
-    if (e.Image) {
-      e.Image->Left = pixel(e.X);
-      e.Image->Top = pixel(e.Y);
-    }
     if (want.Selected) {
       schematic_.Select(e);
     } else {

@@ -133,7 +133,7 @@ void Workbench::rerouteAndRedraw() {
 void Workbench::selectByClick(int e, bool ctrl) { korvex::selectByClick(schematic_, e, ctrl); }
 
 void Workbench::selectInBand(TPoint anchor, TPoint end, bool full) {
-  korvex::selectInBand(schematic_, anchor, end, full);
+  korvex::selectInBand(schematic_, anchor, end, full, gridStep_);
 }
 
 std::vector<int> Workbench::dragSelection(int pressed, int dx, int dy) {
@@ -142,15 +142,6 @@ std::vector<int> Workbench::dragSelection(int pressed, int dx, int dy) {
 
 void Workbench::setPicture(int e, Bitmap picture) {
   if (ElementImage* img = schematic_.element(e).Image.get()) img->Picture = std::move(picture);
-}
-
-void Workbench::setPictureGeometry(int e, int left, int top, int width, int height) {
-  ElementImage* img = schematic_.element(e).Image.get();
-  if (!img) return;
-  img->Left = left;
-  img->Top = top;
-  img->Width = width;
-  img->Height = height;
 }
 
 void Workbench::placeSelectedNode() {
@@ -271,15 +262,11 @@ void Workbench::place(TreeNode* node) {
   ElementImage& img = *e.Image;
   img.Tag = index;
   img.Picture = std::move(bitmap);
-  img.Width = img.Picture.width * gridStep_ / 10;
-  img.Height = img.Picture.height * gridStep_ / 10;
   img.Visible = true;
   e.Width = img.Picture.width / 10;
   e.Height = img.Picture.height / 10;
   e.X = origin.X;
   e.Y = origin.Y;
-  img.Left = e.X * gridStep_ + 2;
-  img.Top = e.Y * gridStep_ + 2;
   if (settings_.CreationSelection) schematic_.Select(e);
   buildPins(e, inputs, outputs);
   schematic_.changed();

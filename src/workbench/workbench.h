@@ -141,6 +141,7 @@ class Workbench {
   void setGridStep(int step) {
     prevGridStep_ = gridStep_;
     gridStep_ = step;
+    schematic_.setPictureStep(step);
   }
   // The wires are taken off the grids, as the field looks when its layer is cleared.
   void clearWires() { router_.clearWires(); }
@@ -158,8 +159,6 @@ class Workbench {
   void selectNode(TreeNode* node) { tree_.selected = node; }
   // The element's picture shows a new bitmap (an indicator's level, a recoloured line art).
   void setPicture(int e, Bitmap picture);
-  // The element's picture sits at new field pixels (the zoom moved it).
-  void setPictureGeometry(int e, int left, int top, int width, int height);
 
   // The simulation back at time 0 (SimReset).
   void resetSimulation() { sim_.SimReset(); }

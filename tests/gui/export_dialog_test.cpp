@@ -56,9 +56,10 @@ class ExportTest : public GuiTest {
   std::vector<QRect> pictureRects() {
     std::vector<QRect> out;
     const Schematic& s = inside(window->workbench()).schematic;
+    // Where the field shows them, less the panel's margin.
     for (int i = 1; i <= s.ElementCount; ++i) {
-      const ElementImage& img = *s.element(i).Image;
-      out.emplace_back(img.Left - 2, img.Top - 2, img.Width, img.Height);
+      const ElementPicture* pic = window->field()->pictureOf(s.element(i).Image->Id);
+      out.push_back(pic->geometry().translated(-2, -2));
     }
     return out;
   }
@@ -158,11 +159,12 @@ TEST_F(ExportTest, SvgHoldsOnePathPerWirePieceACirclePerJunctionAndAnImagePerEle
   const Schematic& s = inside(window->workbench()).schematic;
   for (std::size_t i = 0; i < images.size(); ++i) {
     const ElementImage& img = *s.element(static_cast<int>(i) + 1).Image;
-    EXPECT_EQ(images[i].value("x").toInt(), img.Left - 2);
-    EXPECT_EQ(images[i].value("y").toInt(), img.Top - 2);
+    const QRect control = window->field()->pictureOf(img.Id)->geometry();
+    EXPECT_EQ(images[i].value("x").toInt(), control.x() - 2);
+    EXPECT_EQ(images[i].value("y").toInt(), control.y() - 2);
     // As the screen shows it: scaled into the picture control, proportions kept.
-    const QSize shown = QSize(img.Picture.width, img.Picture.height)
-                            .scaled(img.Width, img.Height, Qt::KeepAspectRatio);
+    const QSize shown =
+        QSize(img.Picture.width, img.Picture.height).scaled(control.size(), Qt::KeepAspectRatio);
     EXPECT_EQ(images[i].value("width").toInt(), shown.width());
     EXPECT_EQ(images[i].value("height").toInt(), shown.height());
     const QString href = images[i].value("http://www.w3.org/1999/xlink", "href").toString();
@@ -185,7 +187,7 @@ TEST_F(ExportTest, TheDialogKeepsNameAndFormatTogether) {
     return QString::fromStdString(file("a.svg").string());
   };
   QTest::mouseClick(d->Button1, Qt::LeftButton);
-  EXPECT_EQ(d->format(), PictureFormat::Svg);
+  EXPECT_EQ(d->format(), ExportFormat::Svg);
   EXPECT_TRUE(d->okButton->isEnabled());
   d->ComboBox1->setCurrentIndex(0);
   EXPECT_EQ(d->fileName().toStdString(), file("a.png").string());
@@ -197,7 +199,7 @@ TEST_F(ExportTest, TheDialogKeepsNameAndFormatTogether) {
   QTest::keyClick(d->Edit1, Qt::Key_End);
   for (int i = 0; i < 3; ++i) QTest::keyClick(d->Edit1, Qt::Key_Backspace);
   QTest::keyClicks(d->Edit1, "svg");
-  EXPECT_EQ(d->format(), PictureFormat::Svg);
+  EXPECT_EQ(d->format(), ExportFormat::Svg);
   EXPECT_EQ(d->fileName().toStdString(), file("a.svg").string());
 }
 

@@ -197,13 +197,18 @@ TEST_F(RealInputTest, GeneratorDoubleClickEndsSelectedAndLeavesNoDragBehind) {
   input::doubleClickHeld(gen, body);
   EXPECT_FALSE(window->Form16->isVisible());
   EXPECT_TRUE(selected(3));
-  // No button is held now: moving over the picture moves nothing and marks the pin hovered.
+  // No button is held now: moving over the picture moves nothing and marks the pin hovered,
+  // on the screen only: the element's bitmap is the library's and stays as it was.
   const Bitmap before = inside(wb()).schematic.element(3).Image->Picture;
+  const QImage shownBefore = gen->grab().toImage();
   input::move(gen, QPoint(45, 40));
   input::move(gen, QPoint(68, 20));  // on the first output's zone
   EXPECT_EQ(inside(wb()).schematic.element(3).X, 5);
   EXPECT_EQ(gen->pos(), QPoint(52, 202));
-  EXPECT_NE(inside(wb()).schematic.element(3).Image->Picture, before);
+  EXPECT_EQ(inside(wb()).schematic.element(3).Image->Picture, before);
+  EXPECT_NE(gen->grab().toImage(), shownBefore);
+  input::move(gen, QPoint(45, 40));  // off the pin: the mark goes
+  EXPECT_EQ(gen->grab().toImage(), shownBefore);
 }
 
 TEST_F(RealInputTest, WithSelConnOffADragLeavesNoColourBehind) {

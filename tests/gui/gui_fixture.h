@@ -118,13 +118,13 @@ class GuiTest : public ::testing::Test {
     inside(window->workbench()).tree.selected = node(text);
     window->TreeView1DblClick();
   }
-  // Puts element e in cell (x, y), its picture with it, as a drag would leave them.
+  // Puts element e in cell (x, y), as a drag would leave it; its picture follows at the
+  // next refresh.
   void moveTo(int e, int x, int y) {
     TElement& el = inside(window->workbench()).schematic.element(e);
     el.X = x;
     el.Y = y;
-    el.Image->Left = x * inside(window->workbench()).GridStep + 2;
-    el.Image->Top = y * inside(window->workbench()).GridStep + 2;
+    window->field()->syncPictures();
   }
   ElementPicture* picture(int element) {
     return window->field()->pictureOf(

@@ -46,8 +46,6 @@ TEST_F(GuiTest, PlacementGivesAPictureAtTheTopLeftCellAndZoomMovesIt) {
   EXPECT_EQ(pic->geometry(), QRect(2, 2, 71, 81));
   inside(wb).schematic.element(1).X = 5;
   inside(wb).schematic.element(1).Y = 3;
-  inside(wb).schematic.element(1).Image->Left = 5 * 10 + 2;
-  inside(wb).schematic.element(1).Image->Top = 3 * 10 + 2;
   window->ComboBox1->setCurrentIndex(17);  // 200 %
   EXPECT_EQ(pic->geometry(), QRect(5 * 20 + 2, 3 * 20 + 2, 142, 162));
   window->ComboBox1->setCurrentIndex(0);  // 30 %
@@ -74,7 +72,6 @@ TEST_F(GuiTest, OpenAfterSaveRestoresTheField) {
   doubleClick("Переключатель1");
   doubleClick("Индикатор1");
   inside(wb).schematic.element(2).X = 20;
-  inside(wb).schematic.element(2).Image->Left = 202;
   inside(wb).schematic.NetList = {{{1, 0}, {2, 0}}};
   inside(wb).schematic.changed();
   const QString file = QString::fromStdString((dir.path() / "s.tsv").string());

@@ -6,80 +6,15 @@
 #include <limits>
 #include <memory>
 #include <random>
-#include <sstream>
 
+#include "sim/reference_twins.h"
 #include "sim/run_loop.h"
 #include "sim/sim_fixture.h"
-#include "sim/vcd_writer.h"
 
 namespace korvex {
 namespace {
 
 using namespace korvex::testing;
-
-// A random function in the notation, over inputs 1 to 8 whether the chip has them or not.
-std::string randomFunction(std::mt19937& rng, int depth) {
-  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  std::string operand;
-  if (depth == 0 || uni(0, 2) == 0) {
-    operand = std::to_string(uni(1, 8));
-  } else {
-    operand = "(" + randomFunction(rng, depth - 1) + ")";
-  }
-  if (uni(0, 2) == 0) operand = "~" + operand;
-  if (depth == 0 || uni(0, 3) == 0) return operand;
-  static const char kOps[] = {'&', '^', '+'};
-  return operand + kOps[uni(0, 2)] + randomFunction(rng, depth - 1);
-}
-
-std::string randomScript(std::mt19937& rng, bool randomFunctions) {
-  static const char* kScripts[] = {"Y=~1",    "Y=1+2",     "Y=1&2",     "Y=~1+~2",
-                                   "Y=~1&~2", "Y=1+2+3+4", "Y=1&2&3&4", "Y=~1+~2+~3+~4+~5+~6+~7+~8",
-                                   "Y=2&1",   "Y=",        "Y=1&2 ",    "Y=(1",
-                                   "Y=9"};
-  const int pick = std::uniform_int_distribution<int>(0, randomFunctions ? 17 : 12)(rng);
-  if (pick <= 12) return kScripts[pick];
-  return "Y=" + randomFunction(rng, 3);
-}
-
-void buildRandomCircuit(Schematic& s, std::mt19937& rng, bool randomFunctions) {
-  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  static const char* kInputs[] = {"01", "0101", "11011", "111101111", "1"};
-  static const char* kOutputs[] = {"01", "001", "0101", "1"};
-  const int n = uni(5, 40);
-  for (int i = 0; i < n; ++i) {
-    const std::string name = std::to_string(i);
-    switch (uni(0, 7)) {
-      case 0:
-        addSwitch(s, std::string("Переключатель").append(name));
-        break;
-      case 1:
-        addGenerator(s, std::string("Генератор").append(name), uni(0, 9), uni(1, 40));
-        break;
-      case 2:
-        addScope(s, std::string("Осциллограф").append(name));
-        break;
-      case 3:
-        addIndicator(s, std::string("Индикатор").append(name));
-        break;
-      default:
-        addChip(s, std::string("D").append(name), kInputs[uni(0, 4)], kOutputs[uni(0, 3)],
-                randomScript(rng, randomFunctions), uni(-1, 30), uni(0, 30));
-    }
-  }
-  const int nets = uni(1, 50);
-  for (int k = 0; k < nets; ++k) {
-    TConns net;
-    const int members = uni(2, 5);
-    for (int m = 0; m < members; ++m) {
-      const int e = uni(1, s.ElementCount);
-      const int pins = static_cast<int>(s.element(e).Pins.size());
-      if (pins == 0) continue;
-      net.push_back({e, uni(0, pins - 1)});
-    }
-    if (net.size() >= 2) addNet(s, net);
-  }
-}
 
 void expectSame(const Schematic& a, const Schematic& b, const std::vector<std::uint8_t>& la,
                 const std::vector<std::uint8_t>& lb, const std::string& where) {
@@ -92,59 +27,6 @@ void expectSame(const Schematic& a, const Schematic& b, const std::vector<std::u
     ASSERT_EQ(x.Pins, y.Pins) << "element " << i << " " << where;
   }
 }
-
-// The schematic under test and its twin stepped by the reference, edited alike.
-struct Twins {
-  explicit Twins(std::uint32_t seed, bool randomFunctions) {
-    std::mt19937 build1(seed), build2(seed);
-    buildRandomCircuit(*fast, build1, randomFunctions);
-    buildRandomCircuit(*slow, build2, randomFunctions);
-    sim.SimReset();
-    resetOnly.SimReset();
-    levels = resetOnly.NetLevels;
-  }
-  void toggle(int e) {
-    if (fast->element(e).kind() != ElementKind::Switch) return;
-    fast->element(e).State = !fast->element(e).State;
-    slow->element(e).State = fast->element(e).State;
-  }
-  void reset() {
-    sim.SimReset();
-    resetOnly.SimReset();
-    levels = resetOnly.NetLevels;
-    now = 0;
-  }
-  void removeFirstNet() {
-    if (fast->NetList.size() < 2) return;
-    fast->NetList.erase(fast->NetList.begin());
-    slow->NetList.erase(slow->NetList.begin());
-    fast->changed();
-    levels.erase(levels.begin());
-    sim.NetLevels.erase(sim.NetLevels.begin());
-  }
-  // As the generator dialog does between two calls; a chip's delays change as when undo
-  // brings back an element of other delays.
-  void setPeriods(int e, int low, int high) {
-    const ElementKind k = fast->element(e).kind();
-    if (k != ElementKind::Generator && k != ElementKind::Chip) return;
-    fast->element(e).TimeLH = slow->element(e).TimeLH = low;
-    fast->element(e).TimeHL = slow->element(e).TimeHL = high;
-  }
-  void referenceUnits(std::int64_t units) {
-    for (std::int64_t u = 0; u < units; ++u) {
-      referenceStep(*slow, levels, now);
-      referenceStep(*slow, levels, now);
-      ++now;
-    }
-  }
-
-  std::unique_ptr<Schematic> fast = std::make_unique<Schematic>();
-  std::unique_ptr<Schematic> slow = std::make_unique<Schematic>();
-  Simulation sim{*fast};
-  Simulation resetOnly{*slow};  // its reset is used; its step is not
-  std::vector<std::uint8_t> levels;
-  std::int32_t now = 0;
-};
 
 class StepMatchesReference : public ::testing::TestWithParam<bool> {};
 
@@ -244,38 +126,6 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
                  "round " + std::to_string(round) + " run " + std::to_string(run));
       if (::testing::Test::HasFatalFailure()) return;
     }
-  }
-}
-
-// The dump written as the run goes, from the changes each step reports, against every
-// variable compared after every step of the reference.
-TEST_P(StepMatchesReference, DumpWrittenAsTheRunGoesMatchesOneSampledEveryStep) {
-  std::mt19937 rng(5150);
-  for (int round = 0; round < 40; ++round) {
-    Twins w(rng(), GetParam());
-    std::ostringstream streamed, sampled;
-    {
-      VcdWriter writer(w.sim, streamed);
-      VcdWriter reference(w.resetOnly, sampled);
-      writer.sample(0, true);
-      reference.sample(0, true);
-      w.sim.setObserver(&writer);
-      for (int run = 0; run < 10; ++run) {
-        if (run % 3 == 1)
-          w.toggle(std::uniform_int_distribution<int>(1, w.fast->ElementCount)(rng));
-        const std::int64_t units = std::uniform_int_distribution<int>(1, 400)(rng);
-        w.sim.runUnits(units);
-        for (std::int64_t u = 0; u < units; ++u) {
-          referenceStep(*w.slow, w.resetOnly.NetLevels, w.now);
-          reference.sample(10LL * w.now, false);
-          referenceStep(*w.slow, w.resetOnly.NetLevels, w.now);
-          reference.sample(10LL * w.now + 5, false);
-          ++w.now;
-        }
-      }
-      w.sim.setObserver(nullptr);
-    }
-    ASSERT_EQ(streamed.str(), sampled.str()) << "round " << round;
   }
 }
 

@@ -17,8 +17,6 @@ int addElement(Schematic& s, const std::string& name, int x, int y, int w, int h
   e.Height = h;
   e.Image->Tag = i;
   e.Image->Picture = Bitmap(w * 10 + 1, h * 10 + 1);
-  e.Image->Width = e.Image->Picture.width;
-  e.Image->Height = e.Image->Picture.height;
   buildPins(e, inputs, outputs);
   return i;
 }

@@ -24,8 +24,6 @@ class EditingTest : public testing::WorkbenchTest {
     TElement& el = s().element(e);
     el.X = x;
     el.Y = y;
-    el.Image->Left = x * 10 + 2;
-    el.Image->Top = y * 10 + 2;
   }
   Schematic& s() { return inside(*bench).schematic; }
   bool selected(int e) { return s().element(e).Selected; }
@@ -49,7 +47,7 @@ TEST_F(EditingTest, DragMovesTheSelectionInWholeCells) {
   dragSelection(s(), 1, 8, 0, 10);   // 8 pixels: one cell right
   EXPECT_EQ(at(1), (TPoint{6, 5}));
   EXPECT_EQ(at(2), (TPoint{21, 5}));
-  EXPECT_EQ(s().element(2).Image->Left, 212);
+  EXPECT_EQ(pictureRect(s().element(2), 10).Left, 212);
   dragSelection(s(), 1, -3, 0, 10);  // three pixels left: one cell back
   EXPECT_EQ(at(1), (TPoint{5, 5}));
   dragSelection(s(), 1, 0, 25, 10);
@@ -98,7 +96,7 @@ class BandTest : public EditingTest, public ::testing::WithParamInterface<BandCa
 
 TEST_P(BandTest, SelectsWhatTheBandTakesIn) {
   const BandCase& c = GetParam();
-  selectInBand(s(), c.anchor, c.end, c.full);
+  selectInBand(s(), c.anchor, c.end, c.full, 10);
   EXPECT_EQ(selected(1), c.first);
   EXPECT_EQ(selected(2), c.second);
   EXPECT_FALSE(selected(3));
@@ -120,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditingTest, BandOnlyAddsAndAReleaseAtTheAnchorClears) {
   s().Select(s().element(3));
-  selectInBand(s(), {45, 45}, {70, 70}, false);
+  selectInBand(s(), {45, 45}, {70, 70}, false, 10);
   EXPECT_TRUE(selected(1) && selected(3));
-  selectInBand(s(), {100, 100}, {100, 100}, false);
+  selectInBand(s(), {100, 100}, {100, 100}, false, 10);
   EXPECT_FALSE(selected(1) || selected(3));
 }
 

@@ -115,8 +115,8 @@ TEST_F(WorkbenchTest, PlacementStartsAtTheVisibleTopLeftAndNeverStacks) {
   const TElement& first = inside(*bench).schematic.element(place("Генератор1"));
   EXPECT_EQ(first.X, 30);
   EXPECT_EQ(first.Y, 20);
-  EXPECT_EQ(first.Image->Left, 30 * 20 + 2);
-  EXPECT_EQ(first.Image->Top, 20 * 20 + 2);
+  EXPECT_EQ(pictureRect(first, 20).Left, 30 * 20 + 2);
+  EXPECT_EQ(pictureRect(first, 20).Top, 20 * 20 + 2);
   const TElement& second = inside(*bench).schematic.element(place("Генератор2"));
   EXPECT_EQ(second.X, 38);
   EXPECT_EQ(second.Y, 20);
@@ -139,7 +139,7 @@ TEST_F(WorkbenchTest, OpenKeepsThePositionsOfTheFileWhereverTheViewIs) {
   EXPECT_EQ(inside(*bench).schematic.element(1).X, 0);
   EXPECT_EQ(inside(*bench).schematic.element(2).X, 40);
   EXPECT_EQ(inside(*bench).schematic.element(2).Y, 7);
-  EXPECT_EQ(inside(*bench).schematic.element(2).Image->Left, 40 * 10 + 2);
+  EXPECT_EQ(pictureRect(inside(*bench).schematic.element(2), 10).Left, 40 * 10 + 2);
 }
 
 }  // namespace

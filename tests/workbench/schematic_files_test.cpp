@@ -85,7 +85,7 @@ TEST_F(FilesTest, RoundTripRestoresPositionsDelaysNetsAndWires) {
   EXPECT_EQ(s.element(1).Y, 7);
   EXPECT_EQ(s.element(1).TimeLH, 5);
   EXPECT_EQ(s.element(1).TimeHL, 6);
-  EXPECT_EQ(s.element(1).Image->Left, 12 * 10 + 2);
+  EXPECT_EQ(pictureRect(s.element(1), 10).Left, 12 * 10 + 2);
   EXPECT_EQ(s.element(2).TimeLH, 30);
   EXPECT_EQ(s.element(2).TimeHL, 70);
   EXPECT_EQ(s.NetList, (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}}}));

@@ -47,8 +47,6 @@ class UndoTest : public testing::WorkbenchTest {
     TElement& el = inside(*bench).schematic.element(e);
     el.X = x;
     el.Y = y;
-    el.Image->Left = x * inside(*bench).GridStep + 2;
-    el.Image->Top = y * inside(*bench).GridStep + 2;
   }
   void select(std::initializer_list<int> elements) {
     inside(*bench).schematic.DeselectAll();
@@ -69,9 +67,6 @@ class UndoTest : public testing::WorkbenchTest {
       const TElement& e = s.element(i);
       ASSERT_TRUE(e.Image) << i;
       EXPECT_EQ(e.Image->Tag, i);
-      EXPECT_EQ(e.Image->Left, e.X * inside(*bench).GridStep + 2) << e.Name;
-      EXPECT_EQ(e.Image->Top, e.Y * inside(*bench).GridStep + 2) << e.Name;
-      EXPECT_EQ(e.Image->Width, e.Image->Picture.width * inside(*bench).GridStep / 10) << e.Name;
       EXPECT_EQ(e.Width, e.Image->Picture.width / 10) << e.Name;
       EXPECT_FALSE(e.Pins.empty()) << e.Name;
     }
@@ -260,19 +255,20 @@ TEST_F(UndoTest, UndoResetsTheSimulationWhereTheCommandDid) {
 TEST_F(UndoTest, RestoredElementsComeBackSelectedAsTheyWereAtTheCurrentZoom) {
   select({2, 3});
   bench->deleteSelectedElements();
-  inside(*bench).GridStep = 20;  // zoomed in between, as the field does it
-  for (int i = 1; i <= inside(*bench).schematic.ElementCount; ++i) {
-    TElement& e = inside(*bench).schematic.element(i);
-    moveTo(i, e.X, e.Y);
-    e.Image->Width = e.Image->Picture.width * 2;
-    e.Image->Height = e.Image->Picture.height * 2;
-  }
+  bench->setGridStep(20);  // zoomed in between, as the field does it
   bench->undo();
   ASSERT_EQ(inside(*bench).schematic.ElementCount, 5);
   EXPECT_TRUE(inside(*bench).schematic.element(2).Selected);
   EXPECT_TRUE(inside(*bench).schematic.element(3).Selected);
   EXPECT_FALSE(inside(*bench).schematic.element(1).Selected);
-  EXPECT_EQ(inside(*bench).schematic.element(3).Image->Width, 142);
+  // Its selection mark is drawn at the size the picture shows now.
+  TElement& restored = inside(*bench).schematic.element(3);
+  const Bitmap shown = restored.Image->Picture;
+  inside(*bench).schematic.Deselect(restored);
+  Bitmap plain = restored.Image->Picture;
+  applyHighlight(plain, plain.height * 20 / 10);
+  EXPECT_EQ(shown, plain);
+  inside(*bench).schematic.Select(restored);
   expectPicturesInPlace();
   EXPECT_EQ(inside(*bench).schematic.NetList,
             (std::vector<TConns>{{{3, 0}, {1, 0}}, {{5, 0}, {1, 1}}, {{1, 2}, {2, 0}, {4, 0}}}));

@@ -95,10 +95,10 @@ TEST_F(WorkbenchTest, PlacingSpecialElements) {
   EXPECT_EQ(inside(*bench).schematic.ScopeSlots[3], o);
   EXPECT_EQ(inside(*bench).schematic.element(o).Pins[0].DY, 4);
 
-  inside(*bench).GridStep = 7;
+  bench->setGridStep(7);
   bench->addSpecialNode(SpecialKind::Switch);
   const TElement& sw = inside(*bench).schematic.element(place("Переключатель1"));
-  EXPECT_EQ(sw.Image->Width, 21 * 7 / 10);
+  EXPECT_EQ(pictureRect(sw, 7).Width, 21 * 7 / 10);
   EXPECT_EQ(sw.Pins[0].DX, 2);
   EXPECT_FALSE(sw.Pins[0].IsInput);  // placement ends with a reset
 }

@@ -1,9 +1,7 @@
 #include "gui/editor/field_painter.h"
 
 #include <QBuffer>
-#include <QColor>
 #include <QPainter>
-#include <QXmlStreamWriter>
 #include <algorithm>
 #include <vector>
 
@@ -11,18 +9,6 @@
 
 namespace korvex {
 namespace {
-
-enum Arm { West = 1, East = 2, North = 4, South = 8 };
-
-// The wire pen's width and its extent around a node's pixel, as DrawField strokes it.
-struct Pen {
-  explicit Pen(int g)
-      : h(g / 2), e(g - g / 2 - 1), w(std::max(1, g / 5)), lo(-(w - 1) / 2), hi(w / 2) {}
-  int h;       // pixels before the node
-  int e;       // pixels after it: reaches the next node's half, also at odd steps
-  int w;       // thickness
-  int lo, hi;  // thickness around the line
-};
 
 // Pixels of one piece, collected first so that each is XORed once however the strokes meet.
 class Stroke {
@@ -85,7 +71,7 @@ std::int32_t toBgr(QRgb rgb) {
 }
 
 QImage makeFieldImage(int gridStep) {
-  const int side = gridStep * 2000 / 10 + 1;
+  const int side = fieldSide(gridStep);
   return QImage(side, side, QImage::Format_RGB32);
 }
 
@@ -100,37 +86,14 @@ void paintBackground(QImage& field, int gridStep, std::int32_t desktop, std::int
   }
 }
 
-int wireArms(std::int32_t v) {
-  switch (v) {
-    case code::kWestEast:
-      return West | East;
-    case code::kNorthSouth:
-      return North | South;
-    case code::kWestNorth:
-      return West | North;
-    case code::kWestSouth:
-      return West | South;
-    case code::kEastNorth:
-      return East | North;
-    case code::kEastSouth:
-      return East | South;
-    case code::kCrossing:
-      return West | East | North | South;
-    case code::kJunction:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet) {
   DrawField(field, wires, nets, g, hoverNet, (field.pixel(1, 1) & 0x00FFFFFF) ^ 0x000000FF);
 }
 
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
                QRgb highlight) {
-  const Pen pen(g);
-  const int h = pen.h, e = pen.e, w = pen.w, lo = pen.lo, hi = pen.hi;
+  const WirePen pen(g);
+  const int h = pen.h, e = pen.e, lo = pen.lo, hi = pen.hi;
   const QRgb masks[] = {0, 0x00FFFFFF, highlight & 0x00FFFFFF};
   const int width = field.width(), height = field.height();
   // Every piece marks its pixels first and each marked pixel is XORed once, so a junction's
@@ -166,7 +129,7 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       const std::uint8_t colour = nets(c, r) == hoverNet ? 2 : 1;
       const int px = c * g, py = r * g;
       if (v == code::kJunction) {
-        const int radius = 5 * w / 2;
+        const int radius = pen.junctionRadius;
         for (int dy = -radius; dy <= radius; ++dy) {
           for (int dx = -radius; dx <= radius; ++dx) {
             if (dx * dx + dy * dy <= radius * radius) {
@@ -177,10 +140,10 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
         continue;
       }
       fill(px + lo, py + lo, px + hi, py + hi, colour);
-      if (arms & West) fill(px - h, py + lo, px + lo - 1, py + hi, colour);
-      if (arms & East) fill(px + hi + 1, py + lo, px + e, py + hi, colour);
-      if (arms & North) fill(px + lo, py - h, px + hi, py + lo - 1, colour);
-      if (arms & South) fill(px + lo, py + hi + 1, px + hi, py + e, colour);
+      if (arms & kWestArm) fill(px - h, py + lo, px + lo - 1, py + hi, colour);
+      if (arms & kEastArm) fill(px + hi + 1, py + lo, px + e, py + hi, colour);
+      if (arms & kNorthArm) fill(px + lo, py - h, px + hi, py + lo - 1, colour);
+      if (arms & kSouthArm) fill(px + lo, py + hi + 1, px + hi, py + e, colour);
     }
   }
   auto* bits = reinterpret_cast<QRgb*>(field.bits());
@@ -235,10 +198,11 @@ namespace {
 
 // Where and how large an element's picture shows in field pixels: its control, less the
 // panel's 2-pixel margin, with the picture scaled into it keeping its proportions.
-QRect pictureRect(const ElementImage& img) {
-  const QSize size = QSize(img.Picture.width, img.Picture.height)
-                         .scaled(QSize(img.Width, img.Height), Qt::KeepAspectRatio);
-  return QRect(QPoint(img.Left - 2, img.Top - 2), size);
+QRect fieldRectOf(const TElement& e, int gridStep) {
+  const PixelRect r = pictureRect(e, gridStep);
+  const Bitmap& b = e.Image->Picture;
+  const QSize size = QSize(b.width, b.height).scaled(QSize(r.Width, r.Height), Qt::KeepAspectRatio);
+  return QRect(QPoint(r.Left - 2, r.Top - 2), size);
 }
 
 template <typename F>
@@ -246,13 +210,9 @@ void forEachPicture(const Schematic& s, F&& f) {
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);
     if (e.Image && e.Image->Visible && e.Image->Picture.width > 0 && e.Image->Picture.height > 0)
-      f(*e.Image);
+      f(e);
   }
 }
-
-QString number(double v) { return QString::number(v, 'g', 10); }
-
-const QString kXlink = "http://www.w3.org/1999/xlink";
 
 }  // namespace
 
@@ -271,131 +231,32 @@ QImage renderField(const FieldScene& scene) {
     }
   }
   QPainter p(&field);
-  forEachPicture(scene.schematic, [&](const ElementImage& img) {
-    const QRect to = pictureRect(img);
+  forEachPicture(scene.schematic, [&](const TElement& e) {
+    const ElementImage& img = *e.Image;
+    const QRect to = fieldRectOf(e, scene.gridStep);
     p.drawImage(to.topLeft(),
                 scalePicture(keyedPicture(img.Picture), to.size(), toRgb(scene.desktop)));
   });
   return field;
 }
 
-QByteArray fieldSvg(const FieldScene& scene) {
-  const int g = scene.gridStep;
-  const Pen pen(g);
-  const QString side = QString::number(makeFieldImage(g).width());
-  const QString desktop = QColor(toRgb(scene.desktop)).name();
-  // Wires XOR white onto the desktop colour.
-  const QString ink = QColor(toRgb(scene.desktop ^ 0xFFFFFF)).name();
-
-  QByteArray out;
-  QXmlStreamWriter x(&out);
-  x.setAutoFormatting(true);
-  x.writeStartDocument();
-  x.writeStartElement("svg");
-  x.writeDefaultNamespace("http://www.w3.org/2000/svg");
-  x.writeNamespace(kXlink, "xlink");
-  x.writeAttribute("version", "1.1");
-  x.writeAttribute("width", side);
-  x.writeAttribute("height", side);
-  x.writeAttribute("viewBox", "0 0 " + side + " " + side);
-
-  x.writeEmptyElement("rect");
-  x.writeAttribute("width", side);
-  x.writeAttribute("height", side);
-  x.writeAttribute("fill", desktop);
-  if (scene.withGrid) {
-    x.writeStartElement("defs");
-    x.writeStartElement("pattern");
-    x.writeAttribute("id", "grid");
-    x.writeAttribute("width", QString::number(g));
-    x.writeAttribute("height", QString::number(g));
-    x.writeAttribute("patternUnits", "userSpaceOnUse");
-    x.writeEmptyElement("rect");
-    x.writeAttribute("width", "1");
-    x.writeAttribute("height", "1");
-    x.writeAttribute("fill", QColor(toRgb(scene.grid)).name());
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeEmptyElement("rect");
-    x.writeAttribute("id", "dots");
-    x.writeAttribute("width", side);
-    x.writeAttribute("height", side);
-    x.writeAttribute("fill", "url(#grid)");
-  }
-
-  // Pixel (x, y) covers [x, x + 1): a stroke of the pen's width centred here covers the same
-  // pixels as the screen's piece.
-  const double mid = pen.lo + pen.w / 2.0;
-  x.writeStartElement("g");
-  x.writeAttribute("id", "wires");
-  x.writeAttribute("fill", "none");
-  x.writeAttribute("stroke", ink);
-  x.writeAttribute("stroke-width", QString::number(pen.w));
-  // Pieces meet end to end: smoothing their ends would show the seams.
-  x.writeAttribute("shape-rendering", "crispEdges");
-  for (int c = 0; c <= 200; ++c) {
-    for (int r = 0; r <= 200; ++r) {
-      const int arms = wireArms(scene.wires(c, r));
-      if (arms <= 0) continue;
-      const double px = c * g, py = r * g, cx = px + mid, cy = py + mid;
-      const QString west = number(px - pen.h) + " " + number(cy),
-                    east = number(px + pen.e + 1) + " " + number(cy);
-      const QString north = number(cx) + " " + number(py - pen.h),
-                    south = number(cx) + " " + number(py + pen.e + 1);
-      const QString centre = number(cx) + " " + number(cy);
-      QString d;
-      const auto horizontal = (arms & West) && (arms & East),
-                 vertical = (arms & North) && (arms & South);
-      if (horizontal) d += "M" + west + " L" + east;
-      if (vertical) d += QString(d.isEmpty() ? "" : " ") + "M" + north + " L" + south;
-      if (!horizontal && !vertical) {
-        d = "M" + ((arms & West) ? west : east) + " L" + centre + " L" +
-            ((arms & North) ? north : south);
-      }
-      x.writeEmptyElement("path");
-      x.writeAttribute("d", d);
-    }
-  }
-  x.writeEndElement();
-
-  x.writeStartElement("g");
-  x.writeAttribute("id", "junctions");
-  x.writeAttribute("fill", ink);
-  const double radius = 5 * pen.w / 2 + 0.5;
-  for (int c = 0; c <= 200; ++c) {
-    for (int r = 0; r <= 200; ++r) {
-      if (wireArms(scene.wires(c, r)) != 0) continue;
-      x.writeEmptyElement("circle");
-      x.writeAttribute("cx", number(c * g + 0.5));
-      x.writeAttribute("cy", number(r * g + 0.5));
-      x.writeAttribute("r", number(radius));
-    }
-  }
-  x.writeEndElement();
-
-  x.writeStartElement("g");
-  x.writeAttribute("id", "elements");
-  forEachPicture(scene.schematic, [&](const ElementImage& img) {
+FieldDrawing fieldDrawing(const FieldScene& scene) {
+  FieldDrawing d;
+  d.gridStep = scene.gridStep;
+  d.desktop = scene.desktop;
+  d.grid = scene.grid;
+  d.withGrid = scene.withGrid;
+  addWires(d, scene.wires);
+  forEachPicture(scene.schematic, [&](const TElement& e) {
+    const ElementImage& img = *e.Image;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     keyedPicture(img.Picture).save(&buffer, "PNG");
-    const QRect at = pictureRect(img);
-    x.writeEmptyElement("image");
-    x.writeAttribute("x", QString::number(at.x()));
-    x.writeAttribute("y", QString::number(at.y()));
-    x.writeAttribute("width", QString::number(at.width()));
-    x.writeAttribute("height", QString::number(at.height()));
-    x.writeAttribute("preserveAspectRatio", "none");
-    x.writeAttribute("style", "image-rendering:pixelated");
-    x.writeAttribute(kXlink, "href",
-                     "data:image/png;base64," + QString::fromLatin1(png.toBase64()));
+    const QRect at = fieldRectOf(e, scene.gridStep);
+    d.pictures.push_back({at.x(), at.y(), at.width(), at.height(), png.toStdString()});
   });
-  x.writeEndElement();
-
-  x.writeEndElement();
-  x.writeEndDocument();
-  return out;
+  return d;
 }
 
 }  // namespace korvex

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <cstdint>
 
 #include "base/bitmap.h"
+#include "export/field_drawing.h"
 #include "model/schematic.h"
 #include "router/router.h"
 
@@ -33,10 +33,6 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
 // The markers below draw onto a field image, or onto a one-byte mark layer
 // (Format_Grayscale8), where they only switch pixels on and off.
 
-// The arms of a wire piece's code (west 1, east 2, north 4, south 8), 0 for a junction, -1 for
-// a code that draws nothing. The screen and the exports draw pieces from this one table.
-int wireArms(std::int32_t code);
-
 // An element's picture as the field shows it: the colour of its bottom-left pixel transparent.
 QImage keyedPicture(const Bitmap& picture);
 
@@ -55,9 +51,9 @@ struct FieldScene {
 // The field's image at the scene's zoom, pixel for pixel what the screen shows.
 QImage renderField(const FieldScene& scene);
 
-// The same field as SVG: one path per wire piece, one circle per junction, one embedded PNG
-// image per element picture, grid dots as a pattern.
-QByteArray fieldSvg(const FieldScene& scene);
+// The same field for the exports that draw it themselves (fieldSvg): the wires, and each
+// element picture where the field shows it, encoded as PNG.
+FieldDrawing fieldDrawing(const FieldScene& scene);
 
 // XOR dot of the given diameter at a field point (the wiring target marker).
 void xorFieldDot(QImage& field, int x, int y, int diameter, QRgb colour);

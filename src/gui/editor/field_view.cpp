@@ -28,23 +28,43 @@ constexpr int kFrameMs = 16;
 
 }  // namespace
 
-ElementPicture::ElementPicture(QWidget* parent, ElementImage* image, const Settings& settings)
-    : QWidget(parent), image_(image), settings_(settings) {
+ElementPicture::ElementPicture(QWidget* parent, const ElementImage* image, const Workbench& wb)
+    : QWidget(parent), image_(image), wb_(wb) {
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   hide();
 }
 
+void ElementPicture::toggleMark(int cx, int cy, int diameter, std::uint32_t colour) {
+  const Mark m{cx, cy, diameter, colour};
+  const auto it = std::find(marks_.begin(), marks_.end(), m);
+  if (it == marks_.end()) {
+    marks_.push_back(m);
+  } else {
+    marks_.erase(it);
+  }
+}
+
 void ElementPicture::refresh() {
-  setGeometry(image_->Left, image_->Top, image_->Width, image_->Height);
+  const Schematic& s = wb_.model();
+  if (s.validElement(image_->Tag)) {
+    const PixelRect r = pictureRect(s.element(image_->Tag), wb_.gridStep());
+    setGeometry(r.Left, r.Top, r.Width, r.Height);
+  }
   setVisible(image_->Visible);
-  const Bitmap& b = image_->Picture;
+  const std::int32_t desktop = wb_.options().Desktop;
+  Bitmap marked;
+  if (!marks_.empty()) {
+    marked = image_->Picture;
+    for (const Mark& m : marks_) xorDot(marked, m.cx, m.cy, m.diameter, m.colour);
+  }
+  const Bitmap& b = marks_.empty() ? image_->Picture : marked;
   const QSize size =
       b.empty() ? QSize() : QSize(b.width, b.height).scaled(this->size(), Qt::KeepAspectRatio);
-  if (b == source_ && size == sourceSize_ && settings_.Desktop == sourceDesktop_) return;
+  if (b == source_ && size == sourceSize_ && desktop == sourceDesktop_) return;
   source_ = b;
   sourceSize_ = size;
-  sourceDesktop_ = settings_.Desktop;
+  sourceDesktop_ = desktop;
   QImage picture = toQImage(b).convertToFormat(QImage::Format_ARGB32);
   if (!picture.isNull()) {
     // The bottom-left pixel's colour is transparent.
@@ -56,7 +76,7 @@ void ElementPicture::refresh() {
       }
     }
   }
-  shown_ = scalePicture(picture, size, toRgb(settings_.Desktop));
+  shown_ = scalePicture(picture, size, toRgb(desktop));
   update();
 }
 
@@ -227,14 +247,7 @@ void FieldView::wiresChanged() {
 }
 
 void FieldView::RepaintElements() {
-  const int g = wb_.gridStep(), prev = wb_.prevGridStep();
-  const Schematic& s = wb_.model();
-  for (int i = 1; i <= s.ElementCount; ++i) {
-    const ElementImage* img = s.element(i).Image.get();
-    if (!img) continue;
-    wb_.setPictureGeometry(i, (img->Left / prev) * g + 2, (img->Top / prev) * g + 2,
-                           img->Picture.width * g / 10, img->Picture.height * g / 10);
-  }
+  // The pictures' places follow from the cells at the new zoom.
   syncPictures();
 }
 
@@ -312,7 +325,7 @@ void FieldView::syncPictures() {
 }
 
 void FieldView::imageCreated(ElementImage& image) {
-  auto* pic = new ElementPicture(panel_, &image, wb_.options());
+  auto* pic = new ElementPicture(panel_, &image, wb_);
   pic->onPress = [this](ElementPicture* p, const MouseInput& in) { Image1MouseDown(p, in); };
   pic->onMove = [this](ElementPicture* p, const MouseInput& in) { Image1MouseMove(p, in); };
   pic->onRelease = [this](ElementPicture* p, const MouseInput& in) { Image1MouseUp(p, in); };
@@ -342,15 +355,17 @@ void FieldView::guarded(F&& f) {
 }
 
 void FieldView::togglePinMark(PinMark& mark) {
-  ElementImage* img = mark.image;
+  const ElementImage* img = mark.image;
   if (!img || !wb_.model().validElement(img->Tag)) return;
   const TElement& e = wb_.model().element(img->Tag);
   if (mark.pin < 0 || static_cast<std::size_t>(mark.pin) >= e.Pins.size()) return;
   const TPin& p = e.Pins[static_cast<std::size_t>(mark.pin)];
   // Red where the picture shows the desktop colour.
   const std::uint32_t colour = field_->desktop() ^ 0x00FF0000;
-  xorDot(img->Picture, p.DX * 10 + (p.DX == 0 ? 5 : -5), p.DY * 10, 10, colour);
-  if (ElementPicture* pic = pictureOf(img->Id)) pic->refresh();
+  if (ElementPicture* pic = pictureOf(img->Id)) {
+    pic->toggleMark(p.DX * 10 + (p.DX == 0 ? 5 : -5), p.DY * 10, 10, colour);
+    pic->refresh();
+  }
 }
 
 void FieldView::hidePinMark(PinMark& mark) {
@@ -359,7 +374,7 @@ void FieldView::hidePinMark(PinMark& mark) {
   mark.shown = false;
 }
 
-void FieldView::showPinMark(PinMark& mark, ElementImage* image, int pin) {
+void FieldView::showPinMark(PinMark& mark, const ElementImage* image, int pin) {
   mark = {true, image, pin};
   togglePinMark(mark);
 }
@@ -436,8 +451,11 @@ void FieldView::Image1MouseMove(ElementPicture* pic, const MouseInput& in) {
 void FieldView::dragStep(ElementPicture* pressed, QPoint at) {
   const QPoint d = at - dragGrip_;
   for (int k : wb_.dragSelection(pressed->image()->Tag, d.x(), d.y())) {
-    const ElementImage& img = *wb_.model().element(k).Image;
-    if (ElementPicture* pic = pictureOf(img.Id)) pic->move(img.Left, img.Top);
+    const TElement& e = wb_.model().element(k);
+    if (ElementPicture* pic = pictureOf(e.Image->Id)) {
+      const PixelRect r = pictureRect(e, wb_.gridStep());
+      pic->move(r.Left, r.Top);
+    }
   }
   // Routing follows the latest positions once a frame; mouse moves in between only move
   // pictures, so a slow route never holds the pointer back.

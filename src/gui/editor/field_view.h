@@ -25,9 +25,13 @@ struct MouseInput {
 // desktop. Its mouse events go to the field's handlers.
 class ElementPicture : public QWidget {
  public:
-  ElementPicture(QWidget* parent, ElementImage* image, const Settings& settings);
-  void refresh();  // takes the bitmap and geometry from the model
-  ElementImage* image() const { return image_; }
+  ElementPicture(QWidget* parent, const ElementImage* image, const Workbench& wb);
+  // Takes the bitmap from the model and the place from the element's cell at the zoom.
+  void refresh();
+  const ElementImage* image() const { return image_; }
+  // XORs a filled dot onto the shown bitmap (bitmap pixels), or takes it off when the same
+  // dot is on; the model's bitmap stays as it is.
+  void toggleMark(int cx, int cy, int diameter, std::uint32_t colour);
 
   std::function<void(ElementPicture*, const MouseInput&)> onPress, onMove, onRelease;
   std::function<void(ElementPicture*)> onDoubleClick;
@@ -40,8 +44,14 @@ class ElementPicture : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent*) override;
 
  private:
-  ElementImage* image_;
-  const Settings& settings_;
+  struct Mark {
+    int cx, cy, diameter;
+    std::uint32_t colour;
+    bool operator==(const Mark&) const = default;
+  };
+  const ElementImage* image_;
+  const Workbench& wb_;
+  std::vector<Mark> marks_;
   // What the shown picture was made from, so that an unchanged one is not made again.
   Bitmap source_;
   QSize sourceSize_;
@@ -146,12 +156,12 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
  private:
   struct PinMark {
     bool shown = false;
-    ElementImage* image = nullptr;
+    const ElementImage* image = nullptr;
     int pin = 0;
   };
   void togglePinMark(PinMark& mark);
   void hidePinMark(PinMark& mark);
-  void showPinMark(PinMark& mark, ElementImage* image, int pin);
+  void showPinMark(PinMark& mark, const ElementImage* image, int pin);
   void toggleTargetNode();
   void toggleBand(QPoint corner);
   void dragStep(ElementPicture* pressed, QPoint at);

@@ -6,27 +6,48 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringList>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "base/file_io.h"
+#include "export/svg_writer.h"
 
 namespace korvex {
 namespace {
 
-const char* suffixOf(PictureFormat f) { return f == PictureFormat::Svg ? "svg" : "png"; }
+QString text(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString endingOf(ExportFormat f) { return text(exportFormat(f).ending); }
+
+QString filterOf(ExportFormat f) {
+  return text(exportFormat(f).fileKind) + " (*." + endingOf(f) + ")";
+}
 
 }  // namespace
 
-void writeFieldPicture(const FieldScene& scene, PictureFormat format,
+void writeFieldPicture(const FieldScene& scene, ExportFormat format,
                        const std::filesystem::path& file) {
-  QByteArray bytes;
-  if (format == PictureFormat::Svg) {
-    bytes = fieldSvg(scene);
-  } else {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    renderField(scene).save(&buffer, "PNG");
+  std::string bytes;
+  switch (format) {
+    case ExportFormat::Svg:
+      bytes = fieldSvg(fieldDrawing(scene));
+      break;
+    case ExportFormat::Png: {
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      renderField(scene).save(&buffer, "PNG");
+      bytes = png.toStdString();
+      break;
+    }
+    default:
+      throw std::invalid_argument("not a picture of the field");
   }
-  writeFileReplacing(file, bytes.toStdString(), "рисунок");
+  writeFileReplacing(file, bytes, "рисунок");
 }
 
 ExportDialog::ExportDialog(QWidget* parent, const QString& startFolder)
@@ -40,8 +61,9 @@ ExportDialog::ExportDialog(QWidget* parent, const QString& startFolder)
   Button1->setObjectName("Button1");
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->addItem("PNG — рисунок в текущем масштабе");
-  ComboBox1->addItem("SVG — векторный рисунок");
+  for (const ExportFormatInfo& f : kExportFormats) {
+    if (isFieldPicture(f)) ComboBox1->addItem(text(f.label), static_cast<int>(f.id));
+  }
   CheckBox1 = new QCheckBox("Сетка", this);
   CheckBox1->setObjectName("CheckBox1");
   CheckBox1->setChecked(true);
@@ -69,47 +91,56 @@ ExportDialog::ExportDialog(QWidget* parent, const QString& startFolder)
   connect(Button1, &QPushButton::clicked, this, &ExportDialog::Button1Click);
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ExportDialog::formatChanged);
   // A typed ending chooses the format, as the format chooses the ending.
-  connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const QString suffix = QFileInfo(text).suffix().toLower();
-    if (suffix == "svg") ComboBox1->setCurrentIndex(1);
-    if (suffix == "png") ComboBox1->setCurrentIndex(0);
-  });
+  connect(Edit1, &QLineEdit::textEdited, this, &ExportDialog::followEnding);
   connect(Edit1, &QLineEdit::textChanged, this,
           [this](const QString& text) { okButton->setEnabled(!text.trimmed().isEmpty()); });
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-PictureFormat ExportDialog::format() const {
-  return ComboBox1->currentIndex() == 1 ? PictureFormat::Svg : PictureFormat::Png;
+ExportFormat ExportDialog::format() const {
+  return static_cast<ExportFormat>(ComboBox1->currentData().toInt());
+}
+
+int ExportDialog::indexOfEnding(const QString& suffix) const {
+  for (int i = 0; i < ComboBox1->count(); ++i) {
+    if (endingOf(static_cast<ExportFormat>(ComboBox1->itemData(i).toInt())) == suffix) return i;
+  }
+  return -1;
+}
+
+void ExportDialog::followEnding(const QString& name) {
+  const int i = indexOfEnding(QFileInfo(name).suffix().toLower());
+  if (i >= 0) ComboBox1->setCurrentIndex(i);
 }
 
 QString ExportDialog::fileName() const {
   const QString name = Edit1->text().trimmed();
   if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
-  return name + "." + suffixOf(format());
+  return name + "." + endingOf(format());
 }
 
 void ExportDialog::Button1Click() {
   const QString start = Edit1->text().isEmpty() ? startFolder_ : Edit1->text();
-  const QString filter = format() == PictureFormat::Svg
-                             ? "Рисунок SVG (*.svg);;Рисунок PNG (*.png)"
-                             : "Рисунок PNG (*.png);;Рисунок SVG (*.svg)";
-  const QString name = askFileName(start, filter);
+  // The chosen format's filter first, the others after it.
+  QStringList filters{filterOf(format())};
+  for (int i = 0; i < ComboBox1->count(); ++i) {
+    if (i != ComboBox1->currentIndex())
+      filters << filterOf(static_cast<ExportFormat>(ComboBox1->itemData(i).toInt()));
+  }
+  const QString name = askFileName(start, filters.join(";;"));
   if (name.isEmpty()) return;
-  const QString suffix = QFileInfo(name).suffix().toLower();
-  if (suffix == "svg") ComboBox1->setCurrentIndex(1);
-  if (suffix == "png") ComboBox1->setCurrentIndex(0);
+  followEnding(name);
   Edit1->setText(name);
 }
 
 void ExportDialog::formatChanged(int) {
-  // A name that ends in the other format's ending follows the choice.
+  // A name that ends in another format's ending follows the choice.
   const QString name = Edit1->text();
   const QFileInfo info(name);
-  const QString suffix = info.suffix().toLower();
-  if ((suffix != "png" && suffix != "svg") || suffix == suffixOf(format())) return;
-  Edit1->setText(name.left(name.size() - info.suffix().size()) + suffixOf(format()));
+  const QString suffix = info.suffix().toLower(), ending = endingOf(format());
+  if (indexOfEnding(suffix) < 0 || suffix == ending) return;
+  Edit1->setText(name.left(name.size() - info.suffix().size()) + ending);
 }
 
 }  // namespace korvex

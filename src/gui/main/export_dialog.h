@@ -8,17 +8,18 @@
 #include <filesystem>
 #include <functional>
 
+#include "export/exports.h"
 #include "gui/editor/field_painter.h"
 
 namespace korvex {
 
-enum class PictureFormat { Png, Svg };
-
-// Writes the field in the format, replacing the file whole. Throws FileError naming the file.
-void writeFieldPicture(const FieldScene& scene, PictureFormat format,
+// Writes the field in a picture format (isFieldPicture), replacing the file whole. Throws
+// FileError naming the file.
+void writeFieldPicture(const FieldScene& scene, ExportFormat format,
                        const std::filesystem::path& file);
 
-// "Экспорт изображения": the file, PNG or SVG, and whether the grid goes with the picture.
+// "Экспорт изображения": the file, the picture format, and whether the grid goes with the
+// picture. The formats are the pictures of the field in kExportFormats.
 class ExportDialog : public QDialog {
   Q_OBJECT
  public:
@@ -31,7 +32,7 @@ class ExportDialog : public QDialog {
   QPushButton* okButton;  // "Сохранить", off while no file is named
   QPushButton* cancelButton;
 
-  PictureFormat format() const;
+  ExportFormat format() const;
   bool withGrid() const { return CheckBox1->isChecked(); }
   // The file as typed, with the format's ending when it has none.
   QString fileName() const;
@@ -42,6 +43,10 @@ class ExportDialog : public QDialog {
 
  private:
   void formatChanged(int index);
+  // The list's entry of a file ending, or -1.
+  int indexOfEnding(const QString& suffix) const;
+  // Chooses the format the name's ending belongs to, if one on the list does.
+  void followEnding(const QString& name);
   QString startFolder_;
 };
 

@@ -29,7 +29,6 @@
 #include "gui/main/time_scale_window.h"
 #include "library/library.h"
 #include "sim/run_loop.h"
-#include "sim/vcd_writer.h"
 #include "workbench/app_folders.h"
 #include "workbench/recovery.h"
 #include "workbench/workbench.h"

@@ -1,4 +1,4 @@
-#include "verilog_netlist.h"
+#include "export/verilog_netlist.h"
 
 #include <map>
 #include <sstream>
@@ -6,14 +6,14 @@
 
 #include "sim/logic.h"
 
-namespace korvex::bench {
+namespace korvex {
 namespace {
 
 int key(int element, int pin) { return element * 64 + pin; }
 
 }  // namespace
 
-std::string outputOf(const Schematic& s, int e) {
+std::string verilogOutputOf(const Schematic& s, int e) {
   const TElement& el = s.element(e);
   for (std::size_t k = 0; k < el.Pins.size(); ++k) {
     if (el.Pins[k].DX != 0) return "s" + std::to_string(e) + "_" + std::to_string(k);
@@ -40,7 +40,7 @@ std::string expression(const std::string& fs, const std::vector<std::string>& in
 
 }  // namespace
 
-std::string netlist(const Schematic& s, const std::string& tail) {
+std::string verilogNetlist(const Schematic& s, const std::string& tail) {
   std::ostringstream v;
   // The signal each input reads: the driver of the last net that lists it.
   std::map<int, std::string> reads;
@@ -79,7 +79,7 @@ std::string netlist(const Schematic& s, const std::string& tail) {
       const auto r = reads.find(key(i, static_cast<int>(k)));
       inputs.push_back(r == reads.end() ? "1'b0" : r->second);
     }
-    const std::string out = outputOf(s, i);
+    const std::string out = verilogOutputOf(s, i);
     v << "  wire " << out << ";\n";
     const std::string fs = functionString(e.Script->front());
     const TruthTable t = compileFunction(fs);
@@ -100,4 +100,4 @@ std::string netlist(const Schematic& s, const std::string& tail) {
   return v.str();
 }
 
-}  // namespace korvex::bench
+}  // namespace korvex

@@ -1,4 +1,4 @@
-#include "sim/vcd_writer.h"
+#include "export/vcd_writer.h"
 
 #include "base/error.h"
 

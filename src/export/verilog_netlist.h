@@ -4,13 +4,13 @@
 
 #include "model/schematic.h"
 
-namespace korvex::bench {
+namespace korvex {
 
 // The schematic as a Verilog module for Icarus Verilog: the same gates with the same rise and
 // fall delays, generators as clocks with their phases; `tail` goes in before endmodule.
-std::string netlist(const Schematic& s, const std::string& tail);
+std::string verilogNetlist(const Schematic& s, const std::string& tail);
 
 // The Verilog signal of a chip element's first output.
-std::string outputOf(const Schematic& s, int element);
+std::string verilogOutputOf(const Schematic& s, int element);
 
-}  // namespace korvex::bench
+}  // namespace korvex
