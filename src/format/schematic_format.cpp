@@ -26,7 +26,12 @@ std::vector<TreeLine> readTree(const std::string& bytes, const fs::path& file) {
   for (const std::string& raw : splitLines(bytes)) {
     std::size_t depth = 0;
     while (depth < raw.size() && (raw[depth] == '\t' || raw[depth] == ' ')) ++depth;
-    if (depth == raw.size()) continue;  // a blank line is no node
+    if (depth == raw.size()) {
+      // A blank line is a node of blank text, as a chip of empty marking is written: its tabs
+      // are its depth and what follows them its text, so that the lines under it stay its own.
+      depth = 0;
+      while (depth < raw.size() && raw[depth] == '\t') ++depth;
+    }
     std::string text = fromCp1251(raw.substr(depth));
     if (out.empty()) {
       depth = 0;  // the first line is a top-level node whatever its depth

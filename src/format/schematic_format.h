@@ -41,6 +41,8 @@ void writeSchematicFiles(const std::filesystem::path& base, SchematicBytes bytes
 SchematicBytes readSchematicFiles(const std::filesystem::path& base,
                                   std::vector<std::string>& notes);
 
+// A tree line: its leading tabs and spaces are its depth, the rest its text; a line of blanks
+// only is a node of blank text whose tabs are its depth.
 struct TreeLine {
   std::size_t depth;
   std::string text;

@@ -231,6 +231,39 @@ TEST_F(FilesTest, NotesQuoteAVeryLongTreeLineOnlyInPart) {
       << notes[0].substr(0, 300);
 }
 
+// A chip whose marking is empty is written as a blank line; it opens again as the group it was,
+// its elements under it and placed, not moved to the group before.
+TEST_F(FilesTest, AChipOfEmptyMarkingOpensAsItWasSaved) {
+  addChip("К155ЛА3");
+  library.microchips.AppendRecord("");
+  library.microchips.setText("Type", "ТТЛ");
+  library.microchips.setField("Elem_Count", Cell::ofNumber(2));
+  library.microchips.setText("Elem_name", "2И-НЕ");
+  library.microchips.setField("React_Time_LH", Cell::ofNumber(3));
+  library.microchips.setField("React_Time_HL", Cell::ofNumber(4));
+  library.microchips.Post();
+  bench->addCurrentChip();  // the new group goes first: "", D2.1, D2.2, К155ЛА3, D1.1, ...
+  const int a = place("D2.2");
+  const int b = place("D1.1");
+  inside(*bench).schematic.element(b).X = 30;
+  inside(*bench).schematic.NetList = {{{a, 2}, {b, 0}}};
+  inside(*bench).schematic.changed();
+  bench->saveSchematic(file("e.tsv"));
+  const std::vector<std::string> before = texts();
+  const SchematicBytes saved = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
+
+  bench->newSchematic();
+  EXPECT_TRUE(bench->openSchematic(file("e.tsv")).empty());
+  EXPECT_EQ(texts(), before);
+  ASSERT_EQ(inside(*bench).tree.top().size(), 2U);
+  EXPECT_EQ(inside(*bench).tree.top()[0]->Children.size(), 2U);
+  EXPECT_EQ(node("D2.2")->ImageIndex, kIconPlaced);
+  const SchematicBytes again = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
+  EXPECT_EQ(again.tree, saved.tree);
+  EXPECT_EQ(again.elements, saved.elements);
+  EXPECT_EQ(again.nets, saved.nets);
+}
+
 TEST_F(FilesTest, FailedSaveKeepsThePreviousFiles) {
   buildSample();
   bench->saveSchematic(file("k.tsv"));
