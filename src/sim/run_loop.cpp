@@ -42,7 +42,7 @@ void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
         if (room && !sim.Paused) sim.SimStep();
         if (room && !sim.Paused) sim.SimTime = nextTime(sim.SimTime);
       }
-      if (sim.schematic().ScopeCount > 0 && hooks.scopesVisible()) hooks.plotScopes();
+      if (sim.schematic().ScopeCount > 0) hooks.plotScopes();
       pump.dispatchOnce();
       if (sim.SimTime == kEndOfTime && !sim.StopRequested) {
         sim.StopRequested = true;

@@ -32,8 +32,7 @@ class RunHooks {
   virtual void runStarted() {}           // run button off, stop and pause on
   virtual void runReset() {}             // after the reset that starts the run
   virtual void runEnded() {}             // and back
-  virtual bool scopesVisible() { return false; }
-  virtual void plotScopes() {}
+  virtual void plotScopes() {}           // when the oscilloscopes show
   // With a clock, a turn at time scale 0 runs as many units as fit in kBatchMicroseconds,
   // then shows the status, the indicators that changed and the oscilloscopes once and
   // dispatches events once. Without one every turn is one unit, whatever the time scale.

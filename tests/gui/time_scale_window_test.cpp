@@ -14,7 +14,7 @@ TEST_F(GuiTest, TimeScaleBoxClampsAndRevertsAndDrivesTheRunLoop) {
   EXPECT_EQ(f->Edit1->text().toStdString(), "1000");
   f->TrackBar1->setValue(250);
   EXPECT_EQ(f->Edit1->text().toStdString(), "250");
-  EXPECT_EQ(window->timeScale(), 250);
+  EXPECT_EQ(window->runDisplay().timeScale(), 250);
   window->actTimeScale->setChecked(true);
   EXPECT_TRUE(f->isVisible());
   f->close();

@@ -29,11 +29,9 @@ class Hooks : public RunHooks {
  public:
   int scale = 100;
   int started = 0, ended = 0, plots = 0;
-  bool visible = true;
   int timeScale() override { return scale; }
   void runStarted() override { ++started; }
   void runEnded() override { ++ended; }
-  bool scopesVisible() override { return visible; }
   void plotScopes() override { ++plots; }
 };
 
@@ -88,7 +86,6 @@ TEST(RunLoop, ResetDuringARunRestartsTheClock) {
   const int ind = addIndicator(s, "Индикатор1");
   ScriptedPump pump;
   Hooks hooks;
-  hooks.visible = false;
   RunLoop loop;
   pump.onTurn = [&](int turn) {
     if (turn == 4) {

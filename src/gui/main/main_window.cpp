@@ -154,7 +154,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   wb_ = std::make_unique<Workbench>(&library_, &pictures_);
   wb_->enableUndo();
   wb_->setView(this);
-  wb_->setSimDisplay(this);
+  runDisplay_ = std::make_unique<RunDisplay>(*this);
+  wb_->setSimDisplay(runDisplay_.get());
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -602,39 +603,6 @@ void TForm1::Button4Click() { wb_->rerouteAndRedraw(); }
 
 void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
 
-void TForm1::showStatus(const std::string& text) {
-  statusTime->setText(QString::fromStdString(text));
-}
-
-void TForm1::showIndicator(TElement& e, bool high) {
-  if (!e.Image) return;
-  e.Image->Picture = pictures_.special(e.kind(), high);
-  if (ElementPicture* pic = Frame21->pictureOf(e.Image->Id)) {
-    pic->refresh();
-    pic->repaint();
-  }
-}
-
-void TForm1::runStarted() {
-  actRun->setEnabled(false);
-  actStop->setEnabled(true);
-  actPause->setEnabled(true);
-}
-
-void TForm1::runReset() {}
-
-void TForm1::runEnded() {
-  actRun->setEnabled(true);
-  actStop->setEnabled(false);
-  actPause->setEnabled(false);
-  finishVcd();
-}
-
-void TForm1::clockAtEnd() {
-  message("Внимание", "Время моделирования достигло предела (" +
-                          QString::number(RunLoop::kEndOfTime) + "): моделирование остановлено.");
-}
-
 void TForm1::finishVcd() {
   RunSession& run = wb_->runSession();
   if (!run.hasRecording()) return;
@@ -663,7 +631,7 @@ void TForm1::recordVcd(bool on) {
 
 void TForm1::ToolButton6Click() {
   QtEventPump pump;
-  guarded([&] { wb_->runSession().run(pump, *this); });
+  guarded([&] { wb_->runSession().run(pump, *runDisplay_); });
 }
 
 void TForm1::ComboBox1Change(int index) {

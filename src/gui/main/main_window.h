@@ -24,6 +24,7 @@
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
 #include "gui/main/navigator_model.h"
+#include "gui/main/run_display.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
 #include "gui/main/time_scale_window.h"
@@ -36,11 +37,7 @@
 namespace korvex {
 
 // TForm1, the main window, with the fourteen other windows it creates.
-class TForm1 : public QMainWindow,
-               public WorkbenchView,
-               public SimDisplay,
-               public RunHooks,
-               public SchematicObserver {
+class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserver {
   Q_OBJECT
  public:
   explicit TForm1(const std::filesystem::path& folder) : TForm1(foldersBeside(folder)) {}
@@ -50,6 +47,7 @@ class TForm1 : public QMainWindow,
   Workbench& workbench() { return *wb_; }
   ComponentLibrary& library() { return library_; }
   FieldView* field() const { return Frame21; }
+  RunDisplay& runDisplay() { return *runDisplay_; }
   const std::vector<std::string>& startupErrors() const { return startupErrors_; }
 
   // Where messages to the user go; tests replace it to read them.
@@ -102,23 +100,11 @@ class TForm1 : public QMainWindow,
   // WorkbenchView
   void Button4Click();
   void DesktopSetup() override;
-  // SimDisplay
-  void showStatus(const std::string& text) override;
-  void showIndicator(TElement& e, bool high) override;
   bool scopesShowing() override { return Form17->isVisible(); }
   void tickScopeChannel(int n) override { Form17->tickChannel(n); }
   void RefreshScopeList() override { Form17->RefreshScopeList(); }
   void hideScopes() override { Form17->hide(); }
   void historyChanged() override { updateDocumentState(); }
-  // RunHooks
-  int timeScale() override { return Form15->TrackBar1->value(); }
-  void runStarted() override;
-  void runReset() override;
-  void runEnded() override;
-  void clockAtEnd() override;
-  RunClock* runClock() override { return &runClock_; }
-  bool scopesVisible() override { return Form17->isVisible(); }
-  void plotScopes() override { Form17->plotChannels(wb_->simulation().SimTime); }
   // SchematicObserver
   void scopeSlotCleared(int) override;
   void N15Click();
@@ -179,15 +165,8 @@ class TForm1 : public QMainWindow,
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
   NavigatorModel* model_ = nullptr;
-  class WallClock : public RunClock {
-   public:
-    WallClock() { clock_.start(); }
-    std::int64_t microseconds() override { return clock_.nsecsElapsed() / 1000; }
-
-   private:
-    QElapsedTimer clock_;
-  };
-  WallClock runClock_;
+  friend class RunDisplay;
+  std::unique_ptr<RunDisplay> runDisplay_;
   void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
