@@ -72,6 +72,15 @@ fs::path schematicBaseOf(const fs::path& chosen) {
   return chosen.parent_path() / kept;
 }
 
+fs::path schematicSaveBaseOf(const fs::path& chosen) {
+  const std::string name = chosen.filename().string();
+  if (name == "." || name == ".." || charCount(name) <= 3) {
+    throw Refusal("«" + clipped(chosen.string()) +
+                  "» не называет файл схемы: нужно имя файла, например «схема.tsv»");
+  }
+  return schematicBaseOf(chosen);
+}
+
 fs::path schematicFile(const fs::path& base, const char* ending) {
   return fs::path(base.string() + ending);
 }

@@ -373,6 +373,21 @@ TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
 }
 
+// "Сохранить как" to a folder's name: refused with a message, nothing written, still unsaved.
+TEST_F(DocumentTest, SaveAsToANameThatNamesNoFileIsRefused) {
+  edit();
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  for (const char* name : {"", "ab"}) {
+    saveName = file(name);
+    messages.clear();
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(messages.size(), 1U) << name;
+    EXPECT_NE(messages[0].find("не называет файл схемы"), std::string::npos) << messages[0];
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 *");
+}
+
 TEST_F(DocumentTest, NoQuestionWithoutUnsavedChanges) {
   key(Qt::Key_N, Qt::ControlModifier);
   openName = file("none.tsv");

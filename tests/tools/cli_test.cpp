@@ -19,9 +19,10 @@ struct Result {
 };
 
 // Runs korvex-cli through the shell with `redirect` after the arguments; what the command
-// leaves on its stdout is the result's text.
-Result runShell(const std::string& args, const char* redirect) {
-  const std::string cmd = std::string(KORVEX_CLI) + " " + args + " " + redirect;
+// leaves on its stdout is the result's text; it runs in `folder` when one is given.
+Result runShell(const std::string& args, const char* redirect, const std::string& folder = {}) {
+  const std::string cmd = (folder.empty() ? "" : "cd " + folder + " && ") +
+                          std::string(KORVEX_CLI) + " " + args + " " + redirect;
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf;
@@ -192,6 +193,22 @@ TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
   EXPECT_EQ(slurp(dir.path() / "o.esv"), elements);
 
   EXPECT_EQ(run("save " + file).code, 2);  // no OUT
+}
+
+// An OUT that names no file, or too short to keep a base before the ending, would write files
+// called "tsv", "esv" and "csv".
+TEST_F(CliTest, SaveToANameThatNamesNoSchematicFileIsRefused) {
+  const std::filesystem::path sub = dir.path() / "sub";
+  std::filesystem::create_directory(sub);
+  for (const std::string& out : {std::string("''"), sub.string() + "/", sub.string() + "/.",
+                                 sub.string() + "/..", sub.string() + "/ab"}) {
+    const Result r = runShell("save " + file + " " + out + bases, "2>&1 >/dev/null", sub.string());
+    EXPECT_EQ(r.code, 1) << out;
+    EXPECT_NE(r.out.find("не называет файл схемы"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(sub)) << out;
+  }
+  for (const char* f : {"tsv", "esv", "csv"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / f)) << f;
 }
 
 struct Output {

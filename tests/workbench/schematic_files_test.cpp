@@ -123,6 +123,34 @@ TEST_F(FilesTest, LastThreeCharactersOfTheChosenNameAreReplaced) {
     EXPECT_TRUE(std::filesystem::exists(file(f))) << f;
 }
 
+// Names that hold no file name, or too few characters to keep any before the ending, would
+// give files called just "tsv", "esv" and "csv": refused before anything is written.
+TEST_F(FilesTest, ANameThatNamesNoSchematicFileIsRefused) {
+  buildSample();
+  const std::string folder = dir.path().string();
+  for (const std::string& name :
+       {std::string(), folder + "/", folder + "/.", folder + "/..", folder + "/sub/..",
+        folder + "/ab", folder + "/abc", folder + "/схе"}) {
+    SCOPED_TRACE("«" + name + "»");
+    try {
+      bench->saveSchematic(name);
+      ADD_FAILURE() << "saved";
+    } catch (const Refusal& e) {
+      EXPECT_NE(std::string(e.what()).find("не называет файл схемы"), std::string::npos)
+          << e.what();
+    }
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename(), "bases") << e.path();
+  for (const char* f : {"tsv", "esv", "csv"}) {
+    EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / f)) << f;
+  }
+  EXPECT_TRUE(bench->modified());          // nothing was saved
+  bench->saveSchematic(folder + "/abcd");  // one character before the ending is enough
+  EXPECT_TRUE(std::filesystem::exists(file("atsv")));
+}
+
 TEST_F(FilesTest, NetRecordsWithoutTheFinalEndOrWithEmptyNets) {
   buildSample();
   bench->saveSchematic(file("n.tsv"));
