@@ -186,7 +186,33 @@ TEST_F(FilesTest, MembersThatDoNotResolveAreDropped) {
   EXPECT_NE(notes[1].find("(1): элемент 1 вывод 7"), std::string::npos) << notes[1];
   EXPECT_NE(notes[2].find("«" + file("d.csv").string() + "»"), std::string::npos) << notes[2];
   EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
-  bench->reroute();  // and routing it is safe
+  EXPECT_EQ(bench->lostOnOpen(), notes);  // each says what a copy would lack
+  bench->reroute();                       // and routing it is safe
+}
+
+// A member that comes again in its net adds nothing: it is dropped when read, with a note,
+// and counts as nothing lost. The same pin in another net is that net's own member.
+TEST_F(FilesTest, RepeatedMembersAreDroppedWhenRead) {
+  buildSample();
+  bench->saveSchematic(file("r.tsv"));
+  std::string nets = le(2) + le(0);
+  for (int i = 0; i < 3; ++i) nets += le(1) + le(0) + le(2) + le(0);
+  nets +=
+      le(0) + le(0) + le(1) + le(2) + le(3) + le(0) + le(1) + le(2) + le(2) + le(0) + le(0) + le(0);
+  spit(file("r.csv"), nets);
+  const auto notes = bench->openSchematic(file("r.tsv"));
+  EXPECT_EQ(inside(*bench).schematic.NetList,
+            (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}, {2, 0}}}));
+  ASSERT_EQ(notes.size(), 1U);
+  EXPECT_NE(notes[0].find("«" + file("r.csv").string() +
+                          "» отброшено повторных участников "
+                          "соединений: 6"),
+            std::string::npos)
+      << notes[0];
+  EXPECT_TRUE(bench->lostOnOpen().empty());
+  bench->openSchematicBytes({slurp(file("r.tsv")), slurp(file("r.esv")), le(2) + le(0) + le(9)},
+                            dir.path() / "x.");
+  EXPECT_FALSE(bench->lostOnOpen().empty());  // of the last Open only
 }
 
 TEST_F(FilesTest, LongNamesAreCutAndThenMatchNoNode) {
