@@ -117,6 +117,12 @@ fs::path executableFolder(const char* argv0) {
   return fs::absolute(argv0).parent_path();
 }
 
+// Whether there is anything at path; what it is and whether it can be read the reader says.
+bool present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) || ec;
+}
+
 void printGrid(const char* title, const NodeGrid& g) {
   std::string out = title;
   out += '\n';
@@ -190,7 +196,7 @@ int run(const Options& o, const char* argv0) {
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
-  if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+  if (!present(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
   for (const std::string& note : wb.openSchematic(o.file))
     std::fprintf(stderr, "warning: %s\n", note.c_str());
 
@@ -257,7 +263,7 @@ int saveCommand(const Options& o, const char* argv0) {
     warnings = library.open(libraryFolder(o, argv0));
     PlainPictures pictures;
     Workbench wb(&library, &pictures);
-    if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+    if (!present(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
     for (std::string& note : wb.openSchematic(o.file)) warnings.push_back(std::move(note));
     if (!wb.lostOnOpen().empty()) {
       for (const std::string& w : warnings) {

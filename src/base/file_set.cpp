@@ -33,7 +33,7 @@ bool allowed(std::string_view step) {
   return true;
 }
 
-std::string reason(int err) { return std::strerror(err); }
+std::string reason(int err) { return readFailureReason(err); }
 
 fs::path folderOf(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -20,8 +21,9 @@ struct Result {
 
 // Runs korvex-cli through the shell with `redirect` after the arguments; what the command
 // leaves on its stdout is the result's text; it runs in `folder` when one is given.
-Result runShell(const std::string& args, const char* redirect, const std::string& folder = {}) {
-  const std::string cmd = (folder.empty() ? "" : "cd " + folder + " && ") +
+Result runShell(const std::string& args, const char* redirect, const std::string& folder = {},
+                const std::string& wrapper = {}) {
+  const std::string cmd = (folder.empty() ? "" : "cd " + folder + " && ") + wrapper +
                           std::string(KORVEX_CLI) + " " + args + " " + redirect;
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
@@ -249,6 +251,33 @@ TEST_F(CliTest, SaveWritesNothingWhenTheLoadDroppedAnything) {
     EXPECT_NE(said.back().find("«" + out.string() + "» не записан"), std::string::npos) << r.out;
     for (const char* e : {"tsv", "esv", "csv", "tsv.journal"}) {
       EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string(c.name) + "-copy." + e))) << e;
+    }
+  }
+}
+
+// A pipe or a device as one of the three files is refused at once, naming it; the pipe
+// would block for ever, the device would be read until memory ran out.
+TEST_F(CliTest, SpecialFilesAreRefusedNamingThem) {
+  for (const char* ending : {"tsv", "esv", "csv"}) {
+    for (const char* special : {"fifo", "/dev/zero"}) {
+      SCOPED_TRACE(std::string(ending) + " " + special);
+      const auto base = dir.path() / "sp.";
+      for (const char* e : {"tsv", "esv", "csv"}) {
+        std::filesystem::remove(base.string() + e);
+        std::filesystem::copy_file(dir.path() / (std::string("c.") + e), base.string() + e);
+      }
+      const std::string target = base.string() + ending;
+      std::filesystem::remove(target);
+      if (std::string(special) == "fifo") {
+        ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+      } else {
+        std::filesystem::create_symlink(special, target);
+      }
+      const Result r =
+          runShell("route " + base.string() + "tsv" + bases, "2>&1 >/dev/null", {}, "timeout 20 ");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(lines(r.out).size(), 1U) << r.out;
+      EXPECT_NE(r.out.find("«" + target + "»: это не обычный файл"), std::string::npos) << r.out;
     }
   }
 }
