@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -649,11 +650,96 @@ TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
       if (n.find("оно отменено") != std::string::npos) ++undone;
     }
     EXPECT_FALSE(std::filesystem::exists(file("out.tsv.journal")));
+    // Nothing of the killed save is left beside the set.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string n = e.path().filename().string();
+      EXPECT_EQ(n.rfind("out.", 0) == 0 ? n.size() : 7, 7U) << n;
+    }
   }
   std::printf(
       "%d kills (a save takes ~%ld us): set A %d times, set B %d times; interrupted switches "
       "finished %d, undone %d\n",
       kKills, static_cast<long>(oneSave), outcomes[0], outcomes[1], finished, undone);
+}
+
+// Whatever stands in the way of a save stops it before anything is written, with a message
+// naming what to remove; the set that was there still opens, and once the thing is removed
+// the save goes through.
+TEST_F(FilesTest, WhatStandsInTheWayOfASaveIsNamedAndThePreviousSetStillOpens) {
+  buildSample();
+  bench->saveSchematic(file("out.tsv"));
+  const std::string tree = slurp(file("out.tsv")), elements = slurp(file("out.esv")),
+                    nets = slurp(file("out.csv"));
+  struct Case {
+    const char* name;  // what stands in the way
+    char kind;         // 'd' a folder with a file in it, 'f' a foreign file, 'p' a pipe
+  };
+  for (const Case c :
+       {Case{"out.csv.old", 'd'}, Case{"out.esv.part", 'd'}, Case{"out.tsv.journal", 'f'},
+        Case{"out.tsv.journal", 'd'}, Case{"out.esv.part", 'p'}, Case{"out.tsv.lock", 'd'},
+        Case{"out.tsv.journal.part", 'd'}, Case{"out.csv", 'd'}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.kind);
+    const std::filesystem::path obstacle = file(c.name);
+    if (std::string(c.name) == "out.csv") std::filesystem::remove(obstacle);
+    if (c.kind == 'd') {
+      std::filesystem::create_directories(obstacle / "inside");
+    } else if (c.kind == 'f') {
+      spit(obstacle, "notes of someone else\n");
+    } else {
+      ASSERT_EQ(::mkfifo(obstacle.c_str(), 0644), 0);
+    }
+    Workbench other(&library, &pictures);
+    try {
+      other.saveSchematic(file("out.tsv"));
+      ADD_FAILURE() << "saved";
+    } catch (const FileError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find("«" + obstacle.string() + "»"), std::string::npos) << msg;
+      EXPECT_NE(msg.find("уберите"), std::string::npos) << msg;
+    }
+    if (std::string(c.name) == "out.csv") {
+      EXPECT_TRUE(std::filesystem::is_directory(obstacle / "inside"));
+      std::filesystem::remove_all(obstacle);
+      spit(obstacle, nets);
+      continue;
+    }
+    // Nothing was written or turned to "undo", and the previous set opens.
+    EXPECT_EQ(slurp(file("out.tsv")), tree);
+    EXPECT_EQ(slurp(file("out.esv")), elements);
+    EXPECT_EQ(slurp(file("out.csv")), nets);
+    std::vector<std::string> notes;
+    ASSERT_NO_THROW(notes = bench->openSchematic(file("out.tsv")));
+    EXPECT_EQ(inside(*bench).schematic.ElementCount, 3);
+    if (std::string(c.name) == "out.tsv.journal") {
+      ASSERT_EQ(notes.size(), 1U);
+      EXPECT_NE(notes[0].find("чужой файл или папка"), std::string::npos) << notes[0];
+    } else {
+      EXPECT_TRUE(notes.empty()) << notes[0];
+    }
+    std::filesystem::remove_all(obstacle);
+    bench->saveSchematic(file("out.tsv"));
+    EXPECT_EQ(slurp(file("out.esv")), elements);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string n = e.path().filename().string();
+      EXPECT_TRUE(n == "bases" || n == "out.tsv" || n == "out.esv" || n == "out.csv") << n;
+    }
+  }
+}
+
+// What a killed save plainly left (its temporary files) goes at the next Open; a folder
+// under such a name is not the program's and stays.
+TEST_F(FilesTest, OpenRemovesTheTemporariesOfAKilledSave) {
+  buildSample();
+  bench->saveSchematic(file("k.tsv"));
+  for (const char* f : {"k.tsv.part", "k.esv.part", "k.csv.old.part", "k.tsv.journal.part"})
+    spit(file(f), "left by a killed save");
+  std::filesystem::create_directories(file("k.csv.part") / "inside");
+  bench->openSchematic(file("k.tsv"));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bases", "k.csv", "k.csv.part", "k.esv", "k.tsv"}));
 }
 
 TEST_F(FilesTest, MissingFileIsAClearError) {
