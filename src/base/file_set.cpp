@@ -423,13 +423,15 @@ SetLock lockFileSet(const fs::path& journal) {
                         "» сейчас сохраняет другая программа; попробуйте ещё раз, когда она "
                         "закончит");
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
     struct stat held, named;
-    if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+    // Removed by the one that held it before: try the new one. A removed file has no link
+    // left, which tells it apart even when its number is given again to the new one.
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || ::lstat(path.c_str(), &named) != 0 ||
         held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-      ::close(fd);  // removed by the one that held it before: try the new one
+      ::close(fd);
       continue;
     }
     lock.fd_ = fd;

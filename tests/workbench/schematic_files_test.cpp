@@ -742,6 +742,47 @@ TEST_F(FilesTest, OpenRemovesTheTemporariesOfAKilledSave) {
   EXPECT_EQ(left, (std::vector<std::string>{"bases", "k.csv", "k.csv.part", "k.esv", "k.tsv"}));
 }
 
+// Two programs saving to one set at once, again and again, take turns: neither fails, for as
+// long as they run, and the set is always one of the two whole.
+TEST_F(FilesTest, TwoProgramsSavingOneSetTakeTurns) {
+  buildSample();
+  bench->saveSchematic(file("a.tsv"));
+  bench->addSpecialNode(ElementKind::Switch);
+  place("Переключатель1");
+  bench->saveSchematic(file("b.tsv"));
+  const std::string out = file("out.tsv").string();
+  const std::string bases = (dir.path() / "bases").string(), a = file("a.tsv").string(),
+                    b = file("b.tsv").string();
+  std::vector<pid_t> pids;
+  for (int k = 0; k < 2; ++k) {
+    char* args[] = {const_cast<char*>(KORVEX_SAVE_LOOP),
+                    const_cast<char*>(bases.c_str()),
+                    const_cast<char*>(k ? a.c_str() : b.c_str()),
+                    const_cast<char*>(k ? b.c_str() : a.c_str()),
+                    const_cast<char*>(out.c_str()),
+                    const_cast<char*>("2000"),
+                    nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KORVEX_SAVE_LOOP, nullptr, nullptr, args, environ), 0);
+    pids.push_back(pid);
+  }
+  std::vector<std::string> notes;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NO_THROW(notes = bench->openSchematic(out));  // reading takes its turn too
+    EXPECT_TRUE(notes.empty()) << notes[0];
+    EXPECT_EQ(
+        inside(*bench).schematic.ElementCount == 3 ? slurp(file("a.esv")) : slurp(file("b.esv")),
+        slurp(file("out.esv")));
+  }
+  for (const pid_t pid : pids) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "a saving program ended: " << status;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+}
+
 TEST_F(FilesTest, MissingFileIsAClearError) {
   try {
     bench->openSchematic(file("none.tsv"));
