@@ -417,9 +417,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::filesystem::remove(b.string() + "tsv");
                                    std::filesystem::create_directory(b.string() + "tsv");
                                  }},
-                      DamageCase{"UnreadableJournal", "tsv.journal",
+                      // One of the program's own journals, damaged: the set may be mixed.
+                      // (Something else under its name does not stop Open.)
+                      DamageCase{"DamagedJournal", "tsv.journal",
                                  [](const std::filesystem::path& b) {
-                                   spit(b.string() + "tsv.journal", "not a journal");
+                                   spit(b.string() + "tsv.journal",
+                                        "korvex file set 1\nforward\n1 99 bad.tsv\n");
                                  }}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
