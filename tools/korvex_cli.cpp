@@ -1,5 +1,6 @@
 // korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it; or
 // lists the component library.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,12 @@ fs::path executableFolder(const char* argv0) {
   return fs::absolute(argv0).parent_path();
 }
 
+// Whether there is anything at path; what it is and whether it can be read the reader says.
+bool present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) || ec;
+}
+
 void printGrid(const char* title, const NodeGrid& g) {
   std::string out = title;
   out += '\n';
@@ -172,21 +179,24 @@ int listLibrary(const fs::path& bases) {
   return 0;
 }
 
-int run(const Options& o, const char* argv0) {
-  // Without --bases: the library the desktop program uses (beside it, or the user's own).
+// Without --bases: the library the desktop program uses (beside it, or the user's own, or
+// the installed one), for every command alike.
+fs::path libraryFolder(const Options& o, const char* argv0) {
+  if (!o.bases.empty()) return o.bases;
   const fs::path exe = executableFolder(argv0);
-  const fs::path bases =
-      o.bases.empty()
-          ? readableLibrary(chooseAppFolders(
-                exe, folderWritable(exe),
-                userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}))
-          : o.bases;
+  return readableLibrary(
+      chooseAppFolders(exe, folderWritable(exe),
+                       userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}));
+}
+
+int run(const Options& o, const char* argv0) {
+  const fs::path bases = libraryFolder(o, argv0);
   if (o.command == "library") return listLibrary(bases);
   ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
-  if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+  if (!present(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
   for (const std::string& note : wb.openSchematic(o.file))
     std::fprintf(stderr, "warning: %s\n", note.c_str());
 
@@ -234,26 +244,41 @@ int run(const Options& o, const char* argv0) {
   return 0;
 }
 
+std::string oneLine(std::string line) {
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
 // Loads as the desktop's Open does and saves as its "Сохранить как" does: the three files
-// are replaced as one set, so a failure leaves OUT's previous files as they were. Notes from
-// loading are printed only when the save succeeded; a failure is one line.
+// are replaced as one set, so a failure leaves OUT's previous files as they were. A load that
+// could not take over everything writes nothing: the lines before the last one name what the
+// copy would lack. Other notes from loading are printed only when the save succeeded; any
+// other failure is one line.
 int saveCommand(const Options& o, const char* argv0) {
   std::vector<std::string> warnings;
   try {
     ComponentLibrary library;
-    const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
-    warnings = library.open(bases);
+    warnings = library.open(libraryFolder(o, argv0));
     PlainPictures pictures;
     Workbench wb(&library, &pictures);
-    if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+    if (!present(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
     for (std::string& note : wb.openSchematic(o.file)) warnings.push_back(std::move(note));
+    if (!wb.lostOnOpen().empty()) {
+      for (const std::string& w : warnings) {
+        const auto& lost = wb.lostOnOpen();
+        const bool isLoss = std::find(lost.begin(), lost.end(), w) != lost.end();
+        std::fprintf(stderr, "%s%s\n", isLoss ? "korvex-cli: " : "warning: ", oneLine(w).c_str());
+      }
+      std::fprintf(stderr,
+                   "korvex-cli: «%s» не записан: в копии не было бы того, что названо выше\n",
+                   o.out.string().c_str());
+      return 1;
+    }
     wb.saveCopy(o.out);
   } catch (const std::exception& e) {
-    std::string line = e.what();
-    for (char& c : line) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    std::fprintf(stderr, "korvex-cli: %s\n", line.c_str());
+    std::fprintf(stderr, "korvex-cli: %s\n", oneLine(e.what()).c_str());
     return 1;
   }
   for (const std::string& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());

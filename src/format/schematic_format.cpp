@@ -72,6 +72,15 @@ fs::path schematicBaseOf(const fs::path& chosen) {
   return chosen.parent_path() / kept;
 }
 
+fs::path schematicSaveBaseOf(const fs::path& chosen) {
+  const std::string name = chosen.filename().string();
+  if (name == "." || name == ".." || charCount(name) <= 3) {
+    throw Refusal("«" + clipped(chosen.string()) +
+                  "» не называет файл схемы: нужно имя файла, например «схема.tsv»");
+  }
+  return schematicBaseOf(chosen);
+}
+
 fs::path schematicFile(const fs::path& base, const char* ending) {
   return fs::path(base.string() + ending);
 }
@@ -121,8 +130,10 @@ void writeSchematicFiles(const fs::path& base, SchematicBytes bytes) {
 }
 
 SchematicBytes readSchematicFiles(const fs::path& base, std::vector<std::string>& notes) {
-  const fs::path treeFile = schematicFile(base, "tsv");
-  switch (recoverFileSet(schematicJournalOf(base))) {
+  const fs::path treeFile = schematicFile(base, "tsv"), journal = schematicJournalOf(base);
+  std::vector<std::string> bytes;
+  switch (readFileSet({treeFile, schematicFile(base, "esv"), schematicFile(base, "csv")}, journal,
+                      bytes)) {
     case SetRecovery::None:
       break;
     case SetRecovery::Finished:
@@ -133,9 +144,13 @@ SchematicBytes readSchematicFiles(const fs::path& base, std::vector<std::string>
       notes.push_back("Сохранение схемы " + quotedFile(treeFile) +
                       " было прервано; оно отменено, открыта прежняя версия");
       break;
+    case SetRecovery::Foreign:
+      notes.push_back("Под именем журнала сохранения " + quotedFile(journal) +
+                      " лежит чужой файл или папка; схема открыта как есть, но сохранить её "
+                      "здесь нельзя, пока его не убрать");
+      break;
   }
-  return {readWholeFile(treeFile), readWholeFile(schematicFile(base, "esv")),
-          readWholeFile(schematicFile(base, "csv"))};
+  return {std::move(bytes[0]), std::move(bytes[1]), std::move(bytes[2])};
 }
 
 DecodedSchematic decodeSchematic(const SchematicBytes& bytes, const fs::path& base) {

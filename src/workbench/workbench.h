@@ -239,6 +239,10 @@ class Workbench {
   // user: the interrupted save, records cut short, elements not placed, members and nets
   // dropped.
   std::vector<std::string> openSchematic(const std::filesystem::path& file);
+  // Of the last Open's notes, those that say what of the files it could not take over
+  // (records cut short, elements not placed, members and nets dropped): what a copy saved
+  // now would lack. A repeated member that was dropped is not among them.
+  const std::vector<std::string>& lostOnOpen() const { return lostOnOpen_; }
   // The same from bytes already read; base names the files in messages and the document
   // gets no file name.
   std::vector<std::string> openSchematicBytes(const SchematicBytes& bytes,
@@ -288,6 +292,7 @@ class Workbench {
     std::optional<SchematicState> gesture;  // of the gesture going on
   } undo_;
   std::filesystem::path fileName_;
+  std::vector<std::string> lostOnOpen_;
   std::optional<SchematicState> saved_{SchematicState{}};
 
   ComponentLibrary* library_;

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QHeaderView>
 #include <QTimer>
 #include <QToolBar>
@@ -371,6 +373,36 @@ TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv *");
   key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
+}
+
+// "Сохранить как" to a folder's name: refused with a message, nothing written, still unsaved.
+TEST_F(DocumentTest, SaveAsToANameThatNamesNoFileIsRefused) {
+  edit();
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  for (const char* name : {"", "ab"}) {
+    saveName = file(name);
+    messages.clear();
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(messages.size(), 1U) << name;
+    EXPECT_NE(messages[0].find("не называет файл схемы"), std::string::npos) << messages[0];
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 *");
+}
+
+// A pipe as the element file: Open is refused at once with a message naming it, not blocked.
+TEST_F(DocumentTest, OpenOfAPipeIsRefusedNamingIt) {
+  saveName = file("p.tsv");
+  key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  std::filesystem::remove(dir.path() / "p.esv");
+  ASSERT_EQ(::mkfifo((dir.path() / "p.esv").c_str(), 0644), 0);
+  openName = file("p.tsv");
+  messages.clear();
+  key(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find((dir.path() / "p.esv").string() + "»: это не обычный файл"),
+            std::string::npos)
+      << messages[0];
 }
 
 TEST_F(DocumentTest, NoQuestionWithoutUnsavedChanges) {

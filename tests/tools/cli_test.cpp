@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@ struct Result {
 };
 
 // Runs korvex-cli through the shell with `redirect` after the arguments; what the command
-// leaves on its stdout is the result's text.
-Result runShell(const std::string& args, const char* redirect) {
-  const std::string cmd = std::string(KORVEX_CLI) + " " + args + " " + redirect;
+// leaves on its stdout is the result's text; it runs in `folder` when one is given.
+Result runShell(const std::string& args, const char* redirect, const std::string& folder = {},
+                const std::string& wrapper = {}) {
+  const std::string cmd = (folder.empty() ? "" : "cd " + folder + " && ") + wrapper +
+                          std::string(KORVEX_CLI) + " " + args + " " + redirect;
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf;
@@ -192,6 +195,107 @@ TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
   EXPECT_EQ(slurp(dir.path() / "o.esv"), elements);
 
   EXPECT_EQ(run("save " + file).code, 2);  // no OUT
+}
+
+std::string le32(std::int32_t v) {
+  std::string s;
+  for (int i = 0; i < 4; ++i)
+    s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+  return s;
+}
+
+// A copy that lost part of the schematic is no copy: a save whose load had to drop anything
+// writes nothing, names what would be lost and fails. A repeated member is no loss.
+TEST_F(CliTest, SaveWritesNothingWhenTheLoadDroppedAnything) {
+  struct Case {
+    const char* name;
+    const char* ending;  // the file that is changed
+    std::string appended;
+    const char* lost;  // in the message, or null when the save goes ahead
+  };
+  const std::string record = le32(1) + le32(1) + std::string(1, 4) + "None" +
+                             std::string(40 - 13, '\0');  // a name of no node
+  const std::vector<Case> cases = {
+      {"unplaced", "esv", record, "не найден в дереве"},
+      {"cut", "csv", "abc", "обрывается посреди записи"},
+      {"beyond", "csv", le32(9) + le32(0) + le32(1) + le32(0) + le32(0) + le32(0),
+       "короче, чем нужно соединениям"},
+      {"repeated", "csv",
+       le32(1) + le32(0) + le32(1) + le32(0) + le32(2) + le32(0) + le32(0) + le32(0), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path in = dir.path() / (std::string(c.name) + ".tsv");
+    for (const char* e : {"tsv", "esv", "csv"}) {
+      std::string bytes = slurp(dir.path() / (std::string("c.") + e));
+      if (std::string(e) == c.ending) bytes += c.appended;
+      testing::spit(dir.path() / (std::string(c.name) + "." + e), bytes);
+    }
+    const std::filesystem::path out = dir.path() / (std::string(c.name) + "-copy.tsv");
+    const Result r = runForErrors("save " + in.string() + " " + out.string() + bases);
+    const std::vector<std::string> said = lines(r.out);
+    if (!c.lost) {
+      EXPECT_EQ(r.code, 0) << r.out;
+      ASSERT_EQ(said.size(), 1U) << r.out;
+      EXPECT_NE(said[0].find("warning: Из файла"), std::string::npos) << r.out;
+      EXPECT_NE(said[0].find("повторных участников соединений: 1"), std::string::npos) << r.out;
+      // The copy holds the net once: its two other members.
+      EXPECT_EQ(
+          slurp(dir.path() / (std::string(c.name) + "-copy.csv")),
+          slurp(dir.path() / "c.csv") + le32(1) + le32(0) + le32(2) + le32(0) + le32(0) + le32(0));
+      continue;
+    }
+    EXPECT_EQ(r.code, 1);
+    ASSERT_GE(said.size(), 2U) << r.out;
+    EXPECT_NE(r.out.find(c.lost), std::string::npos) << r.out;
+    EXPECT_NE(said.back().find("«" + out.string() + "» не записан"), std::string::npos) << r.out;
+    for (const char* e : {"tsv", "esv", "csv", "tsv.journal"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string(c.name) + "-copy." + e))) << e;
+    }
+  }
+}
+
+// A pipe or a device as one of the three files is refused at once, naming it; the pipe
+// would block for ever, the device would be read until memory ran out.
+TEST_F(CliTest, SpecialFilesAreRefusedNamingThem) {
+  for (const char* ending : {"tsv", "esv", "csv"}) {
+    for (const char* special : {"fifo", "/dev/zero"}) {
+      SCOPED_TRACE(std::string(ending) + " " + special);
+      const auto base = dir.path() / "sp.";
+      for (const char* e : {"tsv", "esv", "csv"}) {
+        std::filesystem::remove(base.string() + e);
+        std::filesystem::copy_file(dir.path() / (std::string("c.") + e), base.string() + e);
+      }
+      const std::string target = base.string() + ending;
+      std::filesystem::remove(target);
+      if (std::string(special) == "fifo") {
+        ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+      } else {
+        std::filesystem::create_symlink(special, target);
+      }
+      const Result r =
+          runShell("route " + base.string() + "tsv" + bases, "2>&1 >/dev/null", {}, "timeout 20 ");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(lines(r.out).size(), 1U) << r.out;
+      EXPECT_NE(r.out.find("«" + target + "»: это не обычный файл"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// An OUT that names no file, or too short to keep a base before the ending, would write files
+// called "tsv", "esv" and "csv".
+TEST_F(CliTest, SaveToANameThatNamesNoSchematicFileIsRefused) {
+  const std::filesystem::path sub = dir.path() / "sub";
+  std::filesystem::create_directory(sub);
+  for (const std::string& out : {std::string("''"), sub.string() + "/", sub.string() + "/.",
+                                 sub.string() + "/..", sub.string() + "/ab"}) {
+    const Result r = runShell("save " + file + " " + out + bases, "2>&1 >/dev/null", sub.string());
+    EXPECT_EQ(r.code, 1) << out;
+    EXPECT_NE(r.out.find("не называет файл схемы"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(sub)) << out;
+  }
+  for (const char* f : {"tsv", "esv", "csv"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / f)) << f;
 }
 
 struct Output {

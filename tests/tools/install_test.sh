@@ -40,6 +40,15 @@ set -e
 [ "$code" = 1 ] || fail "korvex-cli exited $code on a missing schematic"
 if grep -q '^warning:' "$scratch/cli.err"; then fail "korvex-cli did not find the library: $(cat "$scratch/cli.err")"; fi
 
+# Every command finds it, save as well: a schematic of chips comes out whole, byte for byte.
+sample=$(dirname "$0")/../data/schematics/half_adder
+"$prefix/bin/korvex-cli" save "$sample.tsv" "$scratch/copy.tsv" 2>"$scratch/save.err" ||
+  fail "korvex-cli save failed: $(cat "$scratch/save.err")"
+[ ! -s "$scratch/save.err" ] || fail "korvex-cli save warned: $(cat "$scratch/save.err")"
+for ending in tsv esv csv; do
+  cmp -s "$sample.$ending" "$scratch/copy.$ending" || fail "save changed the .$ending file"
+done
+
 if [ "$gui" = 1 ]; then
   # Nothing beside the installed program; the library copied into the user's folder.
   QT_QPA_PLATFORM=offscreen "$prefix/bin/korvex" >"$scratch/gui.log" 2>&1 &
