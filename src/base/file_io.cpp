@@ -10,10 +10,11 @@
 
 #include "base/error.h"
 #include "base/file_set.h"
+#include "base/system_reason.h"
 
 namespace korvex {
 
-std::string systemReason() { return std::strerror(errno); }
+std::string systemReason() { return systemReasonText(errno); }
 
 int readFileBytes(const std::filesystem::path& path, std::string& bytes, bool& opened) {
   bytes.clear();
@@ -42,7 +43,7 @@ std::string readWholeFile(const std::filesystem::path& path) {
   if (const int err = readFileBytes(path, bytes, opened)) {
     throw FileError(
         std::string(opened ? "Не удалось прочитать файл «" : "Не удалось открыть файл «") +
-        path.string() + "»: " + std::strerror(err));
+        path.string() + "»: " + systemReasonText(err));
   }
   return bytes;
 }

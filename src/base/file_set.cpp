@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/system_reason.h"
 
 namespace korvex {
 namespace {
@@ -33,7 +34,7 @@ bool allowed(std::string_view step) {
   return true;
 }
 
-std::string reason(int err) { return std::strerror(err); }
+std::string reason(int err) { return systemReasonText(err); }
 
 fs::path folderOf(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");
