@@ -34,7 +34,12 @@ std::string systemReasonText(int err) {
     case EIO:
       return "ошибка ввода-вывода";
     case EBUSY:
+    case ETXTBSY:
       return "файл занят";
+    case EAGAIN:
+      return "ресурс временно занят";
+    case EFBIG:
+      return "файл слишком велик";
     case EMFILE:
     case ENFILE:
       return "открыто слишком много файлов";

@@ -36,8 +36,8 @@ TEST(SystemReason, RealFailuresAreGivenInRussian) {
   };
   const Case cases[] = {
       {"missing file", dir.path() / "none.tsv", "нет такого файла или папки", false},
-      {"a file taken for a folder", dir.path() / "plain" / "a.tsv",
-       "часть пути не является папкой", false},
+      {"a file taken for a folder", dir.path() / "plain" / "a.tsv", "часть пути не является папкой",
+       false},
       {"lock in a missing folder", dir.path() / "gone" / "lock", "нет такого файла или папки",
        true},
   };
