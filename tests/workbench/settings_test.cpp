@@ -155,9 +155,8 @@ TEST(Settings, RecoveryIntervalIsHeldBetweenASecondAndADay) {
   testing::TempDir dir;
   const auto file = dir.path() / "main.ini";
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"3", 3},          {"86400", 86400},      {"86401", 86400}, {"2147484", 86400},
-      {"$FFFFFFFF", 86400}, {"0", 1},           {"-5", 1},        {"-2147483648", 1},
-      {"soon", 120},
+      {"3", 3}, {"86400", 86400}, {"86401", 86400},   {"2147484", 86400}, {"$FFFFFFFF", 86400},
+      {"0", 1}, {"-5", 1},        {"-2147483648", 1}, {"soon", 120},
   };
   for (const auto& [text, seconds] : cases) {
     SCOPED_TRACE(text);
