@@ -6,8 +6,8 @@
 
 namespace korvex {
 
-std::vector<PlotPoint> ScopePlot(const std::vector<std::int32_t>& trace, std::int32_t simTime,
-                                 int width) {
+std::vector<PlotPoint> ScopePlot(std::span<const std::int32_t> trace, std::int32_t simTime,
+                                 int width, bool highBefore) {
   const std::int64_t s = simTime, w = width;
   std::vector<PlotPoint> points;
   points.push_back({static_cast<int>(s < w ? w - s - 2 : -1), kPlotLow});
@@ -26,7 +26,7 @@ std::vector<PlotPoint> ScopePlot(const std::vector<std::int32_t>& trace, std::in
   const std::int64_t first = std::max<std::int64_t>(0, s - w);
   // Level before the first time drawn: parity of the changes before it.
   auto it = std::lower_bound(begin, end, first);
-  bool high = (it - begin) % 2 != 0;
+  bool high = ((it - begin) % 2 != 0) != highBefore;
   points.reserve(static_cast<std::size_t>(s - first + 2));
   for (std::int64_t i = first; i <= s; ++i) {
     while (it != end && *it == i) {
@@ -36,6 +36,11 @@ std::vector<PlotPoint> ScopePlot(const std::vector<std::int32_t>& trace, std::in
     points.push_back({static_cast<int>(w - s + i - 1), high ? kPlotHigh : kPlotLow});
   }
   return points;
+}
+
+std::vector<PlotPoint> ScopePlot(const TraceHistory& trace, std::int32_t simTime, int width) {
+  return ScopePlot(std::span<const std::int32_t>(trace.begin(), trace.size()), simTime, width,
+                   trace.highBefore());
 }
 
 void RefreshScopeList(ScopeChannels& c, const Schematic& schematic) {

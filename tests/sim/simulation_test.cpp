@@ -148,7 +148,8 @@ TEST_F(SimTest, ResetRenumbersPinsAndKeepsLevels) {
   e.Pins = {TPin{0, 1}, TPin{0, 3}, TPin{5, 2}};
   e.Pins[2].Value = true;
   e.Pins[2].ChangeTime = 9;
-  e.Trace = {1, 2};
+  e.Trace.push_back(1);
+  e.Trace.push_back(2);
   e.State = true;
   addNet(s, {{c, 0}, {c, 2}});
   sim.SimTime = 77;
@@ -188,7 +189,9 @@ TEST_F(SimTest, OscilloscopeRecordsEveryChange) {
   for (int t = 0; t < 12; ++t) sim.advance();
   // The inverse is high in time units 2..4 and 7..9; the scope sees each change in the
   // second step of the same unit.
-  EXPECT_EQ(s.element(osc).Trace, (std::vector<std::int32_t>{2, 5, 7, 10}));
+  const TraceHistory& trace = s.element(osc).Trace;
+  EXPECT_EQ(std::vector<std::int32_t>(trace.begin(), trace.end()),
+            (std::vector<std::int32_t>{2, 5, 7, 10}));
 }
 
 TEST_F(SimTest, ChipWithoutScriptLineStopsTheStepNamingIt) {
