@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/file_io.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "library/library.h"
@@ -112,6 +114,12 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
+// An output that did not reach its file is a failure, not a success.
+void finishOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw FileError("Не удалось записать вывод: " + systemReason());
+}
+
 // stdout in large writes, so that an output of any length takes no more memory than its
 // buffer. Throws when stdout cannot take it.
 class Output {
@@ -127,14 +135,14 @@ class Output {
   }
   void finish() {
     flush();
-    if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the output");
+    finishOutput();
   }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
   void flush() {
     if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), stdout) != buf_.size())
-      throw std::runtime_error("cannot write the output");
+      throw FileError("Не удалось записать вывод: " + systemReason());
     buf_.clear();
   }
   std::string buf_;
@@ -289,7 +297,7 @@ int run(const Options& o, const char* argv0) {
           out.number(trace[k]);
         }
       }
-      if (printed != recorded) throw std::runtime_error("the run did not repeat itself");
+      if (printed != recorded) throw std::runtime_error("повторный прогон разошёлся с первым");
     }
     out.put("\n");
   }
@@ -345,7 +353,9 @@ int main(int argc, char** argv) {
   }
   if (o.command == "save") return saveCommand(o, argv[0]);
   try {
-    return run(o, argv[0]);
+    const int code = run(o, argv[0]);
+    finishOutput();
+    return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvex-cli: %s\n", e.what());
     return 1;

@@ -186,6 +186,17 @@ TEST_F(LongRunTest, ALongRunsMemoryDoesNotGrowWithItsLength) {
   EXPECT_NE(r.out.find(" exit=0\n"), std::string::npos) << r.out;
 }
 
+// A full disk under stdout was a silent success.
+TEST_F(CliTest, AnOutputThatCannotBeWrittenIsAnError) {
+  for (const std::string& args :
+       {"simulate " + file + " --time 30", "route " + file, std::string("library")}) {
+    SCOPED_TRACE(args);
+    const Result r = runShell(args + bases, "2>&1 >/dev/full");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "korvex-cli: Не удалось записать вывод: на диске нет места\n");
+  }
+}
+
 TEST_F(CliTest, ErrorsExitNonZeroAndWriteNothing) {
   const std::string vcd = (dir.path() / "bad.vcd").string();
   EXPECT_EQ(run("").code, 2);
