@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace korvex {
@@ -28,12 +29,24 @@ class TraceHistory {
     if (times_.size() == 2 * kKept) {
       times_.erase(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(kKept));
       forgotten_ += static_cast<std::int64_t>(kKept);
+      ordered_ = ordered_ > kKept ? ordered_ - kKept : 0;
+    }
+    if (!broken_) {
+      if (time >= 0 && (times_.empty() || time >= times_.back())) {
+        ++ordered_;
+        ++orderedRecorded_;
+      } else {
+        broken_ = true;
+      }
     }
     times_.push_back(time);
   }
   void clear() {
     times_.clear();
     forgotten_ = 0;
+    ordered_ = 0;
+    orderedRecorded_ = 0;
+    broken_ = false;
   }
 
   // The times held, oldest first.
@@ -49,12 +62,26 @@ class TraceHistory {
   std::int64_t forgotten() const { return forgotten_; }
   // The level just before the oldest time held.
   bool highBefore() const { return forgotten_ % 2 != 0; }
+  // What a plot reads: the times held before the first one that went back (below the one
+  // before it, or below 0, as after the clock was set back; also when that one is forgotten),
+  // and the level before them, from the changes in order that were forgotten.
+  struct Ordered {
+    std::span<const std::int32_t> times;
+    bool highBefore = false;
+  };
+  Ordered ordered() const {
+    return {{times_.data(), ordered_},
+            (orderedRecorded_ - static_cast<std::int64_t>(ordered_)) % 2 != 0};
+  }
 
   bool operator==(const TraceHistory&) const = default;
 
  private:
   std::vector<std::int32_t> times_;
   std::int64_t forgotten_ = 0;
+  std::size_t ordered_ = 0;           // held times before the first that went back
+  std::int64_t orderedRecorded_ = 0;  // all times before it, held or forgotten
+  bool broken_ = false;
 };
 
 }  // namespace korvex

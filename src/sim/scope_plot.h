@@ -20,8 +20,9 @@ inline constexpr int kPlotLow = 30;
 inline constexpr int kPlotHigh = 5;
 
 // The polyline of one oscilloscope strip of width w: the start point, then one point per
-// time unit shown, the newest at x = w - 1. Costs O(w + changes held), whatever simTime is.
-// `highBefore`: the level before the first time in `trace` (changes before it forgotten).
+// time unit shown, the newest at x = w - 1. Costs O(w + the changes given), or for a history
+// O(w + the changes shown), whatever simTime is. `highBefore`: the level before the
+// first time in `trace`.
 std::vector<PlotPoint> ScopePlot(std::span<const std::int32_t> trace, std::int32_t simTime,
                                  int width, bool highBefore = false);
 std::vector<PlotPoint> ScopePlot(const TraceHistory& trace, std::int32_t simTime, int width);

@@ -104,6 +104,21 @@ TEST(ScopePlot, ABoundedHistoryShowsWhatTheWholeOneWould) {
   held.clear();
   EXPECT_EQ(held.recorded(), 0);
   EXPECT_EQ(ScopePlot(held, 10, 321), ScopePlot(Times{}, 10, 321));
+
+  // A time that goes back (the clock set back) ends what a plot takes, held or forgotten.
+  for (const std::size_t at : {std::size_t{101}, all.size() - 1000}) {
+    SCOPED_TRACE(at);
+    Times broken = all;
+    broken[at] = broken[at - 1] - 1;
+    TraceHistory h;
+    for (const std::int32_t x : broken) h.push_back(x);
+    for (const int w : {321, 16383}) {
+      EXPECT_EQ(ScopePlot(h, t, w), ScopePlot(broken, t, w));
+      const std::int32_t justAfter = broken[at - 1] + 3;  // held only for the second
+      if (at > TraceHistory::kKept)
+        EXPECT_EQ(ScopePlot(h, justAfter, w), ScopePlot(broken, justAfter, w));
+    }
+  }
 }
 
 TEST(ScopeChannels, RefreshTicksEveryChannelAndLaysOutTheStrips) {
