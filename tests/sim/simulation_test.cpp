@@ -194,6 +194,33 @@ TEST_F(SimTest, OscilloscopeRecordsEveryChange) {
             (std::vector<std::int32_t>{2, 5, 7, 10}));
 }
 
+// A change every unit for ten times what a trace holds, by runs and by single units: the
+// trace stays bounded and holds the newest changes, with the count of all of them.
+TEST(Simulation, ALongRunKeepsTheNewestChangesOnly) {
+  const std::int32_t units = 10 * static_cast<std::int32_t>(TraceHistory::kKept) + 5;
+  for (const bool byRuns : {true, false}) {
+    SCOPED_TRACE(byRuns);
+    Schematic s;
+    Simulation sim{s};
+    const int gen = addGenerator(s, "Генератор1", 1, 1);
+    const int osc = addScope(s, "Осциллограф1");
+    addNet(s, {{gen, 0}, {osc, 0}});
+    sim.SimReset();
+    if (byRuns) {
+      sim.runUnits(units);
+    } else {
+      for (std::int32_t t = 0; t < units; ++t) sim.advance();
+    }
+    const TraceHistory& trace = s.element(osc).Trace;
+    EXPECT_EQ(trace.recorded(), units);
+    ASSERT_GE(trace.size(), TraceHistory::kKept);
+    EXPECT_LE(trace.size(), 2 * TraceHistory::kKept);
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+      ASSERT_EQ(trace[k], units - static_cast<std::int32_t>(trace.size() - k)) << k;
+    }
+  }
+}
+
 TEST_F(SimTest, ChipWithoutScriptLineStopsTheStepNamingIt) {
   const int sw = addSwitch(s, "Переключатель1");
   const int chip = addChip(s, "D7.2", "01", "01", "Y=~1", 1, 1);
