@@ -63,7 +63,8 @@ void BM_SimTimeUnits(benchmark::State& state) {
   for (auto _ : state) sim.advance();
   state.SetItemsProcessed(state.iterations());
   state.counters["elements"] = s->ElementCount;
-  state.counters["trace_entries"] = static_cast<double>(s->element(s->ScopeSlots[1]).Trace.size());
+  state.counters["trace_entries"] =
+      static_cast<double>(s->element(s->ScopeSlots[1]).Trace.recorded());
 }
 BENCHMARK(BM_SimTimeUnits)->Unit(benchmark::kMicrosecond);
 

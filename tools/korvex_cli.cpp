@@ -1,6 +1,7 @@
 // korvex-cli: loads a schematic as the desktop's Open does, then routes or simulates it; or
 // lists the component library.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/file_io.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "library/library.h"
@@ -109,6 +113,40 @@ Options parse(int argc, char** argv) {
   if (o.command == "simulate" && o.time < 0) throw UsageError("simulate needs --time N");
   return o;
 }
+
+// An output that did not reach its file is a failure, not a success.
+void finishOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw FileError("Не удалось записать вывод: " + systemReason());
+}
+
+// stdout in large writes, so that an output of any length takes no more memory than its
+// buffer. Throws when stdout cannot take it.
+class Output {
+ public:
+  void put(std::string_view text) {
+    buf_.append(text);
+    if (buf_.size() >= kFlushAt) flush();
+  }
+  void number(std::int64_t v) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    put(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+  }
+  void finish() {
+    flush();
+    finishOutput();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+  void flush() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), stdout) != buf_.size())
+      throw FileError("Не удалось записать вывод: " + systemReason());
+    buf_.clear();
+  }
+  std::string buf_;
+};
 
 fs::path executableFolder(const char* argv0) {
   std::error_code ec;
@@ -208,39 +246,77 @@ int run(const Options& o, const char* argv0) {
   }
 
   const Schematic& s = wb.model();
-  wb.resetSimulation();
-  for (const auto& [name, on] : o.switches) {
-    int found = 0;
-    for (int i = 1; i <= s.ElementCount && !found; ++i) {
-      if (s.element(i).Name == name && s.element(i).kind() == ElementKind::Switch) found = i;
+  // A run goes on from the levels the schematic holds, so a run made again starts from the
+  // file again.
+  const auto start = [&](bool again) {
+    if (again) wb.openSchematic(o.file);
+    wb.resetSimulation();
+    for (const auto& [name, on] : o.switches) {
+      int found = 0;
+      for (int i = 1; i <= s.ElementCount && !found; ++i) {
+        if (s.element(i).Name == name && s.element(i).kind() == ElementKind::Switch) found = i;
+      }
+      if (!found) throw std::runtime_error("no switch named " + name);
+      wb.setSwitchState(found, on);
     }
-    if (!found) throw std::runtime_error("no switch named " + name);
-    wb.setSwitchState(found, on);
-  }
+  };
+  start(false);
   // The dump goes to the file as the run makes it, under a temporary name until it is whole.
   RunSession& run = wb.runSession();
   run.recordTo(o.vcd);
   run.runUnits(o.time);
+  run.finishRecording();
+  run.recordTo({});
 
   const Simulation& sim = wb.simulation();
-  std::string out = "SimTime " + std::to_string(sim.SimTime) + "\n";
+  Output out;
+  out.put("SimTime ");
+  out.number(sim.SimTime);
+  out.put("\n");
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);
-    out += std::to_string(i) + " " + e.Name + " state=" + (e.State ? "1" : "0") + " pins=";
-    if (e.Pins.empty()) out += "-";
-    for (const TPin& p : e.Pins) out += p.Value ? '1' : '0';
-    out += " trace=";
-    if (e.Trace.empty()) out += "-";
-    for (std::size_t k = 0; k < e.Trace.size(); ++k)
-      out += (k ? "," : "") + std::to_string(e.Trace[k]);
-    out += "\n";
+    out.number(i);
+    out.put(" ");
+    out.put(e.Name);
+    out.put(e.State ? " state=1 pins=" : " state=0 pins=");
+    if (e.Pins.empty()) out.put("-");
+    for (const TPin& p : e.Pins) out.put(p.Value ? "1" : "0");
+    out.put(" trace=");
+    if (e.Trace.empty()) out.put("-");
+    if (e.Trace.forgotten() == 0) {
+      for (std::size_t k = 0; k < e.Trace.size(); ++k) {
+        if (k) out.put(",");
+        out.number(e.Trace[k]);
+      }
+    } else {
+      // The run held only the newest changes: it is made again in parts short enough that no
+      // change is forgotten before it is printed; it ends where the first one ended.
+      const std::int64_t recorded = e.Trace.recorded();
+      start(true);
+      const TraceHistory& trace = s.element(i).Trace;
+      constexpr std::int64_t kPart = TraceHistory::kKept / 2;
+      std::int64_t printed = 0;
+      for (std::int64_t done = 0; done < o.time;) {
+        const std::int64_t units = std::min<std::int64_t>(kPart, o.time - done);
+        run.runUnits(units);
+        done += units;
+        for (std::size_t k = trace.size() - static_cast<std::size_t>(trace.recorded() - printed);
+             k < trace.size(); ++k, ++printed) {
+          if (printed) out.put(",");
+          out.number(trace[k]);
+        }
+      }
+      if (printed != recorded) throw std::runtime_error("повторный прогон разошёлся с первым");
+    }
+    out.put("\n");
   }
   for (std::size_t n = 0; n < s.NetList.size(); ++n) {
     const bool level = n < sim.NetLevels.size() && sim.NetLevels[n];
-    out += "net " + std::to_string(n) + " level=" + (level ? "1" : "0") + "\n";
+    out.put("net ");
+    out.number(static_cast<std::int64_t>(n));
+    out.put(level ? " level=1\n" : " level=0\n");
   }
-  run.finishRecording();
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.finish();
   return 0;
 }
 
@@ -301,7 +377,9 @@ int main(int argc, char** argv) {
   }
   if (o.command == "save") return saveCommand(o, argv[0]);
   try {
-    return run(o, argv[0]);
+    const int code = run(o, argv[0]);
+    finishOutput();
+    return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvex-cli: %s\n", e.what());
     return 1;

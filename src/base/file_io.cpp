@@ -11,16 +11,17 @@
 
 #include "base/error.h"
 #include "base/file_set.h"
+#include "base/system_reason.h"
 
 namespace korvex {
 
-std::string systemReason() { return std::strerror(errno); }
+std::string systemReason() { return systemReasonText(errno); }
 
 std::string readFailureReason(int err) {
   if (err == kNotARegularFile) return "это не обычный файл (канал, устройство или сокет)";
   if (err == kFileTooLarge)
     return "файл больше " + std::to_string(kMaxReadBytes / (1024 * 1024)) + " МБ";
-  return std::strerror(err);
+  return systemReasonText(err);
 }
 
 int readFileBytes(const std::filesystem::path& path, std::string& bytes, bool& opened) {

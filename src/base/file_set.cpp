@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/system_reason.h"
 
 namespace korvex {
 namespace {

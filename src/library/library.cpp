@@ -105,13 +105,13 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
   // Tables that can be read but not changed.
   std::error_code ec;
   if (std::filesystem::is_directory(folder, ec) && !writableByUs(folder)) {
-    errors.push_back("Папка «" + folder.string() + "» недоступна для записи (" +
-                     std::strerror(errno) + "): базы данных нельзя изменять");
+    errors.push_back("Папка «" + folder.string() + "» недоступна для записи (" + systemReason() +
+                     "): базы данных нельзя изменять");
   } else {
     for (Table* t : {&elements, &images, &microchips}) {
       if (t->active() && !writableByUs(t->path())) {
         errors.push_back("Таблица «" + t->path().string() + "» доступна только для чтения (" +
-                         std::strerror(errno) + "): её нельзя изменять");
+                         systemReason() + "): её нельзя изменять");
       }
     }
   }

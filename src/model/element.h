@@ -8,6 +8,7 @@
 
 #include "base/bitmap.h"
 #include "model/element_kinds.h"
+#include "model/trace_history.h"
 
 namespace korvex {
 
@@ -44,7 +45,7 @@ struct TElement {
   std::string Name;
   bool State = false;
   std::unique_ptr<std::vector<std::string>> Script;
-  std::vector<std::int32_t> Trace;
+  TraceHistory Trace;  // oscilloscopes only, bounded
 
   ElementKind kind() const { return kindOf(Name); }
 };

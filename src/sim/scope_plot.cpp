@@ -6,27 +6,20 @@
 
 namespace korvex {
 
-std::vector<PlotPoint> ScopePlot(const std::vector<std::int32_t>& trace, std::int32_t simTime,
-                                 int width) {
+namespace {
+
+// The plot of changes that never go back in time.
+std::vector<PlotPoint> plotOrdered(std::span<const std::int32_t> trace, bool highBefore,
+                                   std::int32_t simTime, int width) {
   const std::int64_t s = simTime, w = width;
   std::vector<PlotPoint> points;
   points.push_back({static_cast<int>(s < w ? w - s - 2 : -1), kPlotLow});
   if (s < 0) return points;
-
-  // Changes are taken in order, each at the time unit it names; an entry that is below the
-  // time already reached is never taken, and neither is anything after it.
-  std::size_t usable = 0;
-  while (usable < trace.size() && trace[usable] >= 0 &&
-         (usable == 0 || trace[usable] >= trace[usable - 1])) {
-    ++usable;
-  }
-  const auto begin = trace.begin();
-  const auto end = begin + static_cast<std::ptrdiff_t>(usable);
-
+  const auto begin = trace.begin(), end = trace.end();
   const std::int64_t first = std::max<std::int64_t>(0, s - w);
   // Level before the first time drawn: parity of the changes before it.
   auto it = std::lower_bound(begin, end, first);
-  bool high = (it - begin) % 2 != 0;
+  bool high = ((it - begin) % 2 != 0) != highBefore;
   points.reserve(static_cast<std::size_t>(s - first + 2));
   for (std::int64_t i = first; i <= s; ++i) {
     while (it != end && *it == i) {
@@ -36,6 +29,25 @@ std::vector<PlotPoint> ScopePlot(const std::vector<std::int32_t>& trace, std::in
     points.push_back({static_cast<int>(w - s + i - 1), high ? kPlotHigh : kPlotLow});
   }
   return points;
+}
+
+}  // namespace
+
+std::vector<PlotPoint> ScopePlot(std::span<const std::int32_t> trace, std::int32_t simTime,
+                                 int width, bool highBefore) {
+  // Changes are taken in order, each at the time unit it names; an entry that is below the
+  // time already reached is never taken, and neither is anything after it.
+  std::size_t usable = 0;
+  while (usable < trace.size() && trace[usable] >= 0 &&
+         (usable == 0 || trace[usable] >= trace[usable - 1])) {
+    ++usable;
+  }
+  return plotOrdered(trace.first(usable), highBefore, simTime, width);
+}
+
+std::vector<PlotPoint> ScopePlot(const TraceHistory& trace, std::int32_t simTime, int width) {
+  const TraceHistory::Ordered o = trace.ordered();
+  return plotOrdered(o.times, o.highBefore, simTime, width);
 }
 
 void RefreshScopeList(ScopeChannels& c, const Schematic& schematic) {

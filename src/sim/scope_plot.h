@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,12 @@ inline constexpr int kPlotLow = 30;
 inline constexpr int kPlotHigh = 5;
 
 // The polyline of one oscilloscope strip of width w: the start point, then one point per
-// time unit shown, the newest at x = w - 1. Costs O(w + changes shown), whatever simTime is.
-std::vector<PlotPoint> ScopePlot(const std::vector<std::int32_t>& trace, std::int32_t simTime,
-                                 int width);
+// time unit shown, the newest at x = w - 1. Costs O(w + the changes given), or for a history
+// O(w + the changes shown), whatever simTime is. `highBefore`: the level before the
+// first time in `trace`.
+std::vector<PlotPoint> ScopePlot(std::span<const std::int32_t> trace, std::int32_t simTime,
+                                 int width, bool highBefore = false);
+std::vector<PlotPoint> ScopePlot(const TraceHistory& trace, std::int32_t simTime, int width);
 
 // The channel list and strip layout of the oscilloscopes window, as plain state.
 struct ScopeChannels {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "base/system_reason.h"
 
 namespace korvex {
 
@@ -86,7 +87,7 @@ bool seedLibrary(const AppFolders& folders) {
     std::error_code ignored;
     fs::remove_all(partial, ignored);
     throw FileError("Библиотека элементов не скопирована из «" + folders.seedBases.string() +
-                    "» в «" + folders.bases.string() + "»: " + ec.message());
+                    "» в «" + folders.bases.string() + "»: " + systemReasonText(ec));
   }
   return true;
 }

@@ -20,7 +20,8 @@ struct Settings {
   bool DrawConn;                  // [Selection] Draw_conn
   bool SelConn;                   // [Selection] Sel_conn
   bool LockBases;                 // [Main] LockBases, never written
-  std::int32_t RecoveryInterval;  // [Recovery] Interval, seconds between copies; never written
+  std::int32_t RecoveryInterval;  // [Recovery] Interval, 1 to 86400 seconds between copies;
+                                  // never written
 
   struct Entry {
     const char* section;
@@ -29,6 +30,9 @@ struct Settings {
     bool Settings::*flag;
     std::int64_t byDefault;
     bool saved;
+    // The range a number is held to; an empty one (lowest > highest) holds it to none.
+    std::int64_t lowest;
+    std::int64_t highest;
     void set(Settings& s, std::int64_t v) const;
     std::int64_t get(const Settings& s) const;
   };

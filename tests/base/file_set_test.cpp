@@ -101,7 +101,7 @@ TEST_F(FileSetTest, AThirdFileThatCannotBeReplacedKeepsThePreviousSet) {
   } catch (const FileError& e) {
     const std::string msg = e.what();
     EXPECT_NE(msg.find("«" + at("s.csv").string() + "»"), std::string::npos) << msg;
-    EXPECT_NE(msg.find(std::strerror(EISDIR)), std::string::npos) << msg;
+    EXPECT_NE(msg.find("это папка, а не файл"), std::string::npos) << msg;
   }
   EXPECT_EQ(slurp(at("s.tsv")), tree);
   EXPECT_EQ(slurp(at("s.esv")), elements);
@@ -133,7 +133,7 @@ TEST_F(FileSetTest, AFailureAtAnyStepKeepsTheOldSetAndGivesTheRealReason) {
         replaceFileSet(set("new"), journal());
       } catch (const FileError& e) {
         threw = true;
-        EXPECT_NE(std::string(e.what()).find(std::strerror(EIO)), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("ошибка ввода-вывода"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(dir.path().string()), std::string::npos) << e.what();
       }
       setFileSetProbe(nullptr);
@@ -252,7 +252,7 @@ TEST_F(FileSetTest, AFailedSwitchWhoseJournalCannotTurnLeavesItForRecovery) {
       FAIL() << "saved";
     } catch (const Killed&) {
     } catch (const FileError& e) {
-      EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("на диске нет места"), std::string::npos) << e.what();
     }
     setFileSetProbe(nullptr);
     recoverFileSet(journal());
@@ -360,7 +360,7 @@ TEST_F(FileSetTest, OneFileNeedsNoJournal) {
     FAIL() << "saved";
   } catch (const FileError& e) {
     EXPECT_NE(std::string(e.what()).find("файл настроек «" + at("main.ini").string() +
-                                         "»: " + std::strerror(EROFS)),
+                                         "»: файловая система только для чтения"),
               std::string::npos)
         << e.what();
   }

@@ -22,6 +22,20 @@ TEST_F(ElementsWindowTest, ImagesWindowAddsAndReplacesPicturesFromBitmapFiles) {
   f->Button1Click();  // refused with a message; the picture stays
   EXPECT_EQ(messages.size(), 1U);
   EXPECT_EQ(decodeBmp(decodePictureField(images().cell("Image").text)).width, 21);
+  // The system's reason comes in Russian, as everywhere else.
+  const std::pair<std::filesystem::path, const char*> unreadable[] = {
+      {dir.path() / "gone.bmp", "»: нет такого файла или папки"},
+      {dir.path(), "»: это папка, а не файл"},
+  };
+  for (const auto& [path, reason] : unreadable) {
+    chosen = QString::fromStdString(path.string());
+    f->Button1Click();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("«" + path.string() + reason), std::string::npos)
+        << messages.back();
+  }
+  EXPECT_EQ(messages.size(), 3U);
+  EXPECT_EQ(decodeBmp(decodePictureField(images().cell("Image").text)).width, 21);
   answer = true;
   f->Button3Click();
   EXPECT_EQ(questions.back(), "Вы действительно хотите удалить текущую картинку");

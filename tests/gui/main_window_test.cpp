@@ -571,6 +571,17 @@ TEST_F(GuiTest, AtStartACopyLeftByARunThatDidNotEndIsOfferedAndOpened) {
   EXPECT_EQ(files, 0);
 }
 
+// Seconds beyond what a millisecond timer holds: the copies still come, once a day.
+TEST_F(GuiTest, ARecoveryIntervalTooLongForTheTimerIsHeldToADay) {
+  testing::spit(dir.path() / "config" / "main.ini", "[Recovery]\r\nInterval=2147484\r\n");
+  TForm1 next(dir.path());
+  next.askRecover = [](const RecoveryCopy&) { return false; };
+  next.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(next.recoveryTimer()->isActive());
+  EXPECT_EQ(next.recoveryTimer()->interval(), 86400 * 1000);
+}
+
 TEST_F(GuiTest, ACopyTurnedDownIsRemoved) {
   leaveCopy(dir.path(), window->library(), {});
   {

@@ -37,6 +37,37 @@ TEST_F(GuiTest, SettingsDialogStaysOpenWhenTheFileCannotBeWritten) {
   EXPECT_EQ(messages.size(), 1U);
 }
 
+// The window system's close box and Alt+F4, while the settings file cannot be written: the
+// window stays, each time with the error; once the file can be written the close goes through.
+TEST_F(GuiTest, ClosingWhileTheSettingsCannotBeWrittenKeepsTheWindow) {
+  const auto file = dir.path() / "config" / "main.ini";
+  std::filesystem::create_directories(file / "in-the-way");
+  bool lastClosed = false;
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { lastClosed = true; });
+  ASSERT_TRUE(input::activate(window.get()));
+  const auto closeBox = [&] {
+    QCloseEvent e;
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QCoreApplication::sendEvent(window->windowHandle(), &e);
+    QCoreApplication::processEvents();
+    return e.isAccepted();
+  };
+  EXPECT_FALSE(closeBox());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find("main.ini"), std::string::npos) << messages[0];
+  input::key(window.get(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(messages.size(), 2U);
+  EXPECT_FALSE(lastClosed);
+
+  std::filesystem::remove_all(file);
+  input::key(window.get(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(messages.size(), 2U);
+}
+
 TEST_F(GuiTest, ColourSwatchesShowOnTheListGround) {
   QComboBox* box = window->Form4->ColorBox1;
   for (const char* light : {"Белый", "Светло-серый"}) {

@@ -196,7 +196,7 @@ TEST(RunLoop, RunEndsWhenTheClockReachesItsLastValue) {
     EXPECT_EQ(hooks.atEnd, 1);
     EXPECT_LT(times.size(), 50U);
     for (std::int32_t t : times) EXPECT_GE(t, 0);
-    const std::vector<std::int32_t>& trace = s.element(s.ElementCount).Trace;
+    const TraceHistory& trace = s.element(s.ElementCount).Trace;
     ASSERT_FALSE(trace.empty());
     EXPECT_LT(trace.back(), RunLoop::kEndOfTime);
     EXPECT_GE(trace.back(), RunLoop::kEndOfTime - 3);

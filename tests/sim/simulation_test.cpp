@@ -148,7 +148,8 @@ TEST_F(SimTest, ResetRenumbersPinsAndKeepsLevels) {
   e.Pins = {TPin{0, 1}, TPin{0, 3}, TPin{5, 2}};
   e.Pins[2].Value = true;
   e.Pins[2].ChangeTime = 9;
-  e.Trace = {1, 2};
+  e.Trace.push_back(1);
+  e.Trace.push_back(2);
   e.State = true;
   addNet(s, {{c, 0}, {c, 2}});
   sim.SimTime = 77;
@@ -188,7 +189,36 @@ TEST_F(SimTest, OscilloscopeRecordsEveryChange) {
   for (int t = 0; t < 12; ++t) sim.advance();
   // The inverse is high in time units 2..4 and 7..9; the scope sees each change in the
   // second step of the same unit.
-  EXPECT_EQ(s.element(osc).Trace, (std::vector<std::int32_t>{2, 5, 7, 10}));
+  const TraceHistory& trace = s.element(osc).Trace;
+  EXPECT_EQ(std::vector<std::int32_t>(trace.begin(), trace.end()),
+            (std::vector<std::int32_t>{2, 5, 7, 10}));
+}
+
+// A change every unit for ten times what a trace holds, by runs and by single units: the
+// trace stays bounded and holds the newest changes, with the count of all of them.
+TEST(Simulation, ALongRunKeepsTheNewestChangesOnly) {
+  const std::int32_t units = 10 * static_cast<std::int32_t>(TraceHistory::kKept) + 5;
+  for (const bool byRuns : {true, false}) {
+    SCOPED_TRACE(byRuns);
+    Schematic s;
+    Simulation sim{s};
+    const int gen = addGenerator(s, "Генератор1", 1, 1);
+    const int osc = addScope(s, "Осциллограф1");
+    addNet(s, {{gen, 0}, {osc, 0}});
+    sim.SimReset();
+    if (byRuns) {
+      sim.runUnits(units);
+    } else {
+      for (std::int32_t t = 0; t < units; ++t) sim.advance();
+    }
+    const TraceHistory& trace = s.element(osc).Trace;
+    EXPECT_EQ(trace.recorded(), units);
+    ASSERT_GE(trace.size(), TraceHistory::kKept);
+    EXPECT_LE(trace.size(), 2 * TraceHistory::kKept);
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+      ASSERT_EQ(trace[k], units - static_cast<std::int32_t>(trace.size() - k)) << k;
+    }
+  }
 }
 
 TEST_F(SimTest, ChipWithoutScriptLineStopsTheStepNamingIt) {

@@ -19,12 +19,8 @@ struct Result {
   std::string out;
 };
 
-// Runs korvex-cli through the shell with `redirect` after the arguments; what the command
-// leaves on its stdout is the result's text; it runs in `folder` when one is given.
-Result runShell(const std::string& args, const char* redirect, const std::string& folder = {},
-                const std::string& wrapper = {}) {
-  const std::string cmd = (folder.empty() ? "" : "cd " + folder + " && ") + wrapper +
-                          std::string(KORVEX_CLI) + " " + args + " " + redirect;
+// Runs a shell command; what it leaves on its stdout is the result's text.
+Result runCommand(const std::string& cmd) {
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf;
@@ -32,6 +28,14 @@ Result runShell(const std::string& args, const char* redirect, const std::string
   while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
   const int status = pclose(p);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Runs korvex-cli through the shell with `redirect` after the arguments; it runs in `folder`
+// when one is given, behind `wrapper` (such as "timeout 20 ") when one is given.
+Result runShell(const std::string& args, const char* redirect, const std::string& folder = {},
+                const std::string& wrapper = {}) {
+  return runCommand((folder.empty() ? "" : "cd " + folder + " && ") + wrapper +
+                    std::string(KORVEX_CLI) + " " + args + " " + redirect);
 }
 
 Result run(const std::string& args) { return runShell(args, "2>/dev/null"); }
@@ -122,6 +126,79 @@ TEST_F(CliTest, SimulatePrintsStateAndWritesAVcd) {
   // The output rises in the first step of unit 12; the oscilloscope sees it half a unit later.
   EXPECT_NE(v.find("#120\n1\""), std::string::npos);
   EXPECT_NE(v.find("#125\n1#\n1$"), std::string::npos);
+}
+
+// A generator of period 2 (one change every unit) drives five oscilloscopes.
+class LongRunTest : public testing::WorkbenchTest {
+ protected:
+  void SetUp() override {
+    WorkbenchTest::SetUp();
+    bench->addSpecialNode(ElementKind::Generator);
+    for (int n = 0; n < 5; ++n) bench->addSpecialNode(ElementKind::Oscilloscope);
+    auto& s = inside(*bench).schematic;
+    const int gen = place("Генератор1");
+    s.element(gen).TimeHL = 1;
+    s.element(gen).TimeLH = 1;
+    TConns net{{gen, 0}};
+    for (int n = 1; n <= 5; ++n) {
+      const int osc = place("Осциллограф" + std::to_string(n));
+      s.element(osc).X = 20;
+      s.element(osc).Y = 8 * n;
+      net.push_back({osc, 0});
+    }
+    s.NetList = {net};
+    s.changed();
+    file = (dir.path() / "scopes5.tsv").string();
+    bench->saveSchematic(file);
+    bases = " --bases " + (dir.path() / "bases").string();
+  }
+  std::string file, bases;
+};
+
+// Far more changes than a trace holds: every one is printed, streamed, in the same format;
+// the short run's lines are the long run's beginning.
+TEST_F(LongRunTest, SimulatePrintsEveryChangeOfARunLongerThanTheHistory) {
+  const long units = 3 * static_cast<long>(TraceHistory::kKept) + 77;
+  const Result r = run("simulate " + file + " --time " + std::to_string(units) + bases);
+  ASSERT_EQ(r.code, 0);
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 1U + 6U + 1U);
+  EXPECT_EQ(l[0], "SimTime " + std::to_string(units));
+  const Result brief = run("simulate " + file + " --time 5" + bases);
+  ASSERT_EQ(brief.code, 0);
+  const auto b = lines(brief.out);
+  ASSERT_EQ(b.size(), l.size());
+  for (int n = 1; n <= 5; ++n) {
+    const std::string& line = l[static_cast<std::size_t>(1 + n)];
+    const std::string head = std::to_string(1 + n) + " Осциллограф" + std::to_string(n) + " state=";
+    ASSERT_EQ(line.rfind(head, 0), 0U) << line.substr(0, 80);
+    std::string expected = " trace=";
+    for (long t = 0; t < units; ++t) expected += (t ? "," : "") + std::to_string(t);
+    EXPECT_EQ(line.substr(line.find(" trace=")), expected) << n;
+    const std::string& shortLine = b[static_cast<std::size_t>(1 + n)];
+    EXPECT_EQ(shortLine.substr(shortLine.find(" trace=")), " trace=0,1,2,3,4");
+  }
+}
+
+// Three million units print 114 MB; the run and its output fit in 100 MB of address space.
+TEST_F(LongRunTest, ALongRunsMemoryDoesNotGrowWithItsLength) {
+  const Result r =
+      runCommand("(ulimit -v 100000; " + std::string(KORVEX_CLI) + " simulate " + file +
+                 " --time 3000000" + bases + " 2>&1; echo \" exit=$?\") | tail -c 60");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find(",2999998,2999999\nnet 0 level="), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" exit=0\n"), std::string::npos) << r.out;
+}
+
+// A full disk under stdout was a silent success.
+TEST_F(CliTest, AnOutputThatCannotBeWrittenIsAnError) {
+  for (const std::string& args :
+       {"simulate " + file + " --time 30", "route " + file, std::string("library")}) {
+    SCOPED_TRACE(args);
+    const Result r = runShell(args + bases, "2>&1 >/dev/full");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "korvex-cli: Не удалось записать вывод: на диске нет места\n");
+  }
 }
 
 TEST_F(CliTest, ErrorsExitNonZeroAndWriteNothing) {

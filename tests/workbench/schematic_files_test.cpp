@@ -347,7 +347,7 @@ TEST_F(FilesTest, AThirdFileThatCannotBeReplacedLeavesThePreviousThreeAndNamesIt
     FAIL() << "saved";
   } catch (const FileError& e) {
     const std::string msg = e.what();
-    EXPECT_NE(msg.find("«" + file("lock.csv").string() + "»: " + std::strerror(EISDIR)),
+    EXPECT_NE(msg.find("«" + file("lock.csv").string() + "»: это папка, а не файл"),
               std::string::npos)
         << msg;
   }

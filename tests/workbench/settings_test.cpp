@@ -150,6 +150,23 @@ TEST(Settings, RecoveryIntervalIsReadButNeverWritten) {
   EXPECT_EQ(slurp(file).find("Interval"), std::string::npos);
 }
 
+// Seconds times 1000 must fit a 32-bit timer; none or a negative count would never tick.
+TEST(Settings, RecoveryIntervalIsHeldBetweenASecondAndADay) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "main.ini";
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"3", 3}, {"86400", 86400}, {"86401", 86400},   {"2147484", 86400}, {"$FFFFFFFF", 86400},
+      {"0", 1}, {"-5", 1},        {"-2147483648", 1}, {"soon", 120},
+  };
+  for (const auto& [text, seconds] : cases) {
+    SCOPED_TRACE(text);
+    testing::spit(file, std::string("[Recovery]\r\nInterval=") + text + "\r\n");
+    Settings s;
+    s.InitCfg(file);
+    EXPECT_EQ(s.RecoveryInterval, seconds);
+  }
+}
+
 TEST(Settings, UnwritableFileIsAnErrorNamingIt) {
   testing::TempDir dir;
   const auto blocker = dir.path() / "config";
@@ -182,7 +199,7 @@ TEST(Settings, AFailedSaveKeepsThePreviousFileAndSaysWhy) {
       EXPECT_NE(std::string(e.what()).find("файл настроек «" + file.string() + "»"),
                 std::string::npos)
           << e.what();
-      EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("на диске нет места"), std::string::npos) << e.what();
     }
     setFileSetProbe(nullptr);
     EXPECT_EQ(slurp(file), before);

@@ -1,6 +1,5 @@
 #include "gui/library_windows/element_images_window.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,8 +9,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "base/bmp.h"
+#include "base/file_io.h"
 #include "gui/common/qt_pictures.h"
 #include "gui/library_windows/window_helpers.h"
 
@@ -78,13 +79,13 @@ void TForm5::showEvent(QShowEvent* e) {
 }
 
 bool TForm5::loadPicture(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    prompts_.message("Ошибка", "Не удалось открыть файл «" + file + "»: " + f.errorString());
+  std::string data;
+  try {
+    data = readWholeFile(std::filesystem::path(file.toStdString()));
+  } catch (const std::exception& e) {
+    prompts_.message("Ошибка", QString::fromStdString(e.what()));
     return false;
   }
-  const QByteArray bytes = f.readAll();
-  const std::string data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   Table& t = library_.images;
   try {
     decodeBmp(data);

@@ -530,7 +530,7 @@ void TForm1::startRecovery() {
     recovery_.reset();  // no recovery copies where none can be written
     return;
   }
-  recoveryTimer_->start(std::max(1, wb_->options().RecoveryInterval) * 1000);
+  recoveryTimer_->start(wb_->options().RecoveryInterval * 1000);
   QTimer::singleShot(0, this, &TForm1::offerRecovery);
 }
 
@@ -593,7 +593,10 @@ void TForm1::closeEvent(QCloseEvent* e) {
   try {
     wb_->saveSettings(configFile());
   } catch (const std::exception& ex) {
+    // The settings would be lost: the window stays, as the settings dialog's OK does.
     message("Ошибка", QString::fromStdString(ex.what()));
+    e->ignore();
+    return;
   }
   wb_->requestStop();
   e->accept();

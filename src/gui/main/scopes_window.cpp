@@ -42,7 +42,7 @@ ScopePanel::ScopePanel(QWidget* parent, int channel) : QWidget(parent) {
   hide();
 }
 
-void ScopePanel::plot(const std::vector<std::int32_t>& trace, std::int32_t simTime) {
+void ScopePanel::plot(const TraceHistory& trace, std::int32_t simTime) {
   const int w = Image->width();
   QPixmap pm(w, 40);
   pm.fill(Qt::white);
@@ -136,7 +136,7 @@ void TForm17::plotChannels(std::int32_t simTime) {
     ScopePanel* p = panels[static_cast<std::size_t>(n)];
     if (!p->isVisible()) continue;
     const int e = schematic_.ScopeSlots[static_cast<std::size_t>(n)];
-    static const std::vector<std::int32_t> kNone;
+    static const TraceHistory kNone;
     p->plot(schematic_.validElement(e) ? schematic_.element(e).Trace : kNone, simTime);
   }
 }

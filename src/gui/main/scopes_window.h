@@ -14,7 +14,7 @@ class ScopePanel : public QWidget {
  public:
   ScopePanel(QWidget* parent, int channel);
   QLabel* Image;  // the plot, 321 x 40
-  void plot(const std::vector<std::int32_t>& trace, std::int32_t simTime);
+  void plot(const TraceHistory& trace, std::int32_t simTime);
 };
 
 // TForm17: the oscilloscopes: a ticked list of channels and one strip per ticked channel.
