@@ -16,18 +16,6 @@ namespace {
 
 using namespace korvex::testing;
 
-void expectSame(const Schematic& a, const Schematic& b, const std::vector<std::uint8_t>& la,
-                const std::vector<std::uint8_t>& lb, const std::string& where) {
-  ASSERT_EQ(la, lb) << where;
-  for (int i = 1; i <= a.ElementCount; ++i) {
-    const TElement& x = a.element(i);
-    const TElement& y = b.element(i);
-    ASSERT_EQ(x.State, y.State) << "element " << i << " " << where;
-    ASSERT_EQ(x.Trace, y.Trace) << "element " << i << " " << where;
-    ASSERT_EQ(x.Pins, y.Pins) << "element " << i << " " << where;
-  }
-}
-
 class StepMatchesReference : public ::testing::TestWithParam<bool> {};
 
 TEST_P(StepMatchesReference, StepByStepWithTogglesResetsAndEdits) {

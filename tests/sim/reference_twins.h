@@ -1,6 +1,8 @@
 #pragma once
 
 // Random circuits, and a schematic under test beside its twin stepped by the reference.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -77,12 +79,30 @@ inline void buildRandomCircuit(Schematic& s, std::mt19937& rng, bool randomFunct
   }
 }
 
+inline void expectSame(const Schematic& a, const Schematic& b, const std::vector<std::uint8_t>& la,
+                       const std::vector<std::uint8_t>& lb, const std::string& where) {
+  ASSERT_EQ(la, lb) << where;
+  for (int i = 1; i <= a.ElementCount; ++i) {
+    const TElement& x = a.element(i);
+    const TElement& y = b.element(i);
+    ASSERT_EQ(x.State, y.State) << "element " << i << " " << where;
+    ASSERT_EQ(x.Trace, y.Trace) << "element " << i << " " << where;
+    ASSERT_EQ(x.Pins, y.Pins) << "element " << i << " " << where;
+  }
+}
+
 // The schematic under test and its twin stepped by the reference, edited alike.
 struct Twins {
-  explicit Twins(std::uint32_t seed, bool randomFunctions) {
-    std::mt19937 build1(seed), build2(seed);
-    buildRandomCircuit(*fast, build1, randomFunctions);
-    buildRandomCircuit(*slow, build2, randomFunctions);
+  explicit Twins(std::uint32_t seed, bool randomFunctions)
+      : Twins([&](Schematic& s) {
+          std::mt19937 rng(seed);
+          buildRandomCircuit(s, rng, randomFunctions);
+        }) {}
+  // Both schematics built by `build`.
+  template <typename Build>
+  explicit Twins(Build&& build) {
+    build(*fast);
+    build(*slow);
     sim.SimReset();
     resetOnly.SimReset();
     levels = resetOnly.NetLevels;
