@@ -117,6 +117,36 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
   }
 }
 
+// Twenty thousand gates: unit by unit, then runs that jump, each against the rules.
+TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
+  constexpr int kGates = 20000;
+  Twins w(
+      [](Schematic& s) {
+        std::mt19937 rng(20000);
+        buildLargeRandomCircuit(s, rng, kGates);
+      },
+      kGates + kGates / 20);
+  ASSERT_GE(w.fast->ElementCount, kGates);
+  std::mt19937 rng(3);
+  for (int step = 0; step < 120; ++step) {
+    w.sim.SimStep();
+    referenceStep(*w.slow, w.levels, w.now);
+    if (step % 2 == 1) w.sim.SimTime = ++w.now;
+  }
+  expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "after stepping");
+  for (int run = 0; run < 6; ++run) {
+    if (run == 3) {
+      for (int e = 1; e <= w.fast->ElementCount; ++e) w.toggle(e);
+    }
+    const auto units = std::uniform_int_distribution<int>(10, 60)(rng);
+    ASSERT_EQ(w.sim.runUnits(units), units);
+    w.referenceUnits(units);
+    ASSERT_EQ(w.sim.SimTime, w.now);
+    expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "run " + std::to_string(run));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Functions, StepMatchesReference, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("RandomFunctions")
