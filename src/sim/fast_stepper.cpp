@@ -768,6 +768,7 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
           sim.SimTime = low32(target);
           done += target - next;
           allowance -= target - next;
+          if (options.jumped) *options.jumped += target - next;
           if (allowance <= 0 && options.budget && done < units)
             allowance = options.budget->moreUnits(done);
           continue;

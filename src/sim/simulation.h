@@ -50,6 +50,8 @@ struct RunOptions {
   // once, at the end of the run, instead of at every step.
   bool showEveryStep = true;
   UnitBudget* budget = nullptr;
+  // When set, the units jumped over are added to it.
+  std::int64_t* jumped = nullptr;
 };
 
 // "Время: " followed by the time in decimal.
