@@ -203,6 +203,8 @@ class Workbench {
   void deleteNet(int n);
   // A switch's double-click: toggles it and shows the other picture.
   void toggleSwitch(int e);
+  // After a reset: every indicator and switch picture shows the level it has now.
+  void showResetLevels();
   // The generator's high and low periods as typed: a text that is no whole number ends the
   // update there, keeping what was stored.
   void setGeneratorPeriods(int e, const std::string& high, const std::string& low);

@@ -665,5 +665,58 @@ TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) 
   EXPECT_TRUE(messages.empty());
 }
 
+// A reset sends every switch and indicator back to low: their pictures say so at the start of
+// the next run and after placing, whatever the last run showed.
+TEST_F(EditorTest, PicturesShowTheLevelsAfterEveryReset) {
+  Workbench& wb = window->workbench();
+  auto& model = inside(wb).schematic;
+  model.NetList = {{{1, 0}, {2, 0}}};  // switch to indicator
+  model.changed();
+  window->Form15->TrackBar1->setValue(0);
+  const Bitmap switchOff = model.element(1).Image->Picture;
+  const Bitmap lampLow = model.element(2).Image->Picture;
+  QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
+  ASSERT_TRUE(model.element(1).State);
+  const Bitmap switchOn = model.element(1).Image->Picture;
+  ASSERT_NE(switchOn, switchOff);
+
+  const auto runFor = [&](int ms, auto during) {
+    QTimer::singleShot(ms, [&] {
+      during();
+      QTest::mouseClick(toolButton(window.get(), window->actStop), Qt::LeftButton);
+    });
+    QTest::mouseClick(toolButton(window.get(), window->actRun), Qt::LeftButton);
+  };
+  // The first run resets the switch too: it is toggled on again while running.
+  Bitmap switchWhileRunning;
+  QTimer::singleShot(100, [&] {
+    switchWhileRunning = model.element(1).Image->Picture;
+    QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
+  });
+  runFor(300, [] {});
+  EXPECT_EQ(switchWhileRunning, switchOff);
+  EXPECT_EQ(model.element(1).Image->Picture, switchOn);
+  ASSERT_NE(model.element(2).Image->Picture, lampLow);  // the lamp lit
+
+  Bitmap lampAtStart, switchAtStart;
+  runFor(100, [&] {
+    switchAtStart = model.element(1).Image->Picture;
+    lampAtStart = model.element(2).Image->Picture;
+  });
+  EXPECT_EQ(switchAtStart, switchOff);
+  EXPECT_EQ(lampAtStart, lampLow);
+  EXPECT_FALSE(model.element(1).State);
+
+  // Placing resets as well; a selected switch keeps its highlight on the new picture.
+  QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
+  model.Select(model.element(1));
+  Bitmap offSelected = switchOff;
+  applyHighlight(offSelected, offSelected.height * wb.gridStep() / 10);
+  wb.addSpecialNode(ElementKind::Indicator);
+  doubleClick("Индикатор2");
+  EXPECT_TRUE(model.element(1).Selected);
+  EXPECT_EQ(model.element(1).Image->Picture, offSelected);
+}
+
 }  // namespace
 }  // namespace korvex

@@ -621,7 +621,7 @@ void TForm1::runStarted() {
   actPause->setEnabled(true);
 }
 
-void TForm1::runReset() {}
+void TForm1::runReset() { Frame21->syncPictures(); }
 
 void TForm1::runEnded() {
   actRun->setEnabled(true);
