@@ -139,7 +139,7 @@ void writeRecent(const std::vector<std::string>& files, const std::filesystem::p
 
 }  // namespace
 
-const std::array<Settings::Entry, 8> Settings::kEntries{{
+const std::array<Settings::Entry, 10> Settings::kEntries{{
     {"Colors", "Desktop", &Settings::Desktop, nullptr, 16777215, true},
     {"Colors", "Grid", &Settings::Grid, nullptr, 0, true},
     {"Selection", "Full", nullptr, &Settings::Full, 0, true},
@@ -148,6 +148,8 @@ const std::array<Settings::Entry, 8> Settings::kEntries{{
     {"Selection", "Sel_conn", nullptr, &Settings::SelConn, 1, true},
     {"Main", "LockBases", nullptr, &Settings::LockBases, 1, false},
     {"Recovery", "Interval", &Settings::RecoveryInterval, nullptr, 120, false},
+    {"Simulation", "TimeScale", &Settings::TimeScale, nullptr, 100, true, 0, 1000},
+    {"Navigator", "Width", &Settings::NavigatorWidth, nullptr, 150, true, 150, 1000},
 }};
 
 const Settings::Entry& Settings::entry(std::string_view section, std::string_view key) {
@@ -174,7 +176,7 @@ void Settings::InitCfg(const std::filesystem::path& file) {
   const Ini ini = Ini::read(file);
   for (const Entry& e : kEntries) {
     const auto v = ini.integer(e.section, e.key);
-    e.set(*this, v ? *v : e.byDefault);
+    e.set(*this, v ? std::clamp(*v, e.lowest, e.highest) : e.byDefault);
   }
   RecentFiles = readRecent(ini);
 }

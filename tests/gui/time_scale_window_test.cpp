@@ -1,4 +1,5 @@
 #include "gui/gui_fixture.h"
+#include "support/file_util.h"
 
 namespace korvex {
 namespace {
@@ -36,6 +37,39 @@ TEST_F(GuiTest, TimeScaleWindowComesToTheFieldCornerOnEveryActivationAndEscPutsT
   EXPECT_FALSE(window->actTimeScale->isChecked());
   window->actTimeScale->setChecked(true);  // and it comes back with the button
   EXPECT_TRUE(f->isVisible());
+}
+
+// The scale moved with the keyboard is in the settings file after the window closes, and the
+// next start takes it; a number out of range in the file reads as the nearer bound.
+TEST_F(GuiTest, TimeScaleIsKeptInTheSettingsFile) {
+  window->actTimeScale->setChecked(true);
+  TForm15* f = window->Form15;
+  ASSERT_TRUE(input::activate(f));
+  f->TrackBar1->setFocus();
+  for (int i = 0; i < 3; ++i) input::key(f, Qt::Key_PageDown);  // 100 less each time
+  const int chosen = f->TrackBar1->value();
+  ASSERT_LT(chosen, 100);
+  window->close();
+  const auto ini = foldersBeside(dir.path()).settingsFile;
+  EXPECT_NE(testing::slurp(ini).find("[Simulation]\r\nTimeScale=" + std::to_string(chosen)),
+            std::string::npos);
+
+  const auto restart = [&] {
+    window.reset();
+    window = std::make_unique<TForm1>(dir.path());
+    window->askRecover = [](const RecoveryCopy&) { return false; };
+    window->show();
+    QCoreApplication::processEvents();
+  };
+  restart();
+  EXPECT_EQ(window->Form15->TrackBar1->value(), chosen);
+  EXPECT_EQ(window->timeScale(), chosen);
+
+  for (const auto& [text, read] : {std::pair{"5000", 1000}, {"-3", 0}, {"x", 100}}) {
+    testing::spit(ini, std::string("[Simulation]\r\nTimeScale=") + text + "\r\n");
+    restart();
+    EXPECT_EQ(window->timeScale(), read) << text;
+  }
 }
 
 }  // namespace

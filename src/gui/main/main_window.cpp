@@ -210,6 +210,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Form13->message = Form14->message = prompts.message;
   Form15 = new TForm15(this);
   Form15->onClose = [this] { actTimeScale->setChecked(false); };
+  connect(Form15->TrackBar1, &QSlider::valueChanged, this,
+          [this](int v) { wb_->changeSetting(Settings::entry("Simulation", "TimeScale"), v); });
   // Over the top-left corner of the field.
   Form15->corner = [this] { return Frame21->mapToGlobal(QPoint(10, 45)); };
   Form16 = new TForm16(this);
@@ -507,6 +509,7 @@ void TForm1::showEvent(QShowEvent* e) {
   if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
   // FormShow: the settings are in force before the field is first drawn.
   wb_->loadSettings(configFile());
+  Form15->TrackBar1->setValue(wb_->options().TimeScale);
   // With the lock off, the database windows that exist can be opened; not over bases that
   // were reported damaged or read-only at start.
   const bool editable = !wb_->options().LockBases && startupErrors_.empty();
