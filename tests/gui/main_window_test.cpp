@@ -718,5 +718,46 @@ TEST_F(EditorTest, PicturesShowTheLevelsAfterEveryReset) {
   EXPECT_EQ(model.element(1).Image->Picture, offSelected);
 }
 
+// The time scale and the oscilloscopes stay on top, but give way to every modal dialog while it
+// is up, whoever opened it, and come back on top after it.
+TEST_F(EditorTest, SecondaryWindowsGiveWayToModalDialogs) {
+  Workbench& wb = window->workbench();
+  wb.addSpecialNode(ElementKind::Oscilloscope);
+  doubleClick("Осциллограф1");
+  window->N15Click();
+  window->actTimeScale->setChecked(true);
+  const std::vector<QWidget*> secondary{window->Form15, window->Form17};
+  const auto onTop = [&] {
+    int n = 0;
+    for (QWidget* w : secondary) {
+      EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+      n += (w->windowHandle()->flags() & Qt::WindowStaysOnTopHint) ? 1 : 0;
+    }
+    return n;
+  };
+  ASSERT_EQ(onTop(), 2);
+  window->runGeneratorDialog = [](TForm16* f) { return f->exec(); };
+  const std::pair<const char*, std::function<void()>> openers[] = {
+      {"VCD file",
+       [&] { QTest::mouseClick(toolButton(window.get(), window->actVcd), Qt::LeftButton); }},
+      {"export", [&] { window->actExport->trigger(); }},
+      {"generator", [&] { QTest::mouseDClick(picture(3), Qt::LeftButton, {}, QPoint(10, 3)); }},
+  };
+  for (const auto& [name, open] : openers) {
+    QWidget* modal = nullptr;
+    int onTopMeanwhile = -1;
+    QTimer::singleShot(100, [&] {
+      modal = QApplication::activeModalWidget();
+      onTopMeanwhile = onTop();
+      if (modal) input::key(modal, Qt::Key_Escape);
+    });
+    open();
+    EXPECT_NE(modal, nullptr) << name;
+    EXPECT_EQ(onTopMeanwhile, 0) << name;
+    EXPECT_EQ(onTop(), 2) << name;
+  }
+  EXPECT_FALSE(window->actVcd->isChecked());
+}
+
 }  // namespace
 }  // namespace korvex

@@ -217,6 +217,9 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->model());
+  onTop = new OnTopWindows(this);
+  onTop->add(Form15);
+  onTop->add(Form17);
   exportDialog = new ExportDialog(this, documents);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "gui/common/on_top_windows.h"
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_view.h"
 #include "gui/editor/generator_dialog.h"
@@ -149,6 +150,7 @@ class TForm1 : public QMainWindow,
   Prompts prompts;
   TForm16* Form16;
   TForm17* Form17;
+  OnTopWindows* onTop;  // the time scale and the oscilloscopes, under any modal dialog
   ExportDialog* exportDialog;
   QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
