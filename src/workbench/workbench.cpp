@@ -140,7 +140,16 @@ void Workbench::selectInBand(TPoint anchor, TPoint end, bool full) {
 }
 
 std::vector<int> Workbench::dragSelection(int pressed, int dx, int dy) {
-  return korvex::dragSelection(schematic_, pressed, dx, dy, gridStep_);
+  if (!dragged_) {
+    dragOrigins_.clear();
+    for (int k = 1; k <= schematic_.ElementCount; ++k) {
+      const TElement& e = schematic_.element(k);
+      if (e.Selected) dragOrigins_.push_back({k, GridCell{e.X, e.Y}});
+    }
+  }
+  std::vector<int> moved = korvex::dragSelection(schematic_, pressed, dx, dy, gridStep_);
+  if (!moved.empty()) dragged_ = true;
+  return moved;
 }
 
 void Workbench::setPicture(int e, Bitmap picture) {
