@@ -1,3 +1,5 @@
+#include <QToolBar>
+
 #include "gui/gui_fixture.h"
 #include "support/file_util.h"
 
@@ -70,6 +72,23 @@ TEST_F(GuiTest, TimeScaleIsKeptInTheSettingsFile) {
     restart();
     EXPECT_EQ(window->timeScale(), read) << text;
   }
+}
+
+// The tool button opens the window active: Esc typed right after closes it and puts the
+// button up; the main window is active again then.
+TEST_F(GuiTest, TimeScaleButtonOpensTheWindowActive) {
+  ASSERT_TRUE(input::activate(window.get()));
+  QWidget* button = window->findChild<QToolBar*>("ToolBar1")->widgetForAction(window->actTimeScale);
+  QTest::mouseClick(button, Qt::LeftButton);
+  TForm15* f = window->Form15;
+  ASSERT_TRUE(f->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([f] { return QGuiApplication::focusWindow() == f->windowHandle(); }));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_FALSE(window->actTimeScale->isChecked());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <csignal>
 
+#include "gui/common/questions.h"
 #include "workbench/notes.h"
 
 namespace korvex {
@@ -193,9 +194,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
   Form4->message = prompts.message;
   prompts.ask = [this](const QString& caption, const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
-                                 caption, text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return askYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption,
+                    text);
   };
   Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
   const QString documents = QString::fromStdString(folders_.documents.string());
@@ -686,10 +686,13 @@ void TForm1::ToolButton9Click(bool down) {
   if (down) {
     Form15->move(Form15->corner());
     Form15->show();
+    // Active at once, so that the keys typed next (Esc, a number) reach it.
+    Form15->raise();
+    Form15->activateWindow();
   } else {
     Form15->hide();
+    activateWindow();
   }
-  activateWindow();
 }
 
 void TForm1::scopeSlotCleared(int) {
