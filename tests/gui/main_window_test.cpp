@@ -1,6 +1,8 @@
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <sstream>
 
 #include "base/file_set.h"
@@ -159,6 +161,77 @@ TEST_F(GuiTest, NavigatorCollapsesAndExpandsByClicks) {
     EXPECT_GT(window->TreeView1->width(), 100);
     EXPECT_TRUE(window->findChild<QWidget*>("Button3")->isVisible());
   }
+}
+
+// The navigator's right edge dragged with the mouse widens it; the width is kept in the
+// settings file, comes back after collapsing and at the next start.
+TEST_F(GuiTest, NavigatorWidensByItsEdgeAndKeepsTheWidth) {
+  QWidget* nav = window->navigatorPanel;
+  ASSERT_EQ(nav->width(), 150);
+  QWidget* edge = window->navigatorEdge;
+  ASSERT_TRUE(edge->isVisible());
+  EXPECT_EQ(edge->mapTo(nav, QPoint(0, 0)).x() + edge->width(), 150);
+  const QPoint start = edge->mapTo(window.get(), edge->rect().center());
+  input::mouse(window.get(), start, QEvent::MouseButtonPress, Qt::LeftButton, {}, 1000);
+  for (int dx = 20; dx <= 120; dx += 20) {
+    input::mouse(window.get(), start + QPoint(dx, 3), QEvent::MouseMove, Qt::NoButton);
+  }
+  input::mouse(window.get(), start + QPoint(120, 3), QEvent::MouseButtonRelease, Qt::LeftButton);
+  EXPECT_EQ(nav->width(), 270);
+  // Never narrower than at first.
+  const QPoint now = edge->mapTo(window.get(), edge->rect().center());
+  input::mouse(window.get(), now, QEvent::MouseButtonPress, Qt::LeftButton, {}, 1000);
+  input::mouse(window.get(), now - QPoint(200, 0), QEvent::MouseMove, Qt::NoButton);
+  EXPECT_EQ(nav->width(), 150);
+  input::mouse(window.get(), now, QEvent::MouseMove, Qt::NoButton);
+  input::mouse(window.get(), now, QEvent::MouseButtonRelease, Qt::LeftButton);
+  EXPECT_EQ(nav->width(), 270);
+
+  auto* header = window->findChild<QWidget*>("Panel3");
+  input::click(header, header->rect().center());
+  EXPECT_EQ(nav->width(), 15);
+  EXPECT_FALSE(edge->isVisible());
+  input::click(window->Panel4, window->Panel4->rect().center());
+  EXPECT_EQ(nav->width(), 270);
+  EXPECT_TRUE(edge->isVisible());
+
+  window->close();
+  window.reset();
+  window = std::make_unique<TForm1>(dir.path());
+  window->askRecover = [](const RecoveryCopy&) { return false; };
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->navigatorPanel->width(), 270);
+}
+
+// A name cut by the panel's edge shows whole in a tip; one that fits has none.
+TEST_F(GuiTest, ANavigatorNameThatDoesNotFitShowsInATip) {
+  Workbench& wb = window->workbench();
+  window->library().findChip("К155ЛА3");
+  wb.addCurrentChip();
+  wb.addSpecialNode(ElementKind::Oscilloscope);
+  QCoreApplication::processEvents();
+  QTreeView* tree = window->TreeView1;
+  const QModelIndex chip = tree->model()->index(0, 0);
+  const QModelIndex special = tree->model()->index(1, 0);
+  const QModelIndex scope = tree->model()->index(0, 0, special);
+  ASSERT_EQ(scope.data().toString().toStdString(), "Осциллограф1");
+  const auto tip = [&](const QModelIndex& i) {
+    if (QToolTip::isVisible()) {
+      QToolTip::hideText();
+      EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    }
+    const QPoint at = tree->visualRect(i).center();
+    QHelpEvent e(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &e);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  ASSERT_GE(tree->visualRect(scope).right(), tree->viewport()->width());
+  EXPECT_EQ(tip(scope), "Осциллограф1");
+  EXPECT_EQ(tip(chip), "");
+  window->navigatorPanel->setFixedWidth(400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tip(scope), "");
 }
 
 // A damaged element file naming 400 elements the tree does not have.

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -21,9 +23,11 @@
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -69,6 +73,79 @@ class ClickPanel : public QLabel {
 
  private:
   std::function<void()> onClick_;
+};
+
+// The right edge of the navigator panel, dragged to widen or narrow it.
+class EdgeGrip : public QWidget {
+ public:
+  static constexpr int kWidth = 9;
+  EdgeGrip(QWidget* panel, std::function<void(int)> onWidth, std::function<void()> onDone)
+      : QWidget(panel), onWidth_(std::move(onWidth)), onDone_(std::move(onDone)) {
+    setObjectName("NavigatorEdge");
+    setCursor(Qt::SizeHorCursor);
+    panel->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::Resize) {
+      const QWidget* panel = parentWidget();
+      setGeometry(panel->width() - kWidth, 0, kWidth, panel->height());
+      raise();
+    }
+    return false;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    pressX_ = e->globalPosition().toPoint().x();
+    pressWidth_ = parentWidget()->width();
+    dragging_ = true;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_) onWidth_(pressWidth_ + e->globalPosition().toPoint().x() - pressX_);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !std::exchange(dragging_, false)) return;
+    onDone_();
+  }
+
+ private:
+  std::function<void(int)> onWidth_;
+  std::function<void()> onDone_;
+  bool dragging_ = false;
+  int pressX_ = 0, pressWidth_ = 0;
+};
+
+// A name that the tree shows cut, by the panel's edge or scrolled off, shows whole in a tip.
+class CutNameTips : public QObject {
+ public:
+  explicit CutNameTips(QTreeView* tree) : QObject(tree), tree_(tree) {
+    tree->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QModelIndex i = tree_->indexAt(help->pos());
+    const QRect shown = tree_->visualRect(i);
+    QStyleOptionViewItem option;
+    option.initFrom(tree_);
+    option.font = tree_->font();
+    option.decorationSize = tree_->iconSize();
+    const int need = i.isValid() ? tree_->itemDelegate()->sizeHint(option, i).width() : 0;
+    const bool cut =
+        i.isValid() && (shown.left() < 0 || shown.left() + need > tree_->viewport()->width());
+    if (cut) {
+      QToolTip::showText(help->globalPos(), i.data().toString(), tree_->viewport(), shown);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  QTreeView* tree_;
 };
 
 // The cells of the field that the scrolled view shows.
@@ -333,6 +410,15 @@ void TForm1::buildNavigator(QWidget* parent) {
   Label1 = new QLabel("Label1", navigatorPanel);
   Label1->setObjectName("Label1");
   col->addWidget(Label1);
+  new CutNameTips(TreeView1);
+  navigatorEdge = new EdgeGrip(
+      navigatorPanel,
+      [this](int w) {
+        navigatorPanel->setFixedWidth(std::clamp(w, kNavigatorWide, widestNavigator()));
+      },
+      [this] {
+        wb_->changeSetting(Settings::entry("Navigator", "Width"), navigatorPanel->width());
+      });
 
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
     if (parent.isValid()) TreeView1->expand(parent);
@@ -513,6 +599,7 @@ void TForm1::showEvent(QShowEvent* e) {
   // FormShow: the settings are in force before the field is first drawn.
   wb_->loadSettings(configFile());
   Form15->TrackBar1->setValue(wb_->options().TimeScale);
+  navigatorPanel->setFixedWidth(std::min(wb_->options().NavigatorWidth, widestNavigator()));
   // With the lock off, the database windows that exist can be opened; not over bases that
   // were reported damaged or read-only at start.
   const bool editable = !wb_->options().LockBases && startupErrors_.empty();
@@ -849,9 +936,15 @@ void TForm1::addSpecial(ElementKind kind) {
   TreeView1->expandAll();
 }
 
+int TForm1::widestNavigator() const {
+  // The field keeps room of its own.
+  return std::max(kNavigatorWide, std::min(1000, width() - 200));
+}
+
 void TForm1::Panel3Click() {
   // Narrowed one pixel at a time, so that the panel is seen sliding.
-  for (int w = kNavigatorWide - 1; w >= kNavigatorNarrow; --w) {
+  navigatorEdge->hide();
+  for (int w = navigatorPanel->width() - 1; w >= kNavigatorNarrow; --w) {
     navigatorPanel->setFixedWidth(w);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
@@ -864,12 +957,14 @@ void TForm1::Panel3Click() {
 }
 
 void TForm1::Panel4Click() {
-  for (int w = kNavigatorNarrow + 1; w <= kNavigatorWide; ++w) {
+  const int wide = std::min(wb_->options().NavigatorWidth, widestNavigator());
+  for (int w = kNavigatorNarrow + 1; w <= wide; ++w) {
     navigatorPanel->setFixedWidth(w);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
   }
   Panel4->hide();
+  navigatorEdge->show();
   navigatorPanel->layout()->setContentsMargins(0, 0, 9, 2);
   findChild<QWidget*>("Panel3")->show();
 }

@@ -129,7 +129,8 @@ class TForm1 : public QMainWindow,
   QLabel* Label1;
   QComboBox* ComboBox1;
   QWidget* navigatorPanel;
-  QWidget* Panel4;  // ">"
+  QWidget* Panel4;         // ">"
+  QWidget* navigatorEdge;  // dragged to widen the navigator
   FieldView* Frame21;
   QLabel* statusTime;
   QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
@@ -174,6 +175,7 @@ class TForm1 : public QMainWindow,
   void buildMenus();
   void buildToolBar();
   void buildNavigator(QWidget* parent);
+  int widestNavigator() const;
   std::filesystem::path configFile() const { return folders_.settingsFile; }
 
   AppFolders folders_;
