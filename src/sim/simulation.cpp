@@ -28,6 +28,7 @@ void Simulation::SimReset() {
     }
   }
   stepper_->reset();
+  if (afterReset) afterReset();
 }
 
 void Simulation::SimStep() { stepper_->stepOnce(*this); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ class Simulation {
   const Schematic& schematic() const { return schematic_; }
 
   void SimReset();
+  // Run at the end of every SimReset, once the levels are back at their start.
+  std::function<void()> afterReset;
 
   // One step: status text, nets to inputs, elements, outputs to nets. Throws SimError for
   // a chip whose script has no line; the elements before it have then made their step.

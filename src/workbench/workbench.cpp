@@ -103,7 +103,24 @@ std::string describePin(const Schematic& schematic, int element, int pin, bool r
 }
 
 Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
-    : library_(library), pictures_(pictures) {}
+    : library_(library), pictures_(pictures) {
+  sim_.afterReset = [this] { showResetLevels(); };
+}
+
+void Workbench::showResetLevels() {
+  if (!pictures_) return;
+  for (int i = 1; i <= schematic_.ElementCount; ++i) {
+    TElement& e = schematic_.element(i);
+    const SimRole role = kindInfo(e.kind()).role;
+    if (!e.Image || (role != SimRole::Lamp && role != SimRole::Level)) continue;
+    e.Image->Picture = pictures_->special(e.kind(), e.State);
+    // The new bitmap has no highlight yet; a selected element keeps its look.
+    if (e.Selected) {
+      e.Selected = false;
+      schematic_.Select(e);
+    }
+  }
+}
 
 void Workbench::reroute() {
   schematic_.RebuildNetPoints();
@@ -123,7 +140,16 @@ void Workbench::selectInBand(TPoint anchor, TPoint end, bool full) {
 }
 
 std::vector<int> Workbench::dragSelection(int pressed, int dx, int dy) {
-  return korvex::dragSelection(schematic_, pressed, dx, dy, gridStep_);
+  if (!dragged_) {
+    dragOrigins_.clear();
+    for (int k = 1; k <= schematic_.ElementCount; ++k) {
+      const TElement& e = schematic_.element(k);
+      if (e.Selected) dragOrigins_.push_back({k, GridCell{e.X, e.Y}});
+    }
+  }
+  std::vector<int> moved = korvex::dragSelection(schematic_, pressed, dx, dy, gridStep_);
+  if (!moved.empty()) dragged_ = true;
+  return moved;
 }
 
 void Workbench::setPicture(int e, Bitmap picture) {

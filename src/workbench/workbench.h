@@ -153,6 +153,11 @@ class Workbench {
   void selectInBand(TPoint anchor, TPoint end, bool full);
   // One drag step of the selection (dragSelection); returns the elements moved.
   std::vector<int> dragSelection(int pressed, int dx, int dy);
+  // The drop that ends a drag: a selection that lies over other elements moves, as one group,
+  // to the nearest place where it covers none (nearestFreeShift), or back where the drag took
+  // it from when the field has none. Nothing happens when no drag came before. Returns
+  // whether anything moved.
+  bool settleDrop();
   // The navigator node the commands work on.
   void selectNode(TreeNode* node) { tree_.selected = node; }
   // The element's picture shows a new bitmap (an indicator's level, a recoloured line art).
@@ -203,6 +208,8 @@ class Workbench {
   void deleteNet(int n);
   // A switch's double-click: toggles it and shows the other picture.
   void toggleSwitch(int e);
+  // After a reset: every indicator and switch picture shows the level it has now.
+  void showResetLevels();
   // The generator's high and low periods as typed: a text that is no whole number ends the
   // update there, keeping what was stored.
   void setGeneratorPeriods(int e, const std::string& high, const std::string& low);
@@ -314,6 +321,8 @@ class Workbench {
   CellRect placementArea_;
   // Off while a schematic is loaded: each element then takes its record's position at once.
   bool findFreeCell_ = true;
+  bool dragged_ = false;                               // since the last drop
+  std::vector<std::pair<int, GridCell>> dragOrigins_;  // cells of the dragged ones before it
 };
 
 }  // namespace korvex

@@ -1,3 +1,7 @@
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
 #include "gui/gui_fixture.h"
 
 namespace korvex {
@@ -20,6 +24,56 @@ TEST_F(MicrochipsWindowTest, AddingAChipTakesTheCurrentElement) {
   f->Form11->Button1Click();  // the same marking with an empty type again: a duplicate key
   EXPECT_EQ(messages.size(), 2U);
   EXPECT_EQ(chips().RecordCount(), 13);
+}
+
+// Captions show whole: the third tab, and the title of the box that confirms a deletion, which
+// asks with "Да" and "Нет".
+TEST_F(GuiTest, ChipsWindowCaptionsShowWhole) {
+  TForm10* f = window->Form10;
+  ASSERT_TRUE(input::activate(f));
+  QTabBar* bar = f->findChild<QTabWidget*>()->tabBar();
+  ASSERT_EQ(bar->count(), 3);
+  for (int i = 0; i < bar->count(); ++i) {
+    const QRect r = bar->tabRect(i);
+    EXPECT_TRUE(bar->rect().contains(r)) << bar->tabText(i).toStdString();
+    EXPECT_GE(r.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 8)
+        << bar->tabText(i).toStdString();
+  }
+  EXPECT_EQ(bar->tabText(2).toStdString(), "Описание работы");
+
+  const int before = window->library().microchips.RecordCount();
+  QString title;
+  int width = 0, need = 0;
+  QStringList buttons;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    timer->stop();
+    title = box->windowTitle();
+    width = box->width();
+    QFont bold = box->font();
+    bold.setBold(true);
+    need = QFontMetrics(bold).horizontalAdvance(title) + 100;
+    QAbstractButton* no = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+      buttons << b->text();
+      if (b->text() == "Нет") no = b;
+    }
+    if (no) {
+      QTest::mouseClick(no, Qt::LeftButton);
+    } else {
+      box->reject();
+    }
+  });
+  timer->start(5);
+  f->DBGrid1->setFocus();
+  QTest::keyClick(f->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+  delete timer;
+  EXPECT_EQ(title.toStdString(), "Подтверждение");
+  EXPECT_GE(width, need);
+  EXPECT_EQ(buttons, (QStringList{"Да", "Нет"}));
+  EXPECT_EQ(window->library().microchips.RecordCount(), before);
 }
 
 TEST_F(MicrochipsWindowTest, DeletingAsksFirst) {

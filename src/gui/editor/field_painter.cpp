@@ -129,6 +129,17 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       const std::uint8_t colour = nets(c, r) == hoverNet ? 2 : 1;
       const int px = c * g, py = r * g;
       if (v == code::kJunction) {
+        // Arms towards the pieces that reach this node, so that nothing shows between them and
+        // the dot, whatever the step.
+        const auto reaches = [&](int nc, int nr, int arm) {
+          return NodeGrid::inside(nc, nr) && wireArms(wires(nc, nr)) > 0 &&
+                 (wireArms(wires(nc, nr)) & arm) != 0;
+        };
+        fill(px + lo, py + lo, px + hi, py + hi, colour);
+        if (reaches(c - 1, r, kEastArm)) fill(px - h, py + lo, px + lo - 1, py + hi, colour);
+        if (reaches(c + 1, r, kWestArm)) fill(px + hi + 1, py + lo, px + e, py + hi, colour);
+        if (reaches(c, r - 1, kSouthArm)) fill(px + lo, py - h, px + hi, py + lo - 1, colour);
+        if (reaches(c, r + 1, kNorthArm)) fill(px + lo, py + hi + 1, px + hi, py + e, colour);
         const int radius = pen.junctionRadius;
         for (int dy = -radius; dy <= radius; ++dy) {
           for (int dx = -radius; dx <= radius; ++dx) {

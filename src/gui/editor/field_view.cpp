@@ -493,6 +493,7 @@ void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
     return;
   }
   guarded([&] {
+    wb_.settleDrop();  // never left hidden under another element
     wb_.selectByClick(e, in.ctrl);
     rerouteAndRedraw();
   });
@@ -587,6 +588,7 @@ void FieldView::abandonGesture() {
   if (dragArmed_) {
     dragArmed_ = false;
     releaseAbandoned_ = true;
+    wb_.settleDrop();
     rerouteAndRedraw();  // the wires follow the elements to where the drag left them
   }
   wb_.endGesture();

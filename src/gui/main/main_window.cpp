@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -21,14 +23,17 @@
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 
+#include "gui/common/questions.h"
 #include "workbench/notes.h"
 
 namespace korvex {
@@ -68,6 +73,79 @@ class ClickPanel : public QLabel {
 
  private:
   std::function<void()> onClick_;
+};
+
+// The right edge of the navigator panel, dragged to widen or narrow it.
+class EdgeGrip : public QWidget {
+ public:
+  static constexpr int kWidth = 9;
+  EdgeGrip(QWidget* panel, std::function<void(int)> onWidth, std::function<void()> onDone)
+      : QWidget(panel), onWidth_(std::move(onWidth)), onDone_(std::move(onDone)) {
+    setObjectName("NavigatorEdge");
+    setCursor(Qt::SizeHorCursor);
+    panel->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::Resize) {
+      const QWidget* panel = parentWidget();
+      setGeometry(panel->width() - kWidth, 0, kWidth, panel->height());
+      raise();
+    }
+    return false;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    pressX_ = e->globalPosition().toPoint().x();
+    pressWidth_ = parentWidget()->width();
+    dragging_ = true;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_) onWidth_(pressWidth_ + e->globalPosition().toPoint().x() - pressX_);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !std::exchange(dragging_, false)) return;
+    onDone_();
+  }
+
+ private:
+  std::function<void(int)> onWidth_;
+  std::function<void()> onDone_;
+  bool dragging_ = false;
+  int pressX_ = 0, pressWidth_ = 0;
+};
+
+// A name that the tree shows cut, by the panel's edge or scrolled off, shows whole in a tip.
+class CutNameTips : public QObject {
+ public:
+  explicit CutNameTips(QTreeView* tree) : QObject(tree), tree_(tree) {
+    tree->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QModelIndex i = tree_->indexAt(help->pos());
+    const QRect shown = tree_->visualRect(i);
+    QStyleOptionViewItem option;
+    option.initFrom(tree_);
+    option.font = tree_->font();
+    option.decorationSize = tree_->iconSize();
+    const int need = i.isValid() ? tree_->itemDelegate()->sizeHint(option, i).width() : 0;
+    const bool cut =
+        i.isValid() && (shown.left() < 0 || shown.left() + need > tree_->viewport()->width());
+    if (cut) {
+      QToolTip::showText(help->globalPos(), i.data().toString(), tree_->viewport(), shown);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  QTreeView* tree_;
 };
 
 // The cells of the field that the scrolled view shows.
@@ -194,9 +272,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
   Form4->message = prompts.message;
   prompts.ask = [this](const QString& caption, const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
-                                 caption, text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return askYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption,
+                    text);
   };
   Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
   const QString documents = QString::fromStdString(folders_.documents.string());
@@ -211,11 +288,16 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Form13->message = Form14->message = prompts.message;
   Form15 = new TForm15(this);
   Form15->onClose = [this] { actTimeScale->setChecked(false); };
+  connect(Form15->TrackBar1, &QSlider::valueChanged, this,
+          [this](int v) { wb_->changeSetting(Settings::entry("Simulation", "TimeScale"), v); });
   // Over the top-left corner of the field.
   Form15->corner = [this] { return Frame21->mapToGlobal(QPoint(10, 45)); };
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->model());
+  onTop = new OnTopWindows(this);
+  onTop->add(Form15);
+  onTop->add(Form17);
   exportDialog = new ExportDialog(this, documents);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);
@@ -329,6 +411,15 @@ void TForm1::buildNavigator(QWidget* parent) {
   Label1 = new QLabel("Label1", navigatorPanel);
   Label1->setObjectName("Label1");
   col->addWidget(Label1);
+  new CutNameTips(TreeView1);
+  navigatorEdge = new EdgeGrip(
+      navigatorPanel,
+      [this](int w) {
+        navigatorPanel->setFixedWidth(std::clamp(w, kNavigatorWide, widestNavigator()));
+      },
+      [this] {
+        wb_->changeSetting(Settings::entry("Navigator", "Width"), navigatorPanel->width());
+      });
 
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
     if (parent.isValid()) TreeView1->expand(parent);
@@ -508,6 +599,8 @@ void TForm1::showEvent(QShowEvent* e) {
   if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
   // FormShow: the settings are in force before the field is first drawn.
   wb_->loadSettings(configFile());
+  Form15->TrackBar1->setValue(wb_->options().TimeScale);
+  navigatorPanel->setFixedWidth(std::min(wb_->options().NavigatorWidth, widestNavigator()));
   // With the lock off, the database windows that exist can be opened; not over bases that
   // were reported damaged or read-only at start.
   const bool editable = !wb_->options().LockBases && startupErrors_.empty();
@@ -651,10 +744,13 @@ void TForm1::ToolButton9Click(bool down) {
   if (down) {
     Form15->move(Form15->corner());
     Form15->show();
+    // Active at once, so that the keys typed next (Esc, a number) reach it.
+    Form15->raise();
+    Form15->activateWindow();
   } else {
     Form15->hide();
+    activateWindow();
   }
-  activateWindow();
 }
 
 void TForm1::scopeSlotCleared(int) {
@@ -811,9 +907,15 @@ void TForm1::addSpecial(ElementKind kind) {
   TreeView1->expandAll();
 }
 
+int TForm1::widestNavigator() const {
+  // The field keeps room of its own.
+  return std::max(kNavigatorWide, std::min(1000, width() - 200));
+}
+
 void TForm1::Panel3Click() {
   // Narrowed one pixel at a time, so that the panel is seen sliding.
-  for (int w = kNavigatorWide - 1; w >= kNavigatorNarrow; --w) {
+  navigatorEdge->hide();
+  for (int w = navigatorPanel->width() - 1; w >= kNavigatorNarrow; --w) {
     navigatorPanel->setFixedWidth(w);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
@@ -826,12 +928,14 @@ void TForm1::Panel3Click() {
 }
 
 void TForm1::Panel4Click() {
-  for (int w = kNavigatorNarrow + 1; w <= kNavigatorWide; ++w) {
+  const int wide = std::min(wb_->options().NavigatorWidth, widestNavigator());
+  for (int w = kNavigatorNarrow + 1; w <= wide; ++w) {
     navigatorPanel->setFixedWidth(w);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
   }
   Panel4->hide();
+  navigatorEdge->show();
   navigatorPanel->layout()->setContentsMargins(0, 0, 9, 2);
   findChild<QWidget*>("Panel3")->show();
 }

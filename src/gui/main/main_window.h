@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "gui/common/on_top_windows.h"
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_view.h"
 #include "gui/editor/generator_dialog.h"
@@ -114,7 +115,8 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   QLabel* Label1;
   QComboBox* ComboBox1;
   QWidget* navigatorPanel;
-  QWidget* Panel4;  // ">"
+  QWidget* Panel4;         // ">"
+  QWidget* navigatorEdge;  // dragged to widen the navigator
   FieldView* Frame21;
   QLabel* statusTime;
   QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
@@ -135,6 +137,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   Prompts prompts;
   TForm16* Form16;
   TForm17* Form17;
+  OnTopWindows* onTop;  // the time scale and the oscilloscopes, under any modal dialog
   ExportDialog* exportDialog;
   QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
@@ -158,6 +161,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   void buildMenus();
   void buildToolBar();
   void buildNavigator(QWidget* parent);
+  int widestNavigator() const;
   std::filesystem::path configFile() const { return folders_.settingsFile; }
 
   AppFolders folders_;

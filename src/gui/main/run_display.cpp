@@ -25,6 +25,9 @@ void RunDisplay::runStarted() {
   window_.actPause->setEnabled(true);
 }
 
+// A run starts from the levels the reset gave, so the pictures show those, not the last run's.
+void RunDisplay::runReset() { window_.Frame21->syncPictures(); }
+
 void RunDisplay::runEnded() {
   window_.actRun->setEnabled(true);
   window_.actStop->setEnabled(false);

@@ -22,6 +22,7 @@ class RunDisplay : public SimDisplay, public RunHooks {
   // RunHooks
   int timeScale() override;
   void runStarted() override;
+  void runReset() override;
   void runEnded() override;
   void clockAtEnd() override;
   RunClock* runClock() override { return &clock_; }
