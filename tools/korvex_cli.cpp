@@ -15,6 +15,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "cli_teach.h"
 #include "library/library.h"
 #include "sim/logic.h"
 #include "sim/run_loop.h"
@@ -31,7 +32,9 @@ constexpr const char* kUsage =
     "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases "
     "DIR]\n"
     "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
-    "       korvex-cli library [--bases DIR]\n";
+    "       korvex-cli library [--bases DIR]\n"
+    "       korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n"
+    "       korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -172,15 +175,17 @@ int listLibrary(const fs::path& bases) {
   return 0;
 }
 
-int run(const Options& o, const char* argv0) {
-  // Without --bases: the library the desktop program uses (beside it, or the user's own).
+// Without --bases: the library the desktop program uses (beside it, or the user's own).
+fs::path libraryFolder(const fs::path& given, const char* argv0) {
+  if (!given.empty()) return given;
   const fs::path exe = executableFolder(argv0);
-  const fs::path bases =
-      o.bases.empty()
-          ? readableLibrary(chooseAppFolders(
-                exe, folderWritable(exe),
-                userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}))
-          : o.bases;
+  return readableLibrary(chooseAppFolders(
+      exe, folderWritable(exe),
+      userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}));
+}
+
+int run(const Options& o, const char* argv0) {
+  const fs::path bases = libraryFolder(o.bases, argv0);
   if (o.command == "library") return listLibrary(bases);
   ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
@@ -266,6 +271,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  if (argc >= 2 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "verilog") == 0)) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto library = [&](const fs::path& given) { return libraryFolder(given, argv[0]); };
+    return std::strcmp(argv[1], "test") == 0 ? cli::testCommand(args, library)
+                                              : cli::verilogCommand(args, library);
   }
   Options o;
   try {
