@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "export/verilog_module.h"
+#include "export/verilog_netlist.h"
 #include "library/library.h"
 #include "workbench/test_vectors.h"
 #include "workbench/workbench.h"
@@ -64,8 +64,10 @@ void openInto(Workbench& wb, const fs::path& file, bool warn) {
   }
 }
 
-constexpr const char* kTestUsage = "usage: korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n";
-constexpr const char* kVerilogUsage = "usage: korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n";
+constexpr const char* kTestUsage =
+    "usage: korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n";
+constexpr const char* kVerilogUsage =
+    "usage: korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n";
 
 }  // namespace
 
@@ -80,7 +82,8 @@ int testCommand(const std::vector<std::string>& args, const LibraryFolder& libra
   try {
     table = parseTestTable(readAll(p.positional[0]));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvex-cli: %s: %s\n", p.positional[0].c_str(), oneLine(e.what()).c_str());
+    std::fprintf(stderr, "korvex-cli: %s: %s\n", p.positional[0].c_str(),
+                 oneLine(e.what()).c_str());
     return 2;
   }
   ComponentLibrary library;
@@ -103,7 +106,8 @@ int testCommand(const std::vector<std::string>& args, const LibraryFolder& libra
       const TestOutcome r = runTestTable(wb, table);
       for (const CaseResult& c : r.results) {
         if (!c.passed)
-          out += file + ":" + std::to_string(c.row->line) + ": " + c.row->text + "  " + seenText(c) + "\n";
+          out += file + ":" + std::to_string(c.row->line) + ": " + c.row->text + "  " +
+                 seenText(c) + "\n";
       }
       const std::size_t failed = r.failed();
       out += file + ": " + (failed ? "FAIL" : "ok") + ", " + std::to_string(failed) + " of " +
@@ -134,7 +138,8 @@ int verilogCommand(const std::vector<std::string>& args, const LibraryFolder& li
     Workbench wb(&library, &pictures);
     const fs::path file = p.positional[0];
     openInto(wb, file, true);
-    const std::string text = verilogModule(wb.model(), verilogModuleName(file.stem().string()));
+    const std::string text =
+        verilogNetlist(wb.model(), verilogModuleName(file.stem().string()), verilogRunControl());
     if (p.out.empty()) {
       std::fwrite(text.data(), 1, text.size(), stdout);
     } else {

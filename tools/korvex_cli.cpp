@@ -179,9 +179,9 @@ int listLibrary(const fs::path& bases) {
 fs::path libraryFolder(const fs::path& given, const char* argv0) {
   if (!given.empty()) return given;
   const fs::path exe = executableFolder(argv0);
-  return readableLibrary(chooseAppFolders(
-      exe, folderWritable(exe),
-      userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}));
+  return readableLibrary(
+      chooseAppFolders(exe, folderWritable(exe),
+                       userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}));
 }
 
 int run(const Options& o, const char* argv0) {
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto library = [&](const fs::path& given) { return libraryFolder(given, argv[0]); };
     return std::strcmp(argv[1], "test") == 0 ? cli::testCommand(args, library)
-                                              : cli::verilogCommand(args, library);
+                                             : cli::verilogCommand(args, library);
   }
   Options o;
   try {

@@ -104,13 +104,15 @@ std::int64_t settleUnits(const Schematic& s) {
       if (!s.validElement(from.Element)) continue;
       const TElement& a = s.element(from.Element);
       if (a.kind() != ElementKind::Chip || from.Pin < 0 ||
-          from.Pin >= static_cast<int>(a.Pins.size()) || a.Pins[static_cast<std::size_t>(from.Pin)].DX == 0)
+          from.Pin >= static_cast<int>(a.Pins.size()) ||
+          a.Pins[static_cast<std::size_t>(from.Pin)].DX == 0)
         continue;
       for (const TConn& to : net) {
         if (!s.validElement(to.Element)) continue;
         const TElement& b = s.element(to.Element);
         if (b.kind() == ElementKind::Chip && to.Pin >= 0 &&
-            to.Pin < static_cast<int>(b.Pins.size()) && b.Pins[static_cast<std::size_t>(to.Pin)].DX == 0)
+            to.Pin < static_cast<int>(b.Pins.size()) &&
+            b.Pins[static_cast<std::size_t>(to.Pin)].DX == 0)
           next[static_cast<std::size_t>(from.Element)].push_back(to.Element);
       }
     }
@@ -212,7 +214,8 @@ TestOutcome runTestTable(Workbench& bench, const TestTable& table) {
   out.defaultSettle = settleUnits(s);
   bench.resetSimulation();
   for (const TestCase& c : table.cases) {
-    for (std::size_t k = 0; k < switches.size(); ++k) bench.setSwitchState(switches[k], c.switches[k]);
+    for (std::size_t k = 0; k < switches.size(); ++k)
+      bench.setSwitchState(switches[k], c.switches[k]);
     bench.runSession().runUnits(c.settle.value_or(out.defaultSettle));
     CaseResult r;
     r.row = &c;

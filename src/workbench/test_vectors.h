@@ -25,8 +25,8 @@ class Schematic;
 // circuit settle before the indicators are read. Blanks and tabs separate the fields; empty
 // lines are skipped.
 struct TestCase {
-  int line = 0;       // 1-based, in the table's text
-  std::string text;   // the row as written, without its line break
+  int line = 0;      // 1-based, in the table's text
+  std::string text;  // the row as written, without its line break
   std::vector<bool> switches;
   std::vector<char> expected;  // '0', '1' or 'x'
   std::optional<std::int64_t> settle;
