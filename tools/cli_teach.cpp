@@ -64,18 +64,14 @@ void openInto(Workbench& wb, const fs::path& file, bool warn) {
   }
 }
 
-constexpr const char* kTestUsage =
-    "usage: korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n";
-constexpr const char* kVerilogUsage =
-    "usage: korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n";
-
 }  // namespace
 
-int testCommand(const std::vector<std::string>& args, const LibraryFolder& libraryFolder) {
+int testCommand(const std::vector<std::string>& args, const LibraryFolder& libraryFolder,
+                const char* usage) {
   Parsed p;
-  if (!split(args, false, p, kTestUsage)) return 2;
+  if (!split(args, false, p, usage)) return 2;
   if (p.positional.size() < 2) {
-    std::fprintf(stderr, "korvex-cli: test needs CASES and at least one FILE.tsv\n%s", kTestUsage);
+    std::fprintf(stderr, "korvex-cli: test needs CASES and at least one FILE.tsv\n%s", usage);
     return 2;
   }
   TestTable table;
@@ -123,11 +119,12 @@ int testCommand(const std::vector<std::string>& args, const LibraryFolder& libra
   return allPassed ? 0 : 1;
 }
 
-int verilogCommand(const std::vector<std::string>& args, const LibraryFolder& libraryFolder) {
+int verilogCommand(const std::vector<std::string>& args, const LibraryFolder& libraryFolder,
+                   const char* usage) {
   Parsed p;
-  if (!split(args, true, p, kVerilogUsage)) return 2;
+  if (!split(args, true, p, usage)) return 2;
   if (p.positional.size() != 1) {
-    std::fprintf(stderr, "korvex-cli: verilog needs one FILE.tsv\n%s", kVerilogUsage);
+    std::fprintf(stderr, "korvex-cli: verilog needs one FILE.tsv\n%s", usage);
     return 2;
   }
   try {

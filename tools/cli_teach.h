@@ -11,8 +11,11 @@ namespace korvex::cli {
 using LibraryFolder = std::function<std::filesystem::path(const std::filesystem::path& bases)>;
 
 // `test CASES FILE.tsv...` and `verilog FILE.tsv [-o OUT.v]`, with --bases anywhere; args
-// start at the command. Return the exit code: 0 pass, 1 failure, 2 usage error.
-int testCommand(const std::vector<std::string>& args, const LibraryFolder& library);
-int verilogCommand(const std::vector<std::string>& args, const LibraryFolder& library);
+// start at the command. Return the exit code: 0 pass, 1 failure, 2 usage error (the line
+// saying what is wrong, then `usage`, on stderr).
+int testCommand(const std::vector<std::string>& args, const LibraryFolder& library,
+                const char* usage);
+int verilogCommand(const std::vector<std::string>& args, const LibraryFolder& library,
+                   const char* usage);
 
 }  // namespace korvex::cli

@@ -272,11 +272,17 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc >= 2 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "verilog") == 0)) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+  // The commands that take several files parse their own line; --bases may come first.
+  int at = 1;
+  while (at + 1 < argc && std::strcmp(argv[at], "--bases") == 0) at += 2;
+  if (at < argc && (std::strcmp(argv[at], "test") == 0 || std::strcmp(argv[at], "verilog") == 0)) {
+    std::vector<std::string> args{argv[at]};
+    for (int i = 1; i < argc; ++i) {
+      if (i != at) args.push_back(argv[i]);
+    }
     const auto library = [&](const fs::path& given) { return libraryFolder(given, argv[0]); };
-    return std::strcmp(argv[1], "test") == 0 ? cli::testCommand(args, library)
-                                             : cli::verilogCommand(args, library);
+    return std::strcmp(argv[at], "test") == 0 ? cli::testCommand(args, library, kUsage)
+                                              : cli::verilogCommand(args, library, kUsage);
   }
   Options o;
   try {
