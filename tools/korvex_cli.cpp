@@ -20,6 +20,7 @@
 #include "base/file_io.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "cli_teach.h"
 #include "library/library.h"
 #include "sim/logic.h"
 #include "sim/run_loop.h"
@@ -36,7 +37,9 @@ constexpr const char* kUsage =
     "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases "
     "DIR]\n"
     "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
-    "       korvex-cli library [--bases DIR]\n";
+    "       korvex-cli library [--bases DIR]\n"
+    "       korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n"
+    "       korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -219,8 +222,8 @@ int listLibrary(const fs::path& bases) {
 
 // Without --bases: the library the desktop program uses (beside it, or the user's own, or
 // the installed one), for every command alike.
-fs::path libraryFolder(const Options& o, const char* argv0) {
-  if (!o.bases.empty()) return o.bases;
+fs::path libraryFolder(const fs::path& given, const char* argv0) {
+  if (!given.empty()) return given;
   const fs::path exe = executableFolder(argv0);
   return readableLibrary(
       chooseAppFolders(exe, folderWritable(exe),
@@ -228,7 +231,7 @@ fs::path libraryFolder(const Options& o, const char* argv0) {
 }
 
 int run(const Options& o, const char* argv0) {
-  const fs::path bases = libraryFolder(o, argv0);
+  const fs::path bases = libraryFolder(o.bases, argv0);
   if (o.command == "library") return listLibrary(bases);
   ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
@@ -367,6 +370,18 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  // The commands that take several files parse their own line; --bases may come first.
+  int at = 1;
+  while (at + 1 < argc && std::strcmp(argv[at], "--bases") == 0) at += 2;
+  if (at < argc && (std::strcmp(argv[at], "test") == 0 || std::strcmp(argv[at], "verilog") == 0)) {
+    std::vector<std::string> args{argv[at]};
+    for (int i = 1; i < argc; ++i) {
+      if (i != at) args.push_back(argv[i]);
+    }
+    const auto library = [&](const fs::path& given) { return libraryFolder(given, argv[0]); };
+    return std::strcmp(argv[at], "test") == 0 ? cli::testCommand(args, library, kUsage)
+                                              : cli::verilogCommand(args, library, kUsage);
   }
   Options o;
   try {

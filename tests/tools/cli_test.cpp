@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "support/file_util.h"
+#include "support/vcd_compare.h"
 #include "support/workbench_fixture.h"
 #include "support/workbench_internals.h"
+#include "workbench/test_vectors.h"
 
 namespace korvex {
 namespace {
@@ -511,6 +515,163 @@ TEST_F(CliLibraryTest, ErrorsGiveTheirExitCodeAndMessage) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("microchips.db"), std::string::npos) << r.err;
   EXPECT_EQ(cli("--help").code, 0);
+}
+
+// The half adder of the test data: Переключатель1 and Переключатель2 in, the sum on Индикатор1
+// and the carry on Индикатор2.
+class CliTableTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    adder = (std::filesystem::path(KORVEX_TEST_DATA) / "schematics" / "half_adder.tsv").string();
+  }
+  std::string table(const std::string& name, const std::string& text) {
+    const auto path = dir.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::string adder;
+};
+
+TEST_F(CliTableTest, APassingTablePrintsOnlyItsSummary) {
+  const std::string cases = table("pass.txt",
+                                  "# half adder\n"
+                                  "Переключатель1 Переключатель2 | Индикатор1 Индикатор2\n"
+                                  "0 0 | 0 0\n"
+                                  "0\t1 |\t1 0\n"
+                                  "\n"
+                                  "1 0|1 0\n"
+                                  "1 1 | 0 1 @60\n"
+                                  "1 1 | x 1\n");
+  const Result r = run("test " + cases + " " + adder + bases);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, adder + ": ok, 0 of 5 cases failed\n");
+}
+
+// Each case starts where the one before left the circuit: five units are too few for the carry
+// to fall, so the case after "1 1" still shows it.
+TEST_F(CliTableTest, AFailingTablePrintsEachFailingRowAsWrittenWithWhatItShowed) {
+  const std::string cases = table("fail.txt",
+                                  "Переключатель1 Переключатель2 | Индикатор1 Индикатор2\n"
+                                  "1 1 | 0 1\n"
+                                  "0 1 | 1 0 @5\n"
+                                  "1 0 | 0 0\n"
+                                  "0 0 | 0 x\n");
+  const Result r = run("test " + cases + " " + adder + bases);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, adder + ":3: 0 1 | 1 0 @5  got 0 1\n" + adder + ":4: 1 0 | 0 0  got 1 0\n" +
+                       adder + ": FAIL, 2 of 4 cases failed\n");
+}
+
+TEST_F(CliTableTest, SeveralFilesGiveOneSummaryEachAndFailWhenAnyFails) {
+  const std::string cases = table("pass.txt",
+                                  "Переключатель1 Переключатель2 | Индикатор1 Индикатор2\n"
+                                  "1 1 | 0 1\n");
+  Result r = run("test " + cases + " " + adder + " " + adder + bases);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{adder + ": ok, 0 of 1 cases failed",
+                                                    adder + ": ok, 0 of 1 cases failed"}));
+  // The fixture's circuit has no Переключатель2 and no Индикатор2; a missing file says so too.
+  const std::string missing = (dir.path() / "none.tsv").string();
+  r = run("test " + cases + " " + file + " " + adder + " " + missing + bases);
+  EXPECT_EQ(r.code, 1);
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 3U) << r.out;
+  EXPECT_EQ(l[0].rfind(file + ": FAIL, ", 0), 0U) << l[0];
+  EXPECT_NE(l[0].find("Переключатель2"), std::string::npos) << l[0];
+  EXPECT_EQ(l[1], adder + ": ok, 0 of 1 cases failed");
+  EXPECT_EQ(l[2].rfind(missing + ": FAIL, ", 0), 0U) << l[2];
+}
+
+TEST_F(CliTableTest, UsageAndTableErrorsExitWithTwoAndRunNothing) {
+  const std::string good = table("good.txt", "Переключатель1 | Индикатор1\n1 | 1\n");
+  for (const auto& [args, says] : std::vector<std::pair<std::string, std::string>>{
+           {"test", "test needs CASES and at least one FILE.tsv"},
+           {"test " + good, "test needs CASES and at least one FILE.tsv"},
+           {"test " + good + " " + adder + " --frob", "unknown option --frob"},
+           {"test " + good + " " + adder + " --bases", "--bases needs a value"},
+           {"test " + (dir.path() / "none.txt").string() + " " + adder, "none.txt"},
+           {"test " + table("t1.txt", "# only a comment\n") + " " + adder, "нет строки"},
+           {"test " + table("t2.txt", "A B | C\n0 1 | 1 1\n") + " " + adder, "строка 2"},
+           {"test " + table("t3.txt", "A | C\n2 | 1\n") + " " + adder, "строка 2"},
+           {"test " + table("t4.txt", "A | C\n1 | 1 @x\n") + " " + adder, "строка 2"},
+           {"test " + table("t5.txt", "A C\n") + " " + adder, "строка 1"},
+           {"verilog", "verilog needs one FILE.tsv"},
+           {"verilog " + adder + " -o", "-o needs a value"}}) {
+    const Result r = runShell(bases + " " + args, "2>&1");
+    EXPECT_EQ(r.code, 2) << args << ": " << r.out;
+    EXPECT_NE(r.out.find(says), std::string::npos) << args << ": " << r.out;
+  }
+}
+
+TEST_F(CliTableTest, TheLibraryFolderMayComeFirst) {
+  const std::string cases =
+      table("pass.txt", "Переключатель1 Переключатель2 | Индикатор2\n1 1 | 1\n");
+  EXPECT_EQ(run(bases + " test " + cases + " " + adder).out,
+            run("test " + cases + " " + adder + bases).out);
+  EXPECT_EQ(run(bases + " verilog " + adder).out, run("verilog " + adder + bases).out);
+}
+
+// The netlist Icarus Verilog runs beside `simulate --vcd`: a generator and a switch through
+// three NANDs, the switch's level given to Icarus as the bench's parameter. After the start-up
+// (outputs start low in the step, unknown in Verilog) the wires change at the same times.
+TEST_F(CliTableTest, VerilogRunsInIcarusAsSimulateRunsIt) {
+  const std::string out = (dir.path() / "adder.v").string();
+  ASSERT_EQ(run("verilog " + adder + " -o " + out + bases).code, 0);
+  const std::string v = slurp(out);
+  EXPECT_EQ(run("verilog " + adder + bases).out, v);
+  EXPECT_NE(v.find("`timescale 1ns/1ns"), std::string::npos);
+  EXPECT_NE(v.find("module half_adder(\n  input wire e1_out1,  // Переключатель1\n"),
+            std::string::npos)
+      << v;
+  EXPECT_NE(v.find("  wire e3_out1;  // D1.1\n"), std::string::npos) << v;
+  EXPECT_NE(v.find("nand #(11, 7) g3_out1(e3_out1, e1_out1, e2_out1);"), std::string::npos) << v;
+  EXPECT_EQ(runForErrors("verilog " + (dir.path() / "none.tsv").string() + bases).code, 1);
+  if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
+
+  bench->addSpecialNode(ElementKind::Generator);
+  const int gen = place("Генератор1");
+  const int second = place("D1.2"), third = place("D1.3");
+  auto& sch = inside(*bench).schematic;
+  // The fixture's NAND (element 1) gets the generator and the switch (element 2), the next
+  // NAND inverts it, and the third takes it and the switch again.
+  sch.NetList = {{{gen, 0}, {1, 0}},
+                 {{2, 0}, {1, 1}, {third, 1}},
+                 {{1, 2}, {second, 0}, {second, 1}},
+                 {{second, 2}, {third, 0}},
+                 {{third, 2}, {3, 0}, {4, 0}}};
+  sch.changed();
+  const std::string circuit = (dir.path() / "gen.tsv").string();
+  bench->saveSchematic(circuit);
+  ASSERT_EQ(run("verilog " + circuit + " -o " + out + bases).code, 0);
+  const std::string d = dir.path().string(), units = "1000";
+  ASSERT_EQ(testing::shell("iverilog -Pgen_bench.e2_level=1 -o " + d + "/a.vvp " + out), 0)
+      << slurp(out);
+  ASSERT_EQ(testing::shell("vvp -n " + d + "/a.vvp +units=" + units + " +vcd=" + d +
+                           "/icarus.vcd >/dev/null"),
+            0);
+  ASSERT_EQ(run("simulate " + circuit + " --time " + units + " --switch Переключатель1=1 --vcd " +
+                d + "/korvex.vcd" + bases)
+                .code,
+            0);
+  bench->openSchematic(circuit);
+  const Schematic& s = bench->model();
+  const auto korvex = testing::readVcd(slurp(d + "/korvex.vcd"));
+  const auto icarus = testing::readVcd(slurp(d + "/icarus.vcd"));
+  ASSERT_GE(korvex.size(), s.NetList.size());
+  const std::vector<testing::VcdVar> nets(
+      korvex.begin(), korvex.begin() + static_cast<std::ptrdiff_t>(s.NetList.size()));
+  ASSERT_EQ(testing::firstShortPulse(s, nets, 0), std::numeric_limits<double>::infinity());
+  const auto from = static_cast<double>(settleUnits(s));
+  int compared = 0;
+  for (std::size_t n = 0; n < nets.size(); ++n) {
+    const std::string wire = testing::driverWire(s, static_cast<int>(n));
+    const testing::VcdVar* w = testing::findVar(icarus, wire);
+    ASSERT_NE(w, nullptr) << wire;
+    EXPECT_EQ(testing::compareWaves(nets[n].wave, w->wave, 1.0, from, 1000), "") << wire;
+    compared += nets[n].wave.size() > 4 ? 1 : 0;
+  }
+  EXPECT_EQ(compared, 4);
 }
 
 }  // namespace
