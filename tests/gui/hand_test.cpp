@@ -1,0 +1,91 @@
+// The editor by hand: gestures, keys and messages as a user meets them.
+#include <QTimer>
+
+#include "gui/gui_fixture.h"
+#include "support/workbench_internals.h"
+
+namespace korvex {
+namespace {
+
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A switch (1), an indicator (2) and a generator (3) in known cells, the window active so
+// that its shortcuts take keys.
+class HandTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    window->addSpecial(SpecialKind::Switch);
+    window->addSpecial(SpecialKind::Indicator);
+    window->addSpecial(SpecialKind::Generator);
+    doubleClick("Переключатель1");
+    doubleClick("Индикатор1");
+    doubleClick("Генератор1");
+    moveTo(1, 5, 5);
+    moveTo(2, 20, 5);
+    moveTo(3, 5, 20);
+    window->Button4Click();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->field()->setFocus();
+  }
+  Workbench& wb() { return window->workbench(); }
+  Schematic& schematic() { return inside(window->workbench()).schematic; }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window->field(), static_cast<Qt::Key>(k), m);
+  }
+  QPoint cellOf(int e) { return {schematic().element(e).X, schematic().element(e).Y}; }
+  // The three files of a save, as one string.
+  std::string saved(const std::string& name) {
+    const auto file = dir.path() / (name + ".tsv");
+    EXPECT_TRUE(window->saveTo(QString::fromStdString(file.string())));
+    std::string all;
+    for (const char* end : {".tsv", ".esv", ".csv"}) {
+      all += bytesOf(std::filesystem::path(file).replace_extension(end)) + "|";
+    }
+    return all;
+  }
+  // A node halfway along the net's wire, away from the pins, in panel pixels.
+  QPoint wireNode(int net) {
+    const Router& r = wb().wires();
+    std::vector<QPoint> nodes;
+    for (int y = 0; y <= 200; ++y)
+      for (int x = 0; x <= 200; ++x)
+        if (r.NetGrid(x, y) == net && r.WireGrid(x, y) != 0) nodes.emplace_back(x, y);
+    if (nodes.empty()) {
+      ADD_FAILURE() << "net " << net << " has no wire";
+      return {};
+    }
+    const int g = wb().gridStep();
+    return nodes[nodes.size() / 2] * g + QPoint(2, 2);
+  }
+  // A wire drawn from `from` on e's picture through panel points, released at the last one.
+  void wire(int e, QPoint from, const std::vector<QPoint>& through) {
+    ElementPicture* pic = picture(e);
+    QTest::mousePress(pic, Qt::LeftButton, {}, from);
+    for (const QPoint& p : through) QTest::mouseMove(pic, p - pic->pos());
+    QTest::mouseRelease(pic, Qt::LeftButton, {}, through.back() - pic->pos());
+  }
+  // The generator's two outputs in panel pixels.
+  QPoint generatorPin(int k) { return picture(3)->pos() + QPoint(66, k == 0 ? 20 : 60); }
+};
+
+TEST_F(HandTest, AWireDraggedAcrossAnotherNetIsUndoneByOneCtrlZ) {
+  wb().ConnectPins(1, 0, 2, 0);
+  window->Button4Click();
+  const std::string before = saved("a");
+  // Over the switch's wire, then onto the generator's other output: two joins in one release.
+  wire(3, {66, 20}, {wireNode(0), generatorPin(1)});
+  ASSERT_EQ(schematic().NetList.size(), 1U);
+  ASSERT_EQ(schematic().NetList[0].size(), 4U);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(saved("b"), before);
+  key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(schematic().NetList[0].size(), 4U);
+}
+
+}  // namespace
+}  // namespace korvex
