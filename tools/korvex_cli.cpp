@@ -19,6 +19,7 @@
 #include "sim/logic.h"
 #include "sim/run_loop.h"
 #include "workbench/app_folders.h"
+#include "workbench/check.h"
 #include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,8 @@ constexpr const char* kUsage =
     "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases "
     "DIR]\n"
     "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
-    "       korvex-cli library [--bases DIR]\n";
+    "       korvex-cli library [--bases DIR]\n"
+    "       korvex-cli check FILE.tsv [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -72,7 +74,8 @@ Options parse(int argc, char** argv) {
     return o;
   }
   if (argc < 3) throw UsageError("a command and a file are needed");
-  if (o.command != "route" && o.command != "simulate" && o.command != "save")
+  if (o.command != "route" && o.command != "simulate" && o.command != "save" &&
+      o.command != "check")
     throw UsageError("unknown command " + o.command);
   o.file = argv[2];
   int first = 3;
@@ -190,6 +193,17 @@ int run(const Options& o, const char* argv0) {
   for (const std::string& note : wb.openSchematic(o.file))
     std::fprintf(stderr, "warning: %s\n", note.c_str());
 
+  if (o.command == "check") {
+    std::string out;
+    bool shorted = false;
+    for (const Finding& f : checkSchematic(wb)) {
+      out += findingLine(wb.model(), f) + "\n";
+      shorted = shorted || f.kind == FindingKind::Short;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return shorted ? 1 : 0;
+  }
+
   if (o.command == "route") {
     wb.reroute();
     printGrid("WireGrid", wb.wires().WireGrid);
@@ -279,6 +293,7 @@ int main(int argc, char** argv) {
     return run(o, argv[0]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvex-cli: %s\n", e.what());
-    return 1;
+    // check answers 1 for a short; a check that could not be made is told apart from it.
+    return o.command == "check" ? 2 : 1;
   }
 }
