@@ -52,8 +52,7 @@ std::vector<bool> shortedNets(const Schematic& s) {
   return shorted;
 }
 
-std::vector<Finding> checkSchematic(const Workbench& wb) {
-  const Schematic& s = wb.model();
+std::vector<Finding> findShorts(const Schematic& s) {
   std::vector<Finding> found;
   for (std::size_t n = 0; n < s.NetList.size(); ++n) {
     std::vector<TConn> outputs = outputsOf(s, s.NetList[n]);
@@ -64,6 +63,12 @@ std::vector<Finding> checkSchematic(const Workbench& wb) {
     f.pins = std::move(outputs);
     found.push_back(std::move(f));
   }
+  return found;
+}
+
+std::vector<Finding> checkSchematic(const Workbench& wb) {
+  const Schematic& s = wb.model();
+  std::vector<Finding> found = findShorts(s);
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);
     for (std::size_t p = 0; p < e.Pins.size(); ++p) {

@@ -27,6 +27,9 @@ struct Finding {
 // The nets driven by two or more outputs, by index: true for a short.
 std::vector<bool> shortedNets(const Schematic& schematic);
 
+// The shorts alone, in net order.
+std::vector<Finding> findShorts(const Schematic& schematic);
+
 // Every finding: shorts in net order, then unconnected inputs in element and pin order, then
 // missing chips in element order and after them the nodes not placed, in tree order.
 std::vector<Finding> checkSchematic(const Workbench& wb);

@@ -118,6 +118,13 @@ void Workbench::rerouteAndRedraw() {
 
 void Workbench::selectByClick(int e, bool ctrl) { korvex::selectByClick(schematic_, e, ctrl); }
 
+void Workbench::selectOnly(const std::vector<int>& elements) {
+  schematic_.DeselectAll();
+  for (const int e : elements) {
+    if (schematic_.validElement(e)) schematic_.Select(schematic_.element(e));
+  }
+}
+
 void Workbench::selectInBand(TPoint anchor, TPoint end, bool full) {
   korvex::selectInBand(schematic_, anchor, end, full, gridStep_);
 }

@@ -149,6 +149,8 @@ class Workbench {
   void deselectAll() { schematic_.DeselectAll(); }
   void invertSelection() { schematic_.InvertSelection(); }
   void deselect(int e) { schematic_.Deselect(schematic_.element(e)); }
+  // The given elements become the selection (invalid indices are passed over).
+  void selectOnly(const std::vector<int>& elements);
   void selectByClick(int e, bool ctrl);
   void selectInBand(TPoint anchor, TPoint end, bool full);
   // One drag step of the selection (dragSelection); returns the elements moved.

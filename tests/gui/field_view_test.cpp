@@ -344,8 +344,12 @@ TEST_P(WireHoleTest, NoGridDotShowsThroughAWire) {
   inside(wb).settings.Desktop = c.desktop;
   inside(wb).settings.Grid = c.grid;
   window->ComboBox1->setCurrentIndex(c.zoomIndex);
+  // One output and two inputs: a junction, and no short to draw in the warning colour.
+  wb.addSpecialNode(ElementKind::Oscilloscope);
+  doubleClick("Осциллограф1");
+  moveTo(4, 20, 20);
   wb.ConnectPins(1, 0, 2, 0);
-  wb.ConnectPins(3, 0, 2, 0);
+  wb.ConnectPins(4, 0, 2, 0);
   window->DesktopSetup();
   window->Button4Click();
   const QImage field = window->field()->fieldImage().copy();

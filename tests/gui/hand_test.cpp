@@ -73,6 +73,49 @@ class HandTest : public GuiTest {
   QPoint generatorPin(int k) { return picture(3)->pos() + QPoint(66, k == 0 ? 20 : 60); }
 };
 
+// A drag that shorts outputs says so in the status bar and draws the net in the warning
+// colour; undoing it mends both.
+TEST_F(HandTest, AShortMadeByADragIsNamedAndDrawnInTheWarningColour) {
+  wb().ConnectPins(1, 0, 2, 0);
+  window->Button4Click();
+  const QPoint node = wireNode(0) - QPoint(2, 2);
+  const QRgb plain = window->field()->fieldImage().pixel(node) & 0xFFFFFF;
+  EXPECT_EQ(window->statusCheck->text(), "");
+  wire(3, {66, 20}, {wireNode(0), generatorPin(1)});
+  EXPECT_EQ(window->statusCheck->text().toStdString(),
+            "Замыкание выходов: Переключатель1 (выход 1), Генератор1 (выход 1), Генератор1 "
+            "(выход 2)");
+  EXPECT_EQ(window->field()->fieldImage().pixel(node) & 0xFFFFFF, 0xFF0000U);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(window->statusCheck->text(), "");
+  EXPECT_EQ(window->field()->fieldImage().pixel(node) & 0xFFFFFF, plain);
+}
+
+// "Проверить схему" lists what is wrong; choosing a row selects its elements.
+TEST_F(HandTest, TheCheckWindowListsFindingsAndSelectsThem) {
+  wb().ConnectPins(3, 0, 1, 0);  // the generator and the switch drive one net
+  window->actCheck->trigger();
+  QListWidget* list = window->checkWindow->FindingList;
+  ASSERT_TRUE(window->checkWindow->isVisible());
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text().toStdString(),
+            "Замыкание выходов: Генератор1 (выход 1), Переключатель1 (выход 1)");
+  EXPECT_EQ(list->item(1)->text().toStdString(),
+            "Вход ни к чему не подключён: Индикатор1 (вход 1)");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
+  EXPECT_TRUE(schematic().element(2).Selected);
+  EXPECT_FALSE(schematic().element(1).Selected);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  EXPECT_TRUE(schematic().element(1).Selected && schematic().element(3).Selected);
+  EXPECT_FALSE(schematic().element(2).Selected);
+  // Mended while the window is open: its rows follow the next command.
+  window->field()->setFocus();
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(list->count(), 1);
+}
+
 TEST_F(HandTest, AWireDraggedAcrossAnotherNetIsUndoneByOneCtrlZ) {
   wb().ConnectPins(1, 0, 2, 0);
   window->Button4Click();

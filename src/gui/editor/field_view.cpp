@@ -11,6 +11,7 @@
 
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_painter.h"
+#include "workbench/check.h"
 #include "workbench/editing.h"
 #include "workbench/pin_zone.h"
 
@@ -217,6 +218,7 @@ void FieldView::DesktopSetup() {
   // The layer starts empty, which is how the emptied WireGrid looks drawn; no band on it.
   wiresDrawn_ = true;
   drawnHover_ = -1;
+  drawnShorts_.clear();
   bandDrawn_ = false;
   panel_->resize(field_->width() + 4, field_->height() + 4);
   // Line art follows the desktop colour.
@@ -227,9 +229,12 @@ QRgb FieldView::highlightPen() const { return field_->desktop() ^ 0x0000FF; }
 
 void FieldView::DrawField() {
   // Without Sel_conn no net is coloured, whatever HoverNet says.
-  if (!wiresDrawn_) drawnHover_ = wb_.options().SelConn ? HoverNet : -1;
+  if (!wiresDrawn_) {
+    drawnHover_ = wb_.options().SelConn ? HoverNet : -1;
+    drawnShorts_ = shortedNets(wb_.model());
+  }
   korvex::DrawField(field_->layer(), wb_.wires().WireGrid, wb_.wires().NetGrid, wb_.gridStep(),
-                    drawnHover_, highlightPen());
+                    drawnHover_, highlightPen(), drawnShorts_, field_->desktop() ^ 0xFF0000);
   wiresDrawn_ = !wiresDrawn_;
   field_->update();
 }

@@ -181,6 +181,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   // drawn with this net in the highlight colour; the next DrawField erases them so.
   bool wiresDrawn_ = true;
   int drawnHover_ = -1;
+  std::vector<bool> drawnShorts_;  // the nets drawn in the warning pen
 
   bool dragArmed_ = false;
   QPoint dragGrip_;

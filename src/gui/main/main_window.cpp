@@ -178,6 +178,14 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   statusTime = new QLabel("Время: ", this);
   statusTime->setMinimumWidth(120);
   statusBar()->addWidget(statusTime);
+  statusCheck = new QLabel(this);
+  statusCheck->setObjectName("statusCheck");
+  statusCheck->setStyleSheet("color: #c00000");
+  statusBar()->addWidget(statusCheck, 1);
+  checkWindow = new CheckWindow(this);
+  checkWindow->check = [this] { return checkSchematic(*wb_); };
+  checkWindow->describe = [this](const Finding& f) { return describeFinding(wb_->model(), f); };
+  checkWindow->onChosen = [this](const Finding& f) { showFinding(f); };
 
   // The other windows, in the order of the program's start.
   Form4 = new TForm4(
@@ -265,7 +273,7 @@ void TForm1::afterModelChange() {
 }
 
 void TForm1::updateDocumentState() {
-  if (!actUndo) return;  // still being built
+  if (!actUndo || !checkWindow) return;  // still being built
   const std::filesystem::path& file = wb_->fileName();
   QString title = kTitle;
   if (!file.empty()) title += " — " + path(file.filename());
@@ -274,6 +282,68 @@ void TForm1::updateDocumentState() {
   actSave->setEnabled(!file.empty());
   actUndo->setEnabled(wb_->canUndo());
   actRedo->setEnabled(wb_->canRedo());
+  reportShorts();
+  if (checkWindow->isVisible()) checkWindow->refresh();
+}
+
+void TForm1::reportShorts() {
+  const Schematic& s = wb_->model();
+  std::vector<std::vector<std::string>> now;
+  QString made;
+  QString first;
+  for (const Finding& f : findShorts(s)) {
+    std::vector<std::string> outputs;
+    for (const TConn& p : f.pins) outputs.push_back(pinLabel(s, p));
+    std::sort(outputs.begin(), outputs.end());
+    const QString text = QString::fromStdString(describeFinding(s, f));
+    if (first.isEmpty()) first = text;
+    if (std::find(knownShorts_.begin(), knownShorts_.end(), outputs) == knownShorts_.end())
+      made = text;
+    now.push_back(std::move(outputs));
+  }
+  knownShorts_ = std::move(now);
+  if (knownShorts_.empty()) {
+    statusCheck->clear();
+  } else if (!made.isEmpty()) {
+    statusCheck->setText(made);
+  } else if (!statusCheck->text().isEmpty()) {
+    // The short it named may be mended while another stays.
+    bool still = false;
+    for (const Finding& f : findShorts(s))
+      still = still || QString::fromStdString(describeFinding(s, f)) == statusCheck->text();
+    if (!still) statusCheck->setText(first);
+  }
+}
+
+void TForm1::checkClick() {
+  Frame21->abandonGesture();
+  checkWindow->refresh();
+  checkWindow->show();
+  checkWindow->raise();
+  checkWindow->activateWindow();
+}
+
+void TForm1::showFinding(const Finding& f) {
+  std::vector<int> elements;
+  if (f.element) elements.push_back(f.element);
+  for (const TConn& p : f.pins) elements.push_back(p.Element);
+  if (elements.empty()) {
+    // A node not placed: the navigator shows it.
+    for (TreeNode* n : wb_->navigator().nodes()) {
+      if (n->Text != f.name) continue;
+      wb_->selectNode(n);
+      TreeView1->setCurrentIndex(model_->indexOf(n));
+      break;
+    }
+    return;
+  }
+  wb_->selectOnly(elements);
+  Frame21->syncPictures();
+  const Schematic& s = wb_->model();
+  if (s.validElement(elements.front())) {
+    const PixelRect r = pictureRect(s.element(elements.front()), wb_->gridStep());
+    Frame21->ensureVisible(r.Left + r.Width / 2, r.Top + r.Height / 2, r.Width, r.Height);
+  }
 }
 
 void TForm1::buildNavigator(QWidget* parent) {
@@ -395,6 +465,7 @@ void TForm1::buildMenus() {
     special->addAction(QString::fromUtf8(k.word.data(), qsizetype(k.word.size())), this,
                        [this, kind = k.kind] { addSpecial(kind); });
   }
+  actCheck = scheme->addAction("Проверить схему", this, &TForm1::checkClick);
   actDeleteSelected = scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
   actDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   scheme->addSeparator();

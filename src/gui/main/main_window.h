@@ -20,6 +20,7 @@
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
+#include "gui/main/check_window.h"
 #include "gui/main/chip_chooser_dialog.h"
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
@@ -131,6 +132,11 @@ class TForm1 : public QMainWindow,
   QWidget* Panel4;  // ">"
   FieldView* Frame21;
   QLabel* statusTime;
+  QLabel* statusCheck = nullptr;  // a short, while there is one
+  CheckWindow* checkWindow = nullptr;
+  QAction* actCheck = nullptr;
+  // "Проверить схему": the check's findings in their window.
+  void checkClick();
   QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
           *actSettings = nullptr, *actExit = nullptr;
   QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
@@ -164,6 +170,9 @@ class TForm1 : public QMainWindow,
   bool guarded(F&& f);
   void afterModelChange();
   void updateDocumentState();
+  // The status bar names a short that the last command made, and is cleared once none is left.
+  void reportShorts();
+  void showFinding(const Finding& f);
   void rememberRecent(const QString& file);
   void rebuildRecentMenu();
   void afterHistoryMove(const std::vector<std::string>& notes);
@@ -191,6 +200,7 @@ class TForm1 : public QMainWindow,
   void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
+  std::vector<std::vector<std::string>> knownShorts_;  // each short's outputs, as pin labels
   std::unique_ptr<RecoveryFolder> recovery_;
   QTimer* recoveryTimer_ = nullptr;
 };
