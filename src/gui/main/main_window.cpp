@@ -279,7 +279,6 @@ void TForm1::updateDocumentState() {
   if (!file.empty()) title += " — " + path(file.filename());
   if (wb_->modified()) title += " *";
   setWindowTitle(title);
-  actSave->setEnabled(!file.empty());
   actUndo->setEnabled(wb_->canUndo());
   actRedo->setEnabled(wb_->canRedo());
   reportShorts();
@@ -433,8 +432,8 @@ void TForm1::buildMenus() {
   recentMenu = file->addMenu("Последние файлы");
   recentMenu->setObjectName("RecentMenu");
   actSave = file->addAction("Сохранить", this, &TForm1::saveClick);
+  // Without a name it asks for one, as "Сохранить как..." does.
   actSave->setShortcut(QKeySequence("Ctrl+S"));
-  actSave->setEnabled(false);
   actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
   actSaveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
   actExport = file->addAction("Экспорт изображения...", this, &TForm1::exportImage);
