@@ -75,18 +75,41 @@ struct CellRect {
 // Bottom < Top) when none does.
 CellRect visibleCells(int left, int top, int width, int height, int gridStep);
 
-// Where a new element of width x height cells goes. An element's body is the nodes it
-// covers, (X .. X + Width) x (Y .. Y + Height), as the router marks them. A cell (X, Y) is
-// free when the new body there shares no node with the body of elements 1 .. ElementCount
-// and ends inside the grid (X + width <= 200, Y + height <= 200). The answer is the first
-// free cell of area, scanning its rows from the top and each row from the left; when area has
-// none (or is empty), the first free cell of the whole field scanned the same way from (0, 0);
-// when the field has none either, area's top-left cell clipped to the field.
 struct GridCell {
   int X = 0, Y = 0;
   bool operator==(const GridCell&) const = default;
 };
+
+// Room on the field for new elements. An element's body is the nodes it covers,
+// (X .. X + Width) x (Y .. Y + Height), as the router marks them. A new body of width x height
+// cells fits at (X, Y) when it ends inside the grid (X >= 0, Y >= 0, X + width <= 200,
+// Y + height <= 200) and no node within kPlacementGap nodes of it belongs to another body: one
+// free cell stays between neighbours, so that wires can pass between them.
+inline constexpr int kPlacementGap = 2;
+class FieldRoom {
+ public:
+  // The bodies of elements 1 .. ElementCount, except those listed in `ignored`.
+  explicit FieldRoom(const Schematic& schematic, const std::vector<int>& ignored = {});
+  bool fits(int x, int y, int width, int height) const;
+  // A body now taken too.
+  void take(int x, int y, int width, int height);
+
+ private:
+  int bodyNodes(int x0, int y0, int x1, int y1) const;
+  void sum();
+  std::vector<int> taken_;  // per node, 0 or 1
+  std::vector<int> sums_;   // summed over the rectangle from node (0, 0)
+};
+
+// Where a new element of width x height cells goes: the first cell of area where it fits,
+// scanning its rows from the top and each row from the left; when area has none (or is empty),
+// the first of the whole field scanned the same way from (0, 0); when the field has none
+// either, area's top-left cell clipped to the field.
 GridCell firstFreeCell(const Schematic& schematic, int width, int height, const CellRect& area);
+
+// The cell nearest to `wanted` where such an element fits (the least squared distance, ties
+// to the first in row order), or `wanted` clipped to the field when none does.
+GridCell nearestFreeCell(const FieldRoom& room, int width, int height, GridCell wanted);
 
 // The text shown over a pin: the element's name and the pin as its logic numbers it ("вход 2",
 // "выход 1"), and while a run is on the pin's level. Empty for an element or pin that is not there.
@@ -155,6 +178,10 @@ class Workbench {
   void selectInBand(TPoint anchor, TPoint end, bool full);
   // One drag step of the selection (dragSelection); returns the elements moved.
   std::vector<int> dragSelection(int pressed, int dx, int dy);
+  // Every selected element moves by (dx, dy) cells, one that would leave the field keeping
+  // that coordinate; returns the elements moved. No step of its own: the gesture around it
+  // records it.
+  std::vector<int> moveSelection(int dx, int dy);
   // The navigator node the commands work on.
   void selectNode(TreeNode* node) { tree_.selected = node; }
   // The element's picture shows a new bitmap (an indicator's level, a recoloured line art).
@@ -185,6 +212,9 @@ class Workbench {
   // node already placed or a group; throws Refusal, with nothing changed, when the table is
   // full or the chip, its element, its picture or whole-number delays are not in the library.
   void placeSelectedNode();
+  // The same, at the cell nearest to `cell` where the element fits (a node dragged onto the
+  // field and dropped there).
+  void placeSelectedNodeAt(GridCell cell);
   // Selects the selected node's element, or every placed element of a chip group.
   void selectNodeElements();
   // Adds a node of a special kind, numbered after the highest of its kind; returns it, or null
@@ -269,7 +299,7 @@ class Workbench {
   // Undo (back) or redo: the step taken from the history and its state brought back.
   std::vector<std::string> moveInHistory(bool back);
   friend class EditStep;
-  void place(TreeNode* node);
+  void place(TreeNode* node, std::optional<GridCell> at = std::nullopt);
   void historyChanged() {
     if (view_) view_->historyChanged();
   }

@@ -51,10 +51,11 @@ TEST_F(EditorTest, DraggingMovesTheSelectionInWholeCells) {
   EXPECT_EQ(s.element(1).X, 5);
   f->Image1MouseUp(picture(1), left(7, 3));
   EXPECT_EQ(s.element(3).X, 5);                 // not selected, not moved
-  f->Image1MouseDown(picture(3), left(10, 3));  // an unselected element does not move
+  f->Image1MouseDown(picture(3), left(10, 3));  // an unselected element pressed moves alone
   f->Image1MouseMove(picture(3), left(40, 3));
-  EXPECT_EQ(s.element(3).X, 5);
-  f->Image1MouseUp(picture(3), left(40, 3));
+  EXPECT_EQ(s.element(3).X, 8);
+  EXPECT_EQ(s.element(1).X, 5);
+  f->Image1MouseUp(picture(3), left(10, 3));
   EXPECT_TRUE(selected(3));
   EXPECT_FALSE(selected(1));
 }

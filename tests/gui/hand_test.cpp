@@ -130,5 +130,67 @@ TEST_F(HandTest, AWireDraggedAcrossAnotherNetIsUndoneByOneCtrlZ) {
   EXPECT_EQ(schematic().NetList[0].size(), 4U);
 }
 
+// One press-and-drag on an element not selected moves it, alone, as one step.
+TEST_F(HandTest, PressingAnUnselectedElementAndDraggingMovesIt) {
+  QTest::mouseClick(picture(2), Qt::LeftButton, {}, {10, 3});
+  ASSERT_TRUE(schematic().element(2).Selected);
+  const std::size_t steps = wb().history().undoCount();
+  ElementPicture* pic = picture(1);
+  QTest::mousePress(pic, Qt::LeftButton, {}, {10, 3});
+  EXPECT_TRUE(schematic().element(1).Selected);
+  EXPECT_FALSE(schematic().element(2).Selected);
+  QTest::mouseMove(pic, {40, 23});
+  QTest::mouseRelease(pic, Qt::LeftButton, {}, {10, 3});
+  EXPECT_EQ(cellOf(1), QPoint(8, 7));
+  EXPECT_EQ(cellOf(2), QPoint(20, 5));
+  EXPECT_EQ(wb().history().undoCount(), steps + 1);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(cellOf(1), QPoint(5, 5));
+}
+
+TEST_F(HandTest, CtrlClickTogglesOneElement) {
+  QTest::mouseClick(picture(1), Qt::LeftButton, {}, {10, 3});
+  QTest::mouseClick(picture(2), Qt::LeftButton, Qt::ControlModifier, {10, 3});
+  EXPECT_TRUE(schematic().element(1).Selected && schematic().element(2).Selected);
+  QTest::mouseClick(picture(1), Qt::LeftButton, Qt::ControlModifier, {10, 3});
+  EXPECT_FALSE(schematic().element(1).Selected);
+  EXPECT_TRUE(schematic().element(2).Selected);
+  EXPECT_EQ(cellOf(1), QPoint(5, 5));
+}
+
+// Arrows move the selection a cell, Shift five; a key held down (its repeats) is one step,
+// and an element at the edge keeps that coordinate.
+TEST_F(HandTest, ArrowKeysMoveTheSelectionOneStepPerRun) {
+  QTest::mouseClick(picture(1), Qt::LeftButton, {}, {10, 3});
+  QTest::mouseClick(picture(3), Qt::LeftButton, Qt::ControlModifier, {30, 40});
+  const std::size_t steps = wb().history().undoCount();
+  const auto send = [this](QEvent::Type type, int k, Qt::KeyboardModifiers m, bool repeat) {
+    QKeyEvent e(type, k, m, QString(), repeat);
+    QApplication::sendEvent(window->field(), &e);
+  };
+  send(QEvent::KeyPress, Qt::Key_Right, {}, false);
+  for (int i = 0; i < 2; ++i) {
+    send(QEvent::KeyRelease, Qt::Key_Right, {}, true);
+    send(QEvent::KeyPress, Qt::Key_Right, {}, true);
+  }
+  send(QEvent::KeyRelease, Qt::Key_Right, {}, false);
+  EXPECT_EQ(cellOf(1), QPoint(8, 5));
+  EXPECT_EQ(cellOf(3), QPoint(8, 20));
+  EXPECT_EQ(wb().history().undoCount(), steps + 1);
+  key(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(cellOf(1), QPoint(8, 0));
+  EXPECT_EQ(cellOf(3), QPoint(8, 15));
+  key(Qt::Key_Up);  // the switch is at the top edge; the generator goes on
+  EXPECT_EQ(cellOf(1), QPoint(8, 0));
+  EXPECT_EQ(cellOf(3), QPoint(8, 14));
+  EXPECT_EQ(wb().history().undoCount(), steps + 3);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(cellOf(1), QPoint(5, 5));
+  EXPECT_EQ(cellOf(3), QPoint(5, 20));
+  EXPECT_EQ(picture(1)->pos(), QPoint(52, 52));
+}
+
 }  // namespace
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #include "gui/editor/field_view.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -417,7 +418,14 @@ void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
     pic->setCursor(Qt::CrossCursor);
   }
   dragGrip_ = in.pos;
-  if (!in.ctrl) dragArmed_ = true;
+  if (!in.ctrl) {
+    dragArmed_ = true;
+    // An unselected element pressed becomes the selection, so that this very drag moves it.
+    if (hit < 0 && !wb_.model().element(e).Selected) {
+      wb_.selectByClick(e, false);
+      syncPictures();
+    }
+  }
 }
 
 void FieldView::Image1MouseMove(ElementPicture* pic, const MouseInput& in) {
@@ -566,7 +574,51 @@ void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   syncPictures();
 }
 
+void FieldView::keyPressEvent(QKeyEvent* e) {
+  const int k = e->key();
+  const bool arrow =
+      k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const Schematic& s = wb_.model();
+  bool anySelected = false;
+  for (int i = 1; i <= s.ElementCount && !anySelected; ++i) anySelected = s.element(i).Selected;
+  if (!arrow || (mods != Qt::NoModifier && mods != Qt::ShiftModifier) || !anySelected || wiring_ ||
+      dragArmed_ || bandShown_) {
+    QScrollArea::keyPressEvent(e);
+    return;
+  }
+  const int step = mods == Qt::ShiftModifier ? 5 : 1;
+  const int dx = k == Qt::Key_Left ? -step : k == Qt::Key_Right ? step : 0;
+  const int dy = k == Qt::Key_Up ? -step : k == Qt::Key_Down ? step : 0;
+  // The presses of one run, the key held or pressed again before it was let go, are one step.
+  if (!keyRun_) {
+    wb_.beginGesture();
+    keyRun_ = true;
+  }
+  guarded([&] {
+    if (!wb_.moveSelection(dx, dy).empty()) rerouteAndRedraw();
+  });
+  e->accept();
+}
+
+void FieldView::keyReleaseEvent(QKeyEvent* e) {
+  const int k = e->key();
+  const bool arrow =
+      k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down;
+  if (arrow && keyRun_ && !e->isAutoRepeat()) {
+    keyRun_ = false;
+    wb_.endGesture();
+  }
+  QScrollArea::keyReleaseEvent(e);
+}
+
+void FieldView::focusOutEvent(QFocusEvent* e) {
+  if (std::exchange(keyRun_, false)) wb_.endGesture();
+  QScrollArea::focusOutEvent(e);
+}
+
 void FieldView::abandonGesture() {
+  keyRun_ = false;
   if (wiring_) {
     wiring_ = false;
     hidePinMark(targetMark_);

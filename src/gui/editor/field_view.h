@@ -152,6 +152,10 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   bool eventFilter(QObject* watched, QEvent* e) override;
   // Tool tips over pins; the pictures and the field pass theirs up here.
   bool event(QEvent* e) override;
+  // Arrow keys move the selection one cell, five with Shift.
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   struct PinMark {
@@ -199,6 +203,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   bool bandDrawn_ = false;  // the band is on the layer, at bandCorner_
   QPoint bandAnchor_, bandCorner_;
   bool releaseAbandoned_ = false;
+  bool keyRun_ = false;  // arrow keys are moving the selection
 };
 
 }  // namespace korvex
