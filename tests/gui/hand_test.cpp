@@ -1,4 +1,7 @@
 // The editor by hand: gestures, keys and messages as a user meets them.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTimer>
 
 #include "gui/gui_fixture.h"
@@ -190,6 +193,39 @@ TEST_F(HandTest, ArrowKeysMoveTheSelectionOneStepPerRun) {
   EXPECT_EQ(cellOf(1), QPoint(5, 5));
   EXPECT_EQ(cellOf(3), QPoint(5, 20));
   EXPECT_EQ(picture(1)->pos(), QPoint(52, 52));
+}
+
+// A navigator node dragged onto the field places its element at the cell it is dropped on,
+// or at the nearest one with room when that is taken; each drop is one step.
+TEST_F(HandTest, ANodeDroppedOnTheFieldIsPlacedThere) {
+  window->addSpecial(ElementKind::Indicator);
+  window->addSpecial(ElementKind::Indicator);
+  auto* model = static_cast<NavigatorModel*>(window->TreeView1->model());
+  EXPECT_FALSE(model->flags(model->indexOf(node("Индикатор1"))) & Qt::ItemIsDragEnabled);
+  const auto drop = [&](const std::string& text, QPoint cell) {
+    const QModelIndex index = model->indexOf(node(text));
+    ASSERT_TRUE(model->flags(index) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> data(model->mimeData({index}));
+    QWidget* viewport = window->field()->viewport();
+    const int g = wb().gridStep();
+    const QPoint at = window->field()->fieldWidget()->mapTo(viewport, cell * g + QPoint(3, 3));
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &dropEvent);
+    EXPECT_TRUE(dropEvent.isAccepted());
+  };
+  drop("Индикатор2", {40, 30});
+  ASSERT_EQ(schematic().ElementCount, 4);
+  EXPECT_EQ(schematic().element(4).Name, "Индикатор2");
+  EXPECT_EQ(cellOf(4), QPoint(40, 30));
+  EXPECT_EQ(picture(4)->pos(), QPoint(402, 302));
+  drop("Индикатор3", {41, 31});  // on the first: beside it, one free cell between
+  ASSERT_EQ(schematic().ElementCount, 5);
+  EXPECT_EQ(cellOf(5), QPoint(45, 31));
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(schematic().ElementCount, 4);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "gui/editor/field_view.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -205,6 +208,8 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
   wb_.addSchematicObserver(this);
   wb_.setWireView(this);
   qApp->installEventFilter(this);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
 }
 
 FieldView::~FieldView() {
@@ -572,6 +577,34 @@ void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   wb_.selectInBand(pointOf(bandAnchor_), pointOf(in.pos), wb_.options().Full);
   bandAnchor_ = QPoint(0, 0);
   syncPictures();
+}
+
+void FieldView::dragEnterEvent(QDragEnterEvent* e) {
+  if (!acceptedDrop.isEmpty() && e->mimeData()->hasFormat(acceptedDrop)) {
+    e->acceptProposedAction();
+  } else {
+    e->ignore();
+  }
+}
+
+void FieldView::dragMoveEvent(QDragMoveEvent* e) {
+  if (!acceptedDrop.isEmpty() && e->mimeData()->hasFormat(acceptedDrop)) {
+    e->acceptProposedAction();
+  } else {
+    e->ignore();
+  }
+}
+
+void FieldView::dropEvent(QDropEvent* e) {
+  if (acceptedDrop.isEmpty() || !e->mimeData()->hasFormat(acceptedDrop)) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  const QPoint at = field_->mapFrom(viewport(), e->position().toPoint());
+  const int g = wb_.gridStep();
+  const auto floorDiv = [g](int v) { return v >= 0 ? v / g : -((-v + g - 1) / g); };
+  emit dropped(e->mimeData(), floorDiv(at.x()), floorDiv(at.y()));
 }
 
 void FieldView::keyPressEvent(QKeyEvent* e) {

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -146,6 +147,8 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void generatorDoubleClicked(int e);  // the period dialog
   void scopeDoubleClicked(int e);      // the oscilloscopes window
   void commandFailed(const QString& text);
+  // Something dragged in was dropped on the field, over cell (x, y).
+  void dropped(const QMimeData* data, int x, int y);
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
@@ -156,7 +159,15 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  // Navigator nodes (the type `acceptedDrop`) are dropped onto the field.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
+ public:
+  QString acceptedDrop;
+
+ protected:
  private:
   struct PinMark {
     bool shown = false;

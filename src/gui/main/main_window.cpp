@@ -171,6 +171,10 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   connect(Frame21, &FieldView::commandFailed, this,
           [this](const QString& text) { message("Ошибка", text); });
   connect(Frame21, &FieldView::generatorDoubleClicked, this, &TForm1::generatorDialog);
+  Frame21->acceptedDrop = kNodeMimeType;
+  connect(Frame21, &FieldView::dropped, this, [this](const QMimeData* data, int x, int y) {
+    nodeDropped(data, {x, y});
+  });
   wb_->reroute();
 
   buildMenus();
@@ -384,6 +388,8 @@ void TForm1::buildNavigator(QWidget* parent) {
   TreeView1->setIconSize(QSize(16, 16));
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView1->setExpandsOnDoubleClick(false);
+  TreeView1->setDragEnabled(true);
+  TreeView1->setDragDropMode(QAbstractItemView::DragOnly);
   // Long names scroll sideways instead of being cut.
   TreeView1->setTextElideMode(Qt::ElideNone);
   TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -878,6 +884,23 @@ void TForm1::Button8Click() {
 
 void TForm1::TreeView1Click() {
   guarded([&] { wb_->selectNodeElements(); });
+}
+
+void TForm1::nodeDropped(const QMimeData* data, GridCell cell) {
+  const QList<QByteArray> parts = data->data(kNodeMimeType).split('\t');
+  if (parts.size() != 2) return;
+  bool ok = false;
+  const int position = parts[0].toInt(&ok);
+  const std::vector<TreeNode*> nodes = wb_->navigator().nodes();
+  // Only a node of this window's tree, still where the drag began.
+  if (!ok || position < 0 || static_cast<std::size_t>(position) >= nodes.size()) return;
+  TreeNode* n = nodes[static_cast<std::size_t>(position)];
+  if (n->Text != QString::fromUtf8(parts[1]).toStdString()) return;
+  wb_->selectNode(n);
+  TreeView1->setCurrentIndex(model_->indexOf(n));
+  guarded([&] { wb_->placeSelectedNodeAt(cell); });
+  activateWindow();
+  Frame21->setFocus();
 }
 
 void TForm1::TreeView1DblClick() {

@@ -85,6 +85,9 @@ class TForm1 : public QMainWindow,
   void watchTerminationSignals();
   void TreeView1Click();
   void TreeView1DblClick();
+  // A navigator node dragged onto the field: its element placed at that cell, or the nearest
+  // one with room.
+  void nodeDropped(const QMimeData* data, GridCell cell);
   void Button3Click();
   void Button5Click();
   void N7Click();
