@@ -457,14 +457,7 @@ void Workbench::addCurrentChip() {
   Table& chips = library_->microchips;
   const std::string mark = chips.RecordCount() > 0 ? chips.asString("Mark") : std::string();
   const std::int64_t count = chips.RecordCount() > 0 ? chips.asInteger("Elem_Count") : 0;
-  ++chipCounter_;
-  TreeNode* group = tree_.insert(nullptr, 0, mark, kIconGroup);
-  group->Data = chipCounter_;
-  const std::string number =
-      std::string(kindInfo(ElementKind::Chip).word) + std::to_string(group->Data);
-  for (std::int64_t k = 1; k <= count && k <= Schematic::kMaxElements; ++k) {
-    tree_.insert(group, -1, count == 1 ? number : number + "." + std::to_string(k), kIconNotPlaced);
-  }
+  addChipGroup(mark, count);
 }
 
 }  // namespace korvex

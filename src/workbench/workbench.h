@@ -242,6 +242,20 @@ class Workbench {
   // Deletes the selected elements, re-associates the navigator and re-routes.
   void deleteSelectedElements();
 
+  // Copies (clipboard.cpp). The selected elements with the nets among them, as text.
+  std::string copySelection() const;
+  // The copy, then the selected elements deleted; one step.
+  std::string cutSelection();
+  // Pastes a copy: each copied chip becomes a new chip of the navigator, numbered as adding one
+  // numbers it, each special element a new node after the highest of its kind; the elements
+  // keep their layout, their top-left at the cell nearest to `at` (without it, beside where
+  // they were copied) where all of them have room, with their delays and the nets among them,
+  // and become the selection. One step. Returns notes on elements that could not be pasted;
+  // throws Refusal for text that is no copy.
+  std::vector<std::string> paste(const std::string& text, std::optional<GridCell> at);
+  // A copy pasted beside the selection, past the clipboard.
+  std::vector<std::string> duplicateSelection();
+
   // Undo and redo of the editing commands (undo.cpp). Nothing is recorded until enableUndo.
   void enableUndo(std::size_t steps = UndoStack::kDefaultLimit);
   const UndoStack& history() const { return undo_.stack; }
@@ -300,6 +314,7 @@ class Workbench {
   std::vector<std::string> moveInHistory(bool back);
   friend class EditStep;
   void place(TreeNode* node, std::optional<GridCell> at = std::nullopt);
+  TreeNode* addChipGroup(const std::string& mark, std::int64_t count);
   void historyChanged() {
     if (view_) view_->historyChanged();
   }

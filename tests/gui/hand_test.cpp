@@ -1,9 +1,11 @@
 // The editor by hand: gestures, keys and messages as a user meets them.
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
 
+#include "base/text.h"
 #include "gui/gui_fixture.h"
 #include "support/workbench_internals.h"
 
@@ -226,6 +228,75 @@ TEST_F(HandTest, ANodeDroppedOnTheFieldIsPlacedThere) {
   EXPECT_EQ(cellOf(5), QPoint(45, 31));
   key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(schematic().ElementCount, 4);
+}
+
+// Everything copied and pasted back: the saved files hold every element and net twice, the
+// chip under a new number; the copies are the selection, and one Ctrl+Z takes them away.
+TEST_F(HandTest, SelectAllCopyPasteSaveDoublesElementsAndNets) {
+  ASSERT_TRUE(window->library().findChip("К155ЛА3"));
+  wb().addCurrentChip();
+  doubleClick("D1.1");
+  moveTo(4, 30, 30);
+  wb().ConnectPins(1, 0, 2, 0);
+  wb().ConnectPins(3, 0, 4, 0);
+  window->TreeView1->expandAll();
+  window->activateWindow();
+  window->field()->setFocus();
+  const auto tree = [this] {
+    std::vector<std::string> texts;
+    for (TreeNode* n : inside(wb()).tree.nodes()) texts.push_back(n->Text);
+    return texts;
+  };
+  const std::vector<std::string> before = tree();
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_C, Qt::ControlModifier);
+  key(Qt::Key_V, Qt::ControlModifier);
+  window->askSaveName = [this] {
+    return QString::fromStdString((dir.path() / "two.tsv").string());
+  };
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "two.esv"), 8U * 40U);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "two.csv"), 4U * 3U * 8U);
+  const std::string names = bytesOf(dir.path() / "two.tsv");
+  for (const char* n : {"D2.1", "Переключатель2", "Индикатор2", "Генератор2"}) {
+    EXPECT_NE(names.find(toCp1251(n)), std::string::npos) << n;
+  }
+  EXPECT_EQ(schematic().NetList,
+            (std::vector<TConns>{
+                {{1, 0}, {2, 0}}, {{3, 0}, {4, 0}}, {{5, 0}, {6, 0}}, {{7, 0}, {8, 0}}}));
+  for (int e = 1; e <= 8; ++e) EXPECT_EQ(schematic().element(e).Selected, e > 4) << e;
+  // The copies keep their layout, beside the originals and clear of them.
+  EXPECT_EQ(cellOf(6) - cellOf(5), cellOf(2) - cellOf(1));
+  EXPECT_EQ(cellOf(8) - cellOf(5), cellOf(4) - cellOf(1));
+  EXPECT_GT(cellOf(5).x(), cellOf(4).x());
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(schematic().ElementCount, 4);
+  EXPECT_EQ(schematic().NetList.size(), 2U);
+  EXPECT_EQ(tree(), before);
+}
+
+// A paste lands with the mouse; cut takes the elements away, Ctrl+D copies beside them.
+TEST_F(HandTest, CutPasteAtTheMouseAndDuplicate) {
+  wb().ConnectPins(1, 0, 2, 0);
+  QTest::mouseClick(picture(1), Qt::LeftButton, {}, {10, 3});
+  QTest::mouseClick(picture(2), Qt::LeftButton, Qt::ControlModifier, {10, 3});
+  window->field()->setFocus();
+  key(Qt::Key_D, Qt::ControlModifier);
+  ASSERT_EQ(schematic().ElementCount, 5);
+  EXPECT_EQ(cellOf(4), QPoint(25, 5));  // past the indicator and a free cell
+  EXPECT_EQ(cellOf(5), QPoint(40, 5));
+  EXPECT_EQ(schematic().NetList.back(), (TConns{{4, 0}, {5, 0}}));
+  key(Qt::Key_X, Qt::ControlModifier);  // the two copies
+  ASSERT_EQ(schematic().ElementCount, 3);
+  EXPECT_EQ(schematic().NetList.size(), 1U);
+  const int g = wb().gridStep();
+  QCursor::setPos(window->field()->fieldWidget()->mapToGlobal(QPoint(60 * g + 3, 40 * g + 3)));
+  key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(schematic().ElementCount, 5);
+  EXPECT_EQ(schematic().element(4).Name, "Переключатель3");
+  EXPECT_EQ(cellOf(4), QPoint(60, 40));
+  EXPECT_EQ(cellOf(5), QPoint(75, 40));
+  EXPECT_EQ(schematic().NetList.back(), (TConns{{4, 0}, {5, 0}}));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,6 +17,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -455,6 +458,15 @@ void TForm1::buildMenus() {
   actRedo = edit->addAction("Повторить", this, &TForm1::redoClick);
   actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
   edit->addSeparator();
+  actCut = edit->addAction("Вырезать", this, &TForm1::cutClick);
+  actCut->setShortcut(QKeySequence("Ctrl+X"));
+  actCopy = edit->addAction("Копировать", this, &TForm1::copyClick);
+  actCopy->setShortcut(QKeySequence("Ctrl+C"));
+  actPaste = edit->addAction("Вставить", this, &TForm1::pasteClick);
+  actPaste->setShortcut(QKeySequence("Ctrl+V"));
+  actDuplicate = edit->addAction("Дублировать", this, &TForm1::duplicateClick);
+  actDuplicate->setShortcut(QKeySequence("Ctrl+D"));
+  edit->addSeparator();
   actSelectAll =
       edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->selectAll(); }); });
   actSelectAll->setShortcut(QKeySequence("Ctrl+A"));
@@ -830,6 +842,59 @@ bool TForm1::maybeSave() {
     default:
       return false;
   }
+}
+
+bool TForm1::anySelected() const {
+  const Schematic& s = wb_->model();
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    if (s.element(i).Selected) return true;
+  }
+  return false;
+}
+
+void TForm1::copyClick() {
+  if (!anySelected()) return;
+  auto* data = new QMimeData;
+  data->setData(kFragmentMimeType, QByteArray::fromStdString(wb_->copySelection()));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::cutClick() {
+  if (!anySelected()) return;
+  std::string text;
+  if (!guarded([&] { text = wb_->cutSelection(); })) return;
+  auto* data = new QMimeData;
+  data->setData(kFragmentMimeType, QByteArray::fromStdString(text));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::pasteClick() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasFormat(kFragmentMimeType)) return;
+  const std::string text = data->data(kFragmentMimeType).toStdString();
+  std::optional<GridCell> at;
+  const QPoint mouse = Frame21->viewport()->mapFromGlobal(QCursor::pos());
+  if (Frame21->viewport()->rect().contains(mouse)) {
+    const QPoint p = Frame21->fieldWidget()->mapFrom(Frame21->viewport(), mouse);
+    const int g = wb_->gridStep();
+    at = GridCell{std::max(0, p.x() / g), std::max(0, p.y() / g)};
+  }
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->paste(text, at); });
+  afterPaste(notes);
+}
+
+void TForm1::duplicateClick() {
+  if (!anySelected()) return;
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->duplicateSelection(); });
+  afterPaste(notes);
+}
+
+void TForm1::afterPaste(const std::vector<std::string>& notes) {
+  TreeView1->expandAll();
+  if (Label1->text() != "Label1") Label1->setText(QString::number(wb_->model().NetList.size()));
+  if (!notes.empty()) message("Внимание", QString::fromStdString(summariseNotes(notes)));
 }
 
 void TForm1::undoClick() {

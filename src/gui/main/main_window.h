@@ -36,6 +36,8 @@
 
 namespace korvex {
 
+inline constexpr const char* kFragmentMimeType = "application/x-korvex-fragment";
+
 // TForm1, the main window, with the fourteen other windows it creates.
 class TForm1 : public QMainWindow,
                public WorkbenchView,
@@ -73,6 +75,12 @@ class TForm1 : public QMainWindow,
   bool openFrom(const QString& file);
   void saveClick();  // "Сохранить": to the schematic's own file
   void undoClick();
+  // "Вырезать", "Копировать", "Вставить", "Дублировать": the selected elements through the
+  // system clipboard (kFragmentMimeType); a paste lands at the mouse when it is over the field.
+  void cutClick();
+  void copyClick();
+  void pasteClick();
+  void duplicateClick();
   void redoClick();
   void openRecent(const QString& file);
   // Unsaved changes are saved, dropped or kept as the user answers; false means "Отмена".
@@ -142,6 +150,7 @@ class TForm1 : public QMainWindow,
   void checkClick();
   QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
           *actSettings = nullptr, *actExit = nullptr;
+  QAction *actCut = nullptr, *actCopy = nullptr, *actPaste = nullptr, *actDuplicate = nullptr;
   QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
           *actDeleteSelected = nullptr, *actEscape = nullptr;
   QMenu* recentMenu = nullptr;
@@ -179,6 +188,8 @@ class TForm1 : public QMainWindow,
   void rememberRecent(const QString& file);
   void rebuildRecentMenu();
   void afterHistoryMove(const std::vector<std::string>& notes);
+  void afterPaste(const std::vector<std::string>& notes);
+  bool anySelected() const;
   void startRecovery();
   void offerRecovery();
   void buildMenus();
