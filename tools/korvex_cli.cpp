@@ -25,6 +25,7 @@
 #include "sim/logic.h"
 #include "sim/run_loop.h"
 #include "workbench/app_folders.h"
+#include "workbench/check.h"
 #include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,8 @@ constexpr const char* kUsage =
     "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
     "       korvex-cli library [--bases DIR]\n"
     "       korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n"
-    "       korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n";
+    "       korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n"
+    "       korvex-cli check FILE.tsv [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -80,7 +82,8 @@ Options parse(int argc, char** argv) {
     return o;
   }
   if (argc < 3) throw UsageError("a command and a file are needed");
-  if (o.command != "route" && o.command != "simulate" && o.command != "save")
+  if (o.command != "route" && o.command != "simulate" && o.command != "save" &&
+      o.command != "check")
     throw UsageError("unknown command " + o.command);
   o.file = argv[2];
   int first = 3;
@@ -241,6 +244,17 @@ int run(const Options& o, const char* argv0) {
   for (const std::string& note : wb.openSchematic(o.file))
     std::fprintf(stderr, "warning: %s\n", note.c_str());
 
+  if (o.command == "check") {
+    std::string out;
+    bool shorted = false;
+    for (const Finding& f : checkSchematic(wb)) {
+      out += findingLine(wb.model(), f) + "\n";
+      shorted = shorted || f.kind == FindingKind::Short;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return shorted ? 1 : 0;
+  }
+
   if (o.command == "route") {
     wb.reroute();
     printGrid("WireGrid", wb.wires().WireGrid);
@@ -339,7 +353,7 @@ int saveCommand(const Options& o, const char* argv0) {
   std::vector<std::string> warnings;
   try {
     ComponentLibrary library;
-    warnings = library.open(libraryFolder(o, argv0));
+    warnings = library.open(libraryFolder(o.bases, argv0));
     PlainPictures pictures;
     Workbench wb(&library, &pictures);
     if (!present(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
@@ -397,6 +411,7 @@ int main(int argc, char** argv) {
     return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvex-cli: %s\n", e.what());
-    return 1;
+    // check answers 1 for a short; a check that could not be made is told apart from it.
+    return o.command == "check" ? 2 : 1;
   }
 }

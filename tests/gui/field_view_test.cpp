@@ -51,10 +51,11 @@ TEST_F(EditorTest, DraggingMovesTheSelectionInWholeCells) {
   EXPECT_EQ(s.element(1).X, 5);
   f->Image1MouseUp(picture(1), left(7, 3));
   EXPECT_EQ(s.element(3).X, 5);                 // not selected, not moved
-  f->Image1MouseDown(picture(3), left(10, 3));  // an unselected element does not move
+  f->Image1MouseDown(picture(3), left(10, 3));  // an unselected element pressed moves alone
   f->Image1MouseMove(picture(3), left(40, 3));
-  EXPECT_EQ(s.element(3).X, 5);
-  f->Image1MouseUp(picture(3), left(40, 3));
+  EXPECT_EQ(s.element(3).X, 8);
+  EXPECT_EQ(s.element(1).X, 5);
+  f->Image1MouseUp(picture(3), left(10, 3));
   EXPECT_TRUE(selected(3));
   EXPECT_FALSE(selected(1));
 }
@@ -374,8 +375,12 @@ TEST_P(WireHoleTest, NoGridDotShowsThroughAWire) {
   inside(wb).settings.Desktop = c.desktop;
   inside(wb).settings.Grid = c.grid;
   window->ComboBox1->setCurrentIndex(c.zoomIndex);
+  // One output and two inputs: a junction, and no short to draw in the warning colour.
+  wb.addSpecialNode(ElementKind::Oscilloscope);
+  doubleClick("Осциллограф1");
+  moveTo(4, 20, 20);
   wb.ConnectPins(1, 0, 2, 0);
-  wb.ConnectPins(3, 0, 2, 0);
+  wb.ConnectPins(4, 0, 2, 0);
   window->DesktopSetup();
   window->Button4Click();
   const QImage field = window->field()->fieldImage().copy();

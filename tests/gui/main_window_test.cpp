@@ -425,20 +425,20 @@ class DocumentTest : public GuiTest {
 
 TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
   EXPECT_EQ(title(), "Electronic Korvex v0.99");
-  EXPECT_FALSE(window->actSave->isEnabled());
   edit();
   EXPECT_EQ(title(), "Electronic Korvex v0.99 *");
-  key(Qt::Key_S, Qt::ControlModifier);  // no file name yet: "Сохранить" is off
-  EXPECT_EQ(saveDialogs, 0);
+  key(Qt::Key_S, Qt::ControlModifier);  // no file name yet: "Сохранить" asks for one
+  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 *");  // cancelled
   saveName = file("s.tsv");
   key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(saveDialogs, 2);
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
   EXPECT_TRUE(window->actSave->isEnabled());
   edit();
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv *");
   key(Qt::Key_S, Qt::ControlModifier);  // saves where it was saved, without asking
-  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(saveDialogs, 2);
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
   EXPECT_NE(testing::slurp(dir.path() / "s.tsv").find(toCp1251("Переключатель2")),
             std::string::npos);
@@ -476,6 +476,25 @@ TEST_F(DocumentTest, OpenOfAPipeIsRefusedNamingIt) {
   EXPECT_NE(messages[0].find((dir.path() / "p.esv").string() + "»: это не обычный файл"),
             std::string::npos)
       << messages[0];
+}
+
+// A new schematic: Ctrl+S and the tool bar's save button both ask for the name and save there.
+TEST_F(DocumentTest, SavingANewSchematicAsksForItsName) {
+  edit();
+  saveName = file("first.tsv");
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — first.tsv");
+  key(Qt::Key_N, Qt::ControlModifier);
+  edit();
+  saveName = file("second.tsv");
+  auto* bar = window->findChild<QToolBar*>("ToolBar1");
+  QWidget* button = bar->widgetForAction(window->actSaveAs);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(saveDialogs, 2);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — second.tsv");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "second.esv"));
 }
 
 TEST_F(DocumentTest, NoQuestionWithoutUnsavedChanges) {

@@ -216,6 +216,32 @@ TEST_F(CliTest, ErrorsExitNonZeroAndWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(vcd));
 }
 
+// The check prints nothing for a sound schematic; a short makes it exit 1, with the inputs
+// left free and a chip node whose chip the library lacks listed after it.
+TEST_F(CliTest, CheckListsFindingsOneALineAndExitsOneOnAShort) {
+  Result r = run("check " + file + bases);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+
+  auto& s = inside(*bench).schematic;
+  s.NetList = {{{1, 2}, {3, 0}, {4, 0}, {2, 0}}};
+  s.changed();
+  TreeNode* group = inside(*bench).tree.insert(nullptr, 0, "К155ЛА99", kIconGroup);
+  inside(*bench).tree.insert(group, -1, "D9", kIconNotPlaced);
+  const std::string bad = (dir.path() / "bad.tsv").string();
+  bench->saveSchematic(bad);
+  r = run("check " + bad + bases);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "short\t0\tD1.1:out1\tПереключатель1:out1\n"
+            "unconnected\tD1.1:in1\n"
+            "unconnected\tD1.1:in2\n"
+            "missing-chip\tD9\tК155ЛА99\n");
+
+  EXPECT_EQ(run("check /nonexistent.tsv" + bases).code, 2);
+  EXPECT_EQ(run("check").code, 2);
+}
+
 // Saving what was just opened writes the same bytes again, for schematics the program saved:
 // empty, with chips partly placed and numbering gaps, with nets and oscilloscopes.
 class CliSaveTest : public CliTest, public ::testing::WithParamInterface<const char*> {};

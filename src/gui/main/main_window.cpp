@@ -5,7 +5,9 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,6 +19,7 @@
 #include <QHelpEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -250,6 +253,10 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   connect(Frame21, &FieldView::commandFailed, this,
           [this](const QString& text) { message("Ошибка", text); });
   connect(Frame21, &FieldView::generatorDoubleClicked, this, &TForm1::generatorDialog);
+  Frame21->acceptedDrop = kNodeMimeType;
+  connect(Frame21, &FieldView::dropped, this, [this](const QMimeData* data, int x, int y) {
+    nodeDropped(data, {x, y});
+  });
   wb_->reroute();
 
   buildMenus();
@@ -257,6 +264,14 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   statusTime = new QLabel("Время: ", this);
   statusTime->setMinimumWidth(120);
   statusBar()->addWidget(statusTime);
+  statusCheck = new QLabel(this);
+  statusCheck->setObjectName("statusCheck");
+  statusCheck->setStyleSheet("color: #c00000");
+  statusBar()->addWidget(statusCheck, 1);
+  checkWindow = new CheckWindow(this);
+  checkWindow->check = [this] { return checkSchematic(*wb_); };
+  checkWindow->describe = [this](const Finding& f) { return describeFinding(wb_->model(), f); };
+  checkWindow->onChosen = [this](const Finding& f) { showFinding(f); };
 
   // The other windows, in the order of the program's start.
   Form4 = new TForm4(
@@ -348,15 +363,76 @@ void TForm1::afterModelChange() {
 }
 
 void TForm1::updateDocumentState() {
-  if (!actUndo) return;  // still being built
+  if (!actUndo || !checkWindow) return;  // still being built
   const std::filesystem::path& file = wb_->fileName();
   QString title = kTitle;
   if (!file.empty()) title += " — " + path(file.filename());
   if (wb_->modified()) title += " *";
   setWindowTitle(title);
-  actSave->setEnabled(!file.empty());
   actUndo->setEnabled(wb_->canUndo());
   actRedo->setEnabled(wb_->canRedo());
+  reportShorts();
+  if (checkWindow->isVisible()) checkWindow->refresh();
+}
+
+void TForm1::reportShorts() {
+  const Schematic& s = wb_->model();
+  std::vector<std::vector<std::string>> now;
+  QString made;
+  QString first;
+  for (const Finding& f : findShorts(s)) {
+    std::vector<std::string> outputs;
+    for (const TConn& p : f.pins) outputs.push_back(pinLabel(s, p));
+    std::sort(outputs.begin(), outputs.end());
+    const QString text = QString::fromStdString(describeFinding(s, f));
+    if (first.isEmpty()) first = text;
+    if (std::find(knownShorts_.begin(), knownShorts_.end(), outputs) == knownShorts_.end())
+      made = text;
+    now.push_back(std::move(outputs));
+  }
+  knownShorts_ = std::move(now);
+  if (knownShorts_.empty()) {
+    statusCheck->clear();
+  } else if (!made.isEmpty()) {
+    statusCheck->setText(made);
+  } else if (!statusCheck->text().isEmpty()) {
+    // The short it named may be mended while another stays.
+    bool still = false;
+    for (const Finding& f : findShorts(s))
+      still = still || QString::fromStdString(describeFinding(s, f)) == statusCheck->text();
+    if (!still) statusCheck->setText(first);
+  }
+}
+
+void TForm1::checkClick() {
+  Frame21->abandonGesture();
+  checkWindow->refresh();
+  checkWindow->show();
+  checkWindow->raise();
+  checkWindow->activateWindow();
+}
+
+void TForm1::showFinding(const Finding& f) {
+  std::vector<int> elements;
+  if (f.element) elements.push_back(f.element);
+  for (const TConn& p : f.pins) elements.push_back(p.Element);
+  if (elements.empty()) {
+    // A node not placed: the navigator shows it.
+    for (TreeNode* n : wb_->navigator().nodes()) {
+      if (n->Text != f.name) continue;
+      wb_->selectNode(n);
+      TreeView1->setCurrentIndex(model_->indexOf(n));
+      break;
+    }
+    return;
+  }
+  wb_->selectOnly(elements);
+  Frame21->syncPictures();
+  const Schematic& s = wb_->model();
+  if (s.validElement(elements.front())) {
+    const PixelRect r = pictureRect(s.element(elements.front()), wb_->gridStep());
+    Frame21->ensureVisible(r.Left + r.Width / 2, r.Top + r.Height / 2, r.Width, r.Height);
+  }
 }
 
 void TForm1::buildNavigator(QWidget* parent) {
@@ -398,6 +474,8 @@ void TForm1::buildNavigator(QWidget* parent) {
   TreeView1->setIconSize(QSize(16, 16));
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView1->setExpandsOnDoubleClick(false);
+  TreeView1->setDragEnabled(true);
+  TreeView1->setDragDropMode(QAbstractItemView::DragOnly);
   // Long names scroll sideways instead of being cut.
   TreeView1->setTextElideMode(Qt::ElideNone);
   TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -455,8 +533,8 @@ void TForm1::buildMenus() {
   recentMenu = file->addMenu("Последние файлы");
   recentMenu->setObjectName("RecentMenu");
   actSave = file->addAction("Сохранить", this, &TForm1::saveClick);
+  // Without a name it asks for one, as "Сохранить как..." does.
   actSave->setShortcut(QKeySequence("Ctrl+S"));
-  actSave->setEnabled(false);
   actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
   actSaveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
   actExport = file->addAction("Экспорт изображения...", this, &TForm1::exportImage);
@@ -471,6 +549,15 @@ void TForm1::buildMenus() {
   actUndo->setShortcut(QKeySequence("Ctrl+Z"));
   actRedo = edit->addAction("Повторить", this, &TForm1::redoClick);
   actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+  edit->addSeparator();
+  actCut = edit->addAction("Вырезать", this, &TForm1::cutClick);
+  actCut->setShortcut(QKeySequence("Ctrl+X"));
+  actCopy = edit->addAction("Копировать", this, &TForm1::copyClick);
+  actCopy->setShortcut(QKeySequence("Ctrl+C"));
+  actPaste = edit->addAction("Вставить", this, &TForm1::pasteClick);
+  actPaste->setShortcut(QKeySequence("Ctrl+V"));
+  actDuplicate = edit->addAction("Дублировать", this, &TForm1::duplicateClick);
+  actDuplicate->setShortcut(QKeySequence("Ctrl+D"));
   edit->addSeparator();
   actSelectAll =
       edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->selectAll(); }); });
@@ -487,6 +574,7 @@ void TForm1::buildMenus() {
     special->addAction(QString::fromUtf8(k.word.data(), qsizetype(k.word.size())), this,
                        [this, kind = k.kind] { addSpecial(kind); });
   }
+  actCheck = scheme->addAction("Проверить схему", this, &TForm1::checkClick);
   actDeleteSelected = scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
   actDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   scheme->addSeparator();
@@ -823,6 +911,59 @@ bool TForm1::maybeSave() {
   }
 }
 
+bool TForm1::anySelected() const {
+  const Schematic& s = wb_->model();
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    if (s.element(i).Selected) return true;
+  }
+  return false;
+}
+
+void TForm1::copyClick() {
+  if (!anySelected()) return;
+  auto* data = new QMimeData;
+  data->setData(kFragmentMimeType, QByteArray::fromStdString(wb_->copySelection()));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::cutClick() {
+  if (!anySelected()) return;
+  std::string text;
+  if (!guarded([&] { text = wb_->cutSelection(); })) return;
+  auto* data = new QMimeData;
+  data->setData(kFragmentMimeType, QByteArray::fromStdString(text));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::pasteClick() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasFormat(kFragmentMimeType)) return;
+  const std::string text = data->data(kFragmentMimeType).toStdString();
+  std::optional<GridCell> at;
+  const QPoint mouse = Frame21->viewport()->mapFromGlobal(QCursor::pos());
+  if (Frame21->viewport()->rect().contains(mouse)) {
+    const QPoint p = Frame21->fieldWidget()->mapFrom(Frame21->viewport(), mouse);
+    const int g = wb_->gridStep();
+    at = GridCell{std::max(0, p.x() / g), std::max(0, p.y() / g)};
+  }
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->paste(text, at); });
+  afterPaste(notes);
+}
+
+void TForm1::duplicateClick() {
+  if (!anySelected()) return;
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->duplicateSelection(); });
+  afterPaste(notes);
+}
+
+void TForm1::afterPaste(const std::vector<std::string>& notes) {
+  TreeView1->expandAll();
+  if (Label1->text() != "Label1") Label1->setText(QString::number(wb_->model().NetList.size()));
+  if (!notes.empty()) message("Внимание", QString::fromStdString(summariseNotes(notes)));
+}
+
 void TForm1::undoClick() {
   std::vector<std::string> notes;
   guarded([&] { notes = wb_->undo(); });
@@ -875,6 +1016,23 @@ void TForm1::Button8Click() {
 
 void TForm1::TreeView1Click() {
   guarded([&] { wb_->selectNodeElements(); });
+}
+
+void TForm1::nodeDropped(const QMimeData* data, GridCell cell) {
+  const QList<QByteArray> parts = data->data(kNodeMimeType).split('\t');
+  if (parts.size() != 2) return;
+  bool ok = false;
+  const int position = parts[0].toInt(&ok);
+  const std::vector<TreeNode*> nodes = wb_->navigator().nodes();
+  // Only a node of this window's tree, still where the drag began.
+  if (!ok || position < 0 || static_cast<std::size_t>(position) >= nodes.size()) return;
+  TreeNode* n = nodes[static_cast<std::size_t>(position)];
+  if (n->Text != QString::fromUtf8(parts[1]).toStdString()) return;
+  wb_->selectNode(n);
+  TreeView1->setCurrentIndex(model_->indexOf(n));
+  guarded([&] { wb_->placeSelectedNodeAt(cell); });
+  activateWindow();
+  Frame21->setFocus();
 }
 
 void TForm1::TreeView1DblClick() {

@@ -21,6 +21,7 @@
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
+#include "gui/main/check_window.h"
 #include "gui/main/chip_chooser_dialog.h"
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
@@ -36,6 +37,8 @@
 #include "workbench/workbench.h"
 
 namespace korvex {
+
+inline constexpr const char* kFragmentMimeType = "application/x-korvex-fragment";
 
 // TForm1, the main window, with the fourteen other windows it creates.
 class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserver {
@@ -71,6 +74,12 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   bool openFrom(const QString& file);
   void saveClick();  // "Сохранить": to the schematic's own file
   void undoClick();
+  // "Вырезать", "Копировать", "Вставить", "Дублировать": the selected elements through the
+  // system clipboard (kFragmentMimeType); a paste lands at the mouse when it is over the field.
+  void cutClick();
+  void copyClick();
+  void pasteClick();
+  void duplicateClick();
   void redoClick();
   void openRecent(const QString& file);
   // Unsaved changes are saved, dropped or kept as the user answers; false means "Отмена".
@@ -83,6 +92,9 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   void watchTerminationSignals();
   void TreeView1Click();
   void TreeView1DblClick();
+  // A navigator node dragged onto the field: its element placed at that cell, or the nearest
+  // one with room.
+  void nodeDropped(const QMimeData* data, GridCell cell);
   void Button3Click();
   void Button5Click();
   void N7Click();
@@ -119,8 +131,14 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   QWidget* navigatorEdge;  // dragged to widen the navigator
   FieldView* Frame21;
   QLabel* statusTime;
+  QLabel* statusCheck = nullptr;  // a short, while there is one
+  CheckWindow* checkWindow = nullptr;
+  QAction* actCheck = nullptr;
+  // "Проверить схему": the check's findings in their window.
+  void checkClick();
   QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
           *actSettings = nullptr, *actExit = nullptr;
+  QAction *actCut = nullptr, *actCopy = nullptr, *actPaste = nullptr, *actDuplicate = nullptr;
   QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
           *actDeleteSelected = nullptr, *actEscape = nullptr;
   QMenu* recentMenu = nullptr;
@@ -153,9 +171,14 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   bool guarded(F&& f);
   void afterModelChange();
   void updateDocumentState();
+  // The status bar names a short that the last command made, and is cleared once none is left.
+  void reportShorts();
+  void showFinding(const Finding& f);
   void rememberRecent(const QString& file);
   void rebuildRecentMenu();
   void afterHistoryMove(const std::vector<std::string>& notes);
+  void afterPaste(const std::vector<std::string>& notes);
+  bool anySelected() const;
   void startRecovery();
   void offerRecovery();
   void buildMenus();
@@ -174,6 +197,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
+  std::vector<std::vector<std::string>> knownShorts_;  // each short's outputs, as pin labels
   std::unique_ptr<RecoveryFolder> recovery_;
   QTimer* recoveryTimer_ = nullptr;
 };
