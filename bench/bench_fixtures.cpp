@@ -8,7 +8,7 @@ std::unique_ptr<Workbench> thousandElements(PlainPictures& pictures) {
   auto wb = std::make_unique<Workbench>(nullptr, &pictures);
   for (int i = 0; i < Schematic::kMaxElements; ++i) {
     inside(*wb).tree.selected =
-        wb->addSpecialNode(i % 2 ? SpecialKind::Indicator : SpecialKind::Switch);
+        wb->addSpecialNode(i % 2 ? ElementKind::Indicator : ElementKind::Switch);
     wb->placeSelectedNode();
     TElement& e = inside(*wb).schematic.element(inside(*wb).schematic.ElementCount);
     e.X = (i % 40) * 5;

@@ -33,8 +33,7 @@ VcdWriter::VcdWriter(const Simulation& sim, std::ostream& out)
         {pinLabel(s.element(m.Element), m.Pin), code(vars_.size()), static_cast<int>(n), 0, -1});
   }
   for (int i = 1; i <= s.ElementCount; ++i) {
-    const ElementKind k = s.element(i).kind();
-    if (k == ElementKind::Oscilloscope || k == ElementKind::Indicator) {
+    if (kindInfo(s.element(i).kind()).vcdState) {
       varOfElement_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(vars_.size());
       vars_.push_back({spacesToUnderscores(s.element(i).Name), code(vars_.size()), -1, i, -1});
     }

@@ -2,26 +2,7 @@
 
 #include <algorithm>
 
-#include "base/text.h"
-
 namespace korvex {
-
-ElementKind kindOf(std::string_view name) {
-  switch (firstChar(name)) {
-    case U'D':
-      return ElementKind::Chip;
-    case U'И':
-      return ElementKind::Indicator;
-    case U'П':
-      return ElementKind::Switch;
-    case U'Г':
-      return ElementKind::Generator;
-    case U'О':
-      return ElementKind::Oscilloscope;
-    default:
-      return ElementKind::None;
-  }
-}
 
 void buildPins(TElement& e, std::string_view inputs, std::string_view outputs) {
   const auto ones = [](std::string_view s) { return std::count(s.begin(), s.end(), '1'); };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/bitmap.h"
+#include "model/element_kinds.h"
 
 namespace korvex {
 
@@ -29,11 +30,6 @@ struct ElementImage {
   bool Visible = false;
   Bitmap Picture;
 };
-
-enum class ElementKind { None, Chip, Indicator, Switch, Generator, Oscilloscope };
-
-// The kind is told by the first character of the name.
-ElementKind kindOf(std::string_view name);
 
 struct TElement {
   std::int32_t X = 0;

@@ -103,8 +103,9 @@ void FastStepper::compile(Simulation& sim) {
     TElement& e = schematic.element(static_cast<int>(i));
     const std::uint32_t base = firstPin[i];
     const Special special{&e, base, static_cast<std::int32_t>(i), false};
-    switch (e.kind()) {
-      case ElementKind::Chip: {
+    const SimRole role = kindInfo(e.kind()).role;
+    switch (role) {
+      case SimRole::Gate: {
         if (!e.Script || e.Script->empty()) {
           plain_ = true;
           break;
@@ -142,24 +143,24 @@ void FastStepper::compile(Simulation& sim) {
         chipTable.push_back(it->second);
         break;
       }
-      case ElementKind::Switch:
+      case SimRole::Level:
         if (e.Pins.empty()) break;
         if (e.Pins[0].DX == 0) plain_ = true;
         switches_.push_back(special);
         break;
-      case ElementKind::Generator:
+      case SimRole::Clock:
         if (e.Pins.size() < 2) break;
         if (e.Pins[0].DX == 0 || e.Pins[1].DX == 0) plain_ = true;
         generators_.push_back({&e, base});
         break;
-      case ElementKind::Indicator:
-      case ElementKind::Oscilloscope:
+      case SimRole::Lamp:
+      case SimRole::Recorder:
         if (e.Pins.empty()) break;
         probeOf[base] = static_cast<std::int32_t>(probes_.size());
         probes_.push_back(special);
-        probes_.back().indicator = e.kind() == ElementKind::Indicator;
+        probes_.back().indicator = role == SimRole::Lamp;
         break;
-      case ElementKind::None:
+      case SimRole::None:
         break;
     }
   }
@@ -654,8 +655,9 @@ void FastStepper::plainStep(Simulation& sim) {
   }
   for (int i = 1; i <= s.ElementCount; ++i) {
     TElement& e = s.element(i);
-    switch (e.kind()) {
-      case ElementKind::Chip: {
+    const SimRole role = kindInfo(e.kind()).role;
+    switch (role) {
+      case SimRole::Gate: {
         if (!e.Script || e.Script->empty()) {
           throw SimError(std::string("Элемент ")
                              .append(e.Name)
@@ -688,21 +690,21 @@ void FastStepper::plainStep(Simulation& sim) {
         }
         break;
       }
-      case ElementKind::Switch:
+      case SimRole::Level:
         if (!e.Pins.empty()) e.Pins[0].Value = e.State;
         break;
-      case ElementKind::Generator:
+      case SimRole::Clock:
         if (e.Pins.size() >= 2 && e.Pins[0].ChangeTime <= now) {
           e.Pins[0].Value = !e.Pins[0].Value;
           e.Pins[1].Value = !e.Pins[0].Value;
           e.Pins[0].ChangeTime = addTime(now, e.Pins[0].Value ? e.TimeHL : e.TimeLH);
         }
         break;
-      case ElementKind::Oscilloscope:
-      case ElementKind::Indicator:
+      case SimRole::Recorder:
+      case SimRole::Lamp:
         if (!e.Pins.empty() && e.Pins[0].Value != e.State) {
           e.State = e.Pins[0].Value;
-          if (e.kind() == ElementKind::Oscilloscope) {
+          if (role == SimRole::Recorder) {
             e.Trace.push_back(now);
           } else {
             if (display_) {
@@ -723,7 +725,7 @@ void FastStepper::plainStep(Simulation& sim) {
           if (observer_) changedElements_.push_back(i);
         }
         break;
-      case ElementKind::None:
+      case SimRole::None:
         break;
     }
   }

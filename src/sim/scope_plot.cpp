@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/element_kinds.h"
+
 namespace korvex {
 
 std::vector<PlotPoint> ScopePlot(const std::vector<std::int32_t>& trace, std::int32_t simTime,
@@ -41,7 +43,8 @@ void RefreshScopeList(ScopeChannels& c, const Schematic& schematic) {
   c.items.clear();
   c.ticked.clear();
   for (int n = 1; n <= schematic.ScopeCount; ++n) {
-    c.items.push_back(std::string("Осциллограф").append(std::to_string(n)));
+    c.items.push_back(
+        std::string(kindInfo(ElementKind::Oscilloscope).word).append(std::to_string(n)));
     c.ticked.push_back(true);
   }
   layoutScopeChannels(c, schematic);

@@ -30,15 +30,17 @@ struct SchematicLoader {
       if (!wb.tree_.isTopLevel(n)) n->setIcon(kIconNotPlaced);
     }
     // Chip numbers go on after the highest one in the file.
+    const std::string_view chip = kindInfo(ElementKind::Chip).word;
     for (const TreeNode* n : wb.tree_.nodes()) {
-      if (wb.tree_.isTopLevel(n) || n->Text.size() < 2 || n->Text[0] != 'D') continue;
+      if (wb.tree_.isTopLevel(n) || n->Text.size() <= chip.size() || !n->Text.starts_with(chip))
+        continue;
       std::int64_t number = 0;
-      std::size_t i = 1;
+      std::size_t i = chip.size();
       while (i < n->Text.size() && n->Text[i] >= '0' && n->Text[i] <= '9' && number < INT32_MAX) {
         number = number * 10 + (n->Text[i++] - '0');
       }
-      if (i > 1 && (i == n->Text.size() || n->Text[i] == '.') && number > wb.chipCounter_ &&
-          number <= INT32_MAX) {
+      if (i > chip.size() && (i == n->Text.size() || n->Text[i] == '.') &&
+          number > wb.chipCounter_ && number <= INT32_MAX) {
         wb.chipCounter_ = static_cast<std::int32_t>(number);
       }
     }
@@ -79,7 +81,7 @@ struct SchematicLoader {
         e.Y = r.Y;
         e.TimeLH = r.TimeLH;
         e.TimeHL = r.TimeHL;
-        if (e.kind() == ElementKind::Oscilloscope) ++s.ScopeCount;
+        if (kindInfo(e.kind()).scopeChannel) ++s.ScopeCount;
       }
       // The element the record's number stands for: the first it placed or, when its node was
       // placed already (a text that came twice), the one it set; none when placement refused.

@@ -69,7 +69,7 @@ void Workbench::toggleSwitch(int e) {
   if (!schematic_.validElement(e)) return;
   TElement& el = schematic_.element(e);
   el.State = !el.State;
-  if (el.Image) el.Image->Picture = pictures_->special(el.State ? 3 : 2);
+  if (el.Image) el.Image->Picture = pictures_->special(el.kind(), el.State);
   el.Selected = false;
 }
 

@@ -29,20 +29,6 @@ int twoDigitNumber(const std::string& text, std::size_t fromChar) {
 
 }  // namespace
 
-const char* specialWord(SpecialKind kind) {
-  switch (kind) {
-    case SpecialKind::Indicator:
-      return "Индикатор";
-    case SpecialKind::Switch:
-      return "Переключатель";
-    case SpecialKind::Generator:
-      return "Генератор";
-    case SpecialKind::Oscilloscope:
-      return "Осциллограф";
-  }
-  return "";
-}
-
 CellRect visibleCells(int left, int top, int width, int height, int gridStep) {
   const int g = std::max(1, gridStep);
   // Ceiling and floor division that also hold for negative pixels.
@@ -153,6 +139,7 @@ void Workbench::placeSelectedNode() {
 void Workbench::place(TreeNode* node) {
   const std::string text = node->Text;
   const ElementKind kind = kindOf(text);
+  const ElementKindInfo& info = kindInfo(kind);
   if (schematic_.full()) {
     throw Refusal("Элемент " + text + " не размещён: на схеме уже " +
                   std::to_string(Schematic::kMaxElements) + " элементов");
@@ -164,73 +151,56 @@ void Workbench::place(TreeNode* node) {
   std::int32_t timeLH = 0, timeHL = 0;
   bool state = false;
   std::vector<std::string> script;
-  switch (kind) {
-    case ElementKind::Chip: {
-      const TreeNode* group = tree_.parentOf(node);
-      const std::string mark = group ? group->Text : std::string();
-      if (!library_ || !library_->microchips.active()) {
-        throw Refusal("Элемент " + text + " не размещён: база микросхем не открыта");
-      }
-      // Looked up by value: the shared cursors, and the grids bound to them, stay where they are.
-      const auto chip = library_->microchips.findRecord("Mark", mark);
-      if (!chip) {
-        throw Refusal("Элемент " + text + " не размещён: микросхемы «" + mark + "» нет в базе");
-      }
-      const std::string elementName = chip->asString("Elem_name");
-      const auto element = library_->elements.active()
-                               ? library_->elements.findRecord("Name", elementName)
-                               : std::nullopt;
-      if (!element) {
-        throw Refusal("Элемент " + text + " не размещён: элемента «" + elementName +
-                      "» микросхемы " + mark + " нет в базе элементов");
-      }
-      const std::string pictureName = element->asString("Image_Name");
-      const auto picture = library_->images.active()
-                               ? library_->images.findRecord("Name", pictureName)
-                               : std::nullopt;
-      if (!picture) {
-        throw Refusal("Элемент " + text + " не размещён: изображения «" + pictureName +
-                      "» нет в базе изображений");
-      }
-      try {
-        bitmap = decodeBmp(decodePictureField(picture->cell("Image").text));
-      } catch (const PictureError& e) {
-        throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName +
-                      "»: " + e.what());
-      }
-      for (const auto& [field, target] :
-           {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
-        const std::string value = chip->asString(field);
-        if (!wholeNumber(value, *target)) {
-          throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " +
-                        mark + " («" + value + "») не является целым числом");
-        }
-      }
-      script = splitLines(element->asString("Script"));
-      bitmap = pictures_->chip(bitmap, text);
-      inputs = element->asString("Int_Define");
-      outputs = element->asString("Ext_Define");
-      break;
+  if (kind == ElementKind::Chip) {
+    const TreeNode* group = tree_.parentOf(node);
+    const std::string mark = group ? group->Text : std::string();
+    if (!library_ || !library_->microchips.active()) {
+      throw Refusal("Элемент " + text + " не размещён: база микросхем не открыта");
     }
-    case ElementKind::Indicator:
-      bitmap = pictures_->special(0);
-      inputs = "1";
-      break;
-    case ElementKind::Switch:
-      bitmap = pictures_->special(2);
-      outputs = "1";
-      break;
-    case ElementKind::Generator:
-      bitmap = pictures_->generator();
-      outputs = "010001";
-      timeLH = timeHL = 100;
-      break;
-    case ElementKind::Oscilloscope:
-      bitmap = pictures_->oscilloscope();
-      inputs = "0001";
-      break;
-    case ElementKind::None:
-      break;
+    // Looked up by value: the shared cursors, and the grids bound to them, stay where they are.
+    const auto chip = library_->microchips.findRecord("Mark", mark);
+    if (!chip) {
+      throw Refusal("Элемент " + text + " не размещён: микросхемы «" + mark + "» нет в базе");
+    }
+    const std::string elementName = chip->asString("Elem_name");
+    const auto element = library_->elements.active()
+                             ? library_->elements.findRecord("Name", elementName)
+                             : std::nullopt;
+    if (!element) {
+      throw Refusal("Элемент " + text + " не размещён: элемента «" + elementName + "» микросхемы " +
+                    mark + " нет в базе элементов");
+    }
+    const std::string pictureName = element->asString("Image_Name");
+    const auto picture =
+        library_->images.active() ? library_->images.findRecord("Name", pictureName) : std::nullopt;
+    if (!picture) {
+      throw Refusal("Элемент " + text + " не размещён: изображения «" + pictureName +
+                    "» нет в базе изображений");
+    }
+    try {
+      bitmap = decodeBmp(decodePictureField(picture->cell("Image").text));
+    } catch (const PictureError& e) {
+      throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName +
+                    "»: " + e.what());
+    }
+    for (const auto& [field, target] :
+         {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
+      const std::string value = chip->asString(field);
+      if (!wholeNumber(value, *target)) {
+        throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " +
+                      mark + " («" + value + "») не является целым числом");
+      }
+    }
+    script = splitLines(element->asString("Script"));
+    bitmap = pictures_->chip(bitmap, text);
+    inputs = element->asString("Int_Define");
+    outputs = element->asString("Ext_Define");
+  } else if (info.special) {
+    bitmap = pictures_->special(kind, false);
+    inputs = info.inputs;
+    outputs = info.outputs;
+    timeLH = info.timeLH;
+    timeHL = info.timeHL;
   }
   // A special element's script is never used; it gets the current element's, as it always has.
   if (kind != ElementKind::Chip && library_ && library_->elements.active() &&
@@ -247,8 +217,8 @@ void Workbench::place(TreeNode* node) {
   e.State = state;
   e.TimeLH = timeLH;
   e.TimeHL = timeHL;
-  if (kind == ElementKind::Oscilloscope) {
-    const int n = twoDigitNumber(text, 11);
+  if (info.scopeChannel) {
+    const int n = twoDigitNumber(text, charCount(info.word));
     if (n >= 1 && n <= Schematic::kScopeChannels) {
       schematic_.ScopeSlots[static_cast<std::size_t>(n)] = index;
       if (view_ && view_->scopesShowing()) view_->tickScopeChannel(n);
@@ -288,10 +258,12 @@ void Workbench::selectNodeElements() {
   }
 }
 
-TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
+TreeNode* Workbench::addSpecialNode(ElementKind kind) {
+  const ElementKindInfo& info = kindInfo(kind);
+  if (!info.special) return nullptr;
   const EditStep step(*this, EditStep::KeepsSimulation);
   static const std::string kGroup = "Спец. элементы";
-  const std::string word = specialWord(kind);
+  const std::string word(info.word);
   const std::size_t length = charCount(word);
 
   std::vector<TreeNode*> all = tree_.nodes();
@@ -314,7 +286,7 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
     highest = std::max(highest, twoDigitNumber(n->Text, length));
     last = n;
   }
-  if (kind == SpecialKind::Oscilloscope && last && highest == 5) return nullptr;
+  if (info.maxCount > 0 && last && highest == info.maxCount) return nullptr;
 
   TreeNode* added;
   const std::string numbered = word + std::to_string(last ? highest + 1 : 1);
@@ -325,7 +297,7 @@ TreeNode* Workbench::addSpecialNode(SpecialKind kind) {
   } else {
     added = tree_.insert(tree_.parentOf(last), -1, numbered, kIconNotPlaced);
   }
-  if (kind == SpecialKind::Oscilloscope) {
+  if (info.scopeChannel) {
     schematic_.ScopeCount = last ? highest + 1 : 1;
     if (view_ && view_->scopesShowing()) view_->RefreshScopeList();
   }
@@ -399,10 +371,10 @@ void Workbench::addCurrentChip() {
   ++chipCounter_;
   TreeNode* group = tree_.insert(nullptr, 0, mark, kIconGroup);
   group->Data = chipCounter_;
-  const std::string number = std::to_string(group->Data);
+  const std::string number =
+      std::string(kindInfo(ElementKind::Chip).word) + std::to_string(group->Data);
   for (std::int64_t k = 1; k <= count && k <= Schematic::kMaxElements; ++k) {
-    tree_.insert(group, -1, count == 1 ? "D" + number : "D" + number + "." + std::to_string(k),
-                 kIconNotPlaced);
+    tree_.insert(group, -1, count == 1 ? number : number + "." + std::to_string(k), kIconNotPlaced);
   }
 }
 

@@ -23,20 +23,23 @@ class ComponentLibrary;
 class PictureProvider {
  public:
   virtual ~PictureProvider() = default;
-  // 0 indicator low, 1 indicator high, 2 switch off, 3 switch on: 21 x 21.
-  virtual Bitmap special(int index) = 0;
-  virtual Bitmap generator() = 0;     // 71 x 81
-  virtual Bitmap oscilloscope() = 0;  // 71 x 81
+  // A special element of the kind with its State low or high, as large as
+  // blankSpecialPicture.
+  virtual Bitmap special(ElementKind kind, bool high) = 0;
   // A chip element's picture: the library picture with the element's name on it.
   virtual Bitmap chip(const Bitmap& libraryPicture, const std::string& name) = 0;
 };
 
+// Pixels of a special element's picture: ten a cell of its row's size, and one more.
+inline Bitmap blankSpecialPicture(ElementKind kind) {
+  const ElementKindInfo& k = kindInfo(kind);
+  return Bitmap(k.width * 10 + 1, k.height * 10 + 1);
+}
+
 // Pictures of the right sizes only, white.
 class PlainPictures : public PictureProvider {
  public:
-  Bitmap special(int) override { return Bitmap(21, 21); }
-  Bitmap generator() override { return Bitmap(71, 81); }
-  Bitmap oscilloscope() override { return Bitmap(71, 81); }
+  Bitmap special(ElementKind kind, bool) override { return blankSpecialPicture(kind); }
   Bitmap chip(const Bitmap& picture, const std::string&) override { return picture; }
 };
 
@@ -61,11 +64,6 @@ class WireView {
   virtual void wiresAboutToChange() = 0;
   virtual void wiresChanged() = 0;
 };
-
-// The special elements' kinds as the add commands name them.
-enum class SpecialKind { Indicator, Switch, Generator, Oscilloscope };
-
-const char* specialWord(SpecialKind kind);
 
 // Cells of the field from (Left, Top) to (Right, Bottom), both corners included.
 struct CellRect {
@@ -187,8 +185,9 @@ class Workbench {
   void placeSelectedNode();
   // Selects the selected node's element, or every placed element of a chip group.
   void selectNodeElements();
-  // Adds a special element node; returns it, or null when a sixth oscilloscope was asked for.
-  TreeNode* addSpecialNode(SpecialKind kind);
+  // Adds a node of a special kind, numbered after the highest of its kind; returns it, or null
+  // when the kind has reached its row's maxCount or is not special.
+  TreeNode* addSpecialNode(ElementKind kind);
   // Deletes the selected node (a chip group with all its elements) and re-routes.
   void deleteSelectedNode();
   void AssociateTree();

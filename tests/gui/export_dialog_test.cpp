@@ -18,7 +18,7 @@ class ExportTest : public GuiTest {
     Workbench& wb = window->workbench();
     window->library().findChip("К155ЛА3");
     wb.addCurrentChip();
-    wb.addSpecialNode(SpecialKind::Switch);
+    wb.addSpecialNode(ElementKind::Switch);
     doubleClick("D1.1");
     doubleClick("D1.2");
     doubleClick("Переключатель1");

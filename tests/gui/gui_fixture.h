@@ -144,9 +144,9 @@ class EditorTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     Workbench& wb = window->workbench();
-    wb.addSpecialNode(SpecialKind::Switch);
-    wb.addSpecialNode(SpecialKind::Indicator);
-    wb.addSpecialNode(SpecialKind::Generator);
+    wb.addSpecialNode(ElementKind::Switch);
+    wb.addSpecialNode(ElementKind::Indicator);
+    wb.addSpecialNode(ElementKind::Generator);
     doubleClick("Переключатель1");
     doubleClick("Индикатор1");
     doubleClick("Генератор1");

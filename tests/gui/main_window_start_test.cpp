@@ -42,7 +42,7 @@ TEST_P(GuiDamagedBases, StartWithAMessageAndTheDatabaseCommandsOff) {
   }
   // The editor works; the chip whose picture or table is damaged is refused with a message.
   Workbench& wb = w.workbench();
-  wb.addSpecialNode(SpecialKind::Indicator);
+  wb.addSpecialNode(ElementKind::Indicator);
   inside(wb).tree.selected = inside(wb).tree.top()[0]->Children[0].get();
   w.TreeView1DblClick();
   EXPECT_EQ(inside(wb).schematic.ElementCount, 1);

@@ -37,7 +37,7 @@ TEST_F(GuiTest, StartsWithTheWindowsAndCommandsInPlace) {
 
 TEST_F(GuiTest, PlacementGivesAPictureAtTheTopLeftCellAndZoomMovesIt) {
   Workbench& wb = window->workbench();
-  wb.addSpecialNode(SpecialKind::Generator);
+  wb.addSpecialNode(ElementKind::Generator);
   doubleClick("Генератор1");
   ASSERT_EQ(inside(wb).schematic.ElementCount, 1);
   ElementPicture* pic = picture(1);
@@ -67,8 +67,8 @@ TEST_F(GuiTest, RefusedPlacementShowsAWarningAndChangesNothing) {
 
 TEST_F(GuiTest, OpenAfterSaveRestoresTheField) {
   Workbench& wb = window->workbench();
-  wb.addSpecialNode(SpecialKind::Switch);
-  wb.addSpecialNode(SpecialKind::Indicator);
+  wb.addSpecialNode(ElementKind::Switch);
+  wb.addSpecialNode(ElementKind::Indicator);
   doubleClick("Переключатель1");
   doubleClick("Индикатор1");
   inside(wb).schematic.element(2).X = 20;
@@ -94,8 +94,8 @@ TEST_F(GuiTest, OpenAfterSaveRestoresTheField) {
 // save cut off in the middle is put right first and the user is told which set opened.
 TEST_F(GuiTest, OpenKeepsTheFieldWhenItFailsAndTellsOfAnInterruptedSave) {
   Workbench& wb = window->workbench();
-  wb.addSpecialNode(SpecialKind::Switch);
-  wb.addSpecialNode(SpecialKind::Indicator);
+  wb.addSpecialNode(ElementKind::Switch);
+  wb.addSpecialNode(ElementKind::Indicator);
   doubleClick("Переключатель1");
   const QString file = QString::fromStdString((dir.path() / "s.tsv").string());
   window->saveTo(file);
@@ -251,7 +251,7 @@ TEST_F(GuiTest, NavigatorScrollsSidewaysForLongNames) {
     window->library().findChip(chip);
     wb.addCurrentChip();
   }
-  for (SpecialKind k : {SpecialKind::Switch, SpecialKind::Oscilloscope, SpecialKind::Indicator}) {
+  for (ElementKind k : {ElementKind::Switch, ElementKind::Oscilloscope, ElementKind::Indicator}) {
     wb.addSpecialNode(k);
   }
   QCoreApplication::processEvents();
@@ -340,7 +340,7 @@ class DocumentTest : public GuiTest {
   QString file(const char* name) { return QString::fromStdString((dir.path() / name).string()); }
   std::string title() { return window->windowTitle().toStdString(); }
   void edit() {
-    window->addSpecial(SpecialKind::Switch);
+    window->addSpecial(ElementKind::Switch);
     window->TreeView1->expandAll();
   }
 
@@ -502,7 +502,7 @@ void leaveCopy(const std::filesystem::path& folder, ComponentLibrary& library,
                const std::filesystem::path& origin) {
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
-  wb.addSpecialNode(SpecialKind::Generator);
+  wb.addSpecialNode(ElementKind::Generator);
   inside(wb).tree.selected = inside(wb).tree.nodes().back();
   wb.placeSelectedNode();
   if (!origin.empty()) wb.saveSchematic(origin);
@@ -568,13 +568,13 @@ TEST_F(GuiTest, TheWindowKeepsACopyOnlyOfUnsavedChangesAndANormalEndRemovesIt) {
   ASSERT_NE(recovery, nullptr);
   window->writeRecoveryCopy();
   EXPECT_FALSE(recovery->hasCopy());
-  window->addSpecial(SpecialKind::Indicator);
+  window->addSpecial(ElementKind::Indicator);
   window->writeRecoveryCopy();
   EXPECT_TRUE(recovery->hasCopy());
   window->saveTo(QString::fromStdString((dir.path() / "i.tsv").string()));
   window->writeRecoveryCopy();
   EXPECT_FALSE(recovery->hasCopy());
-  window->addSpecial(SpecialKind::Indicator);
+  window->addSpecial(ElementKind::Indicator);
   window->writeRecoveryCopy();
   const std::string session = recovery->session();
   window.reset();  // the program ends

@@ -35,7 +35,7 @@ class PlacementTest : public GuiTest {
 
 TEST_F(PlacementTest, ANewElementGoesToTheVisibleTopLeftAndTheNextBesideIt) {
   Workbench& wb = window->workbench();
-  for (int i = 0; i < 3; ++i) wb.addSpecialNode(SpecialKind::Generator);
+  for (int i = 0; i < 3; ++i) wb.addSpecialNode(ElementKind::Generator);
   scrollTo(305, 152);
   ASSERT_EQ(window->field()->horizontalScrollBar()->value(), 305);
   doubleClickRow("Генератор1");
@@ -54,7 +54,7 @@ TEST_F(PlacementTest, ANewElementGoesToTheVisibleTopLeftAndTheNextBesideIt) {
 
 TEST_F(PlacementTest, AtAnotherZoomTheVisibleCellsFollowTheGridStep) {
   Workbench& wb = window->workbench();
-  wb.addSpecialNode(SpecialKind::Indicator);
+  wb.addSpecialNode(ElementKind::Indicator);
   window->ComboBox1->setCurrentIndex(17);  // 200 %: 20 pixels a cell
   QCoreApplication::processEvents();
   scrollTo(1000, 602);

@@ -8,7 +8,7 @@ TEST_F(GuiTest, OscilloscopesWindowListsChannelsAndPlots) {
   Workbench& wb = window->workbench();
   window->N15Click();  // no oscilloscope: nothing
   EXPECT_FALSE(window->Form17->isVisible());
-  for (int i = 0; i < 3; ++i) wb.addSpecialNode(SpecialKind::Oscilloscope);
+  for (int i = 0; i < 3; ++i) wb.addSpecialNode(ElementKind::Oscilloscope);
   doubleClick("Осциллограф1");
   doubleClick("Осциллограф2");
   doubleClick("Осциллограф3");

@@ -48,7 +48,7 @@ TEST_F(GuiTest, EveryToolBarButtonHasARussianTip) {
 
 TEST_F(GuiTest, APinUnderTheMouseShowsItsElementAndNumber) {
   Workbench& wb = window->workbench();
-  wb.addSpecialNode(SpecialKind::Generator);
+  wb.addSpecialNode(ElementKind::Generator);
   doubleClick("Генератор1");
   ElementPicture* pic = picture(1);
   // The generator's outputs are at rows 2 and 6 of its right edge (column 7).
@@ -60,7 +60,7 @@ TEST_F(GuiTest, APinUnderTheMouseShowsItsElementAndNumber) {
 
 TEST_F(GuiTest, WhileARunIsOnThePinTipShowsTheLevel) {
   Workbench& wb = window->workbench();
-  wb.addSpecialNode(SpecialKind::Switch);
+  wb.addSpecialNode(ElementKind::Switch);
   doubleClick("Переключатель1");
   ElementPicture* pic = picture(1);
   QString during;

@@ -12,9 +12,9 @@ class UndoWindowTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    window->addSpecial(SpecialKind::Switch);
-    window->addSpecial(SpecialKind::Indicator);
-    window->addSpecial(SpecialKind::Generator);
+    window->addSpecial(ElementKind::Switch);
+    window->addSpecial(ElementKind::Indicator);
+    window->addSpecial(ElementKind::Generator);
     doubleClick("Переключатель1");
     doubleClick("Индикатор1");
     doubleClick("Генератор1");

@@ -61,7 +61,7 @@ TEST_P(DamagedBasesTest, AreReportedByNameAndNeverCrash) {
   // Placement works from whatever opened, or refuses with a reason.
   PlainPictures pictures;
   Workbench wb(&lib, &pictures);
-  wb.addSpecialNode(SpecialKind::Switch);
+  wb.addSpecialNode(ElementKind::Switch);
   inside(wb).tree.selected = inside(wb).tree.top()[0]->Children[0].get();
   wb.placeSelectedNode();
   EXPECT_EQ(inside(wb).schematic.ElementCount, 1);

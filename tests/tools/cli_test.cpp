@@ -51,9 +51,9 @@ class CliTest : public testing::WorkbenchTest {
   void SetUp() override {
     WorkbenchTest::SetUp();
     addChip("К155ЛА3");
-    bench->addSpecialNode(SpecialKind::Switch);
-    bench->addSpecialNode(SpecialKind::Indicator);
-    bench->addSpecialNode(SpecialKind::Oscilloscope);
+    bench->addSpecialNode(ElementKind::Switch);
+    bench->addSpecialNode(ElementKind::Indicator);
+    bench->addSpecialNode(ElementKind::Oscilloscope);
     const int chip = place("D1.1");
     const int sw = place("Переключатель1");
     const int ind = place("Индикатор1");

@@ -14,7 +14,7 @@ class EditingTest : public testing::WorkbenchTest {
  protected:
   void SetUp() override {
     WorkbenchTest::SetUp();
-    for (int i = 0; i < 3; ++i) bench->addSpecialNode(SpecialKind::Switch);
+    for (int i = 0; i < 3; ++i) bench->addSpecialNode(ElementKind::Switch);
     for (int i = 1; i <= 3; ++i) place("Переключатель" + std::to_string(i));
     moveTo(1, 5, 5);
     moveTo(2, 20, 5);

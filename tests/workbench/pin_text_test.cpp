@@ -22,8 +22,8 @@ TEST_F(WorkbenchTest, PinTextNamesTheElementAndNumbersInputsAndOutputsApart) {
 }
 
 TEST_F(WorkbenchTest, PinTextShowsTheLevelWhileARunIsOn) {
-  bench->addSpecialNode(SpecialKind::Switch);
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Switch);
+  bench->addSpecialNode(ElementKind::Indicator);
   const int sw = place("Переключатель1");
   const int ind = place("Индикатор1");
   bench->ConnectPins(sw, 0, ind, 0);

@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
 using testing::WorkbenchTest;
 
 TEST_F(WorkbenchTest, PlacementStartsAtTheVisibleTopLeftAndNeverStacks) {
-  bench->addSpecialNode(SpecialKind::Generator);
-  bench->addSpecialNode(SpecialKind::Generator);
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Generator);
+  bench->addSpecialNode(ElementKind::Generator);
+  bench->addSpecialNode(ElementKind::Indicator);
   inside(*bench).GridStep = 20;
   bench->setPlacementArea(visibleCells(600, 400, 500, 400, 20));  // cells 30.. x 20..
   const TElement& first = inside(*bench).schematic.element(place("Генератор1"));
@@ -126,8 +126,8 @@ TEST_F(WorkbenchTest, PlacementStartsAtTheVisibleTopLeftAndNeverStacks) {
 }
 
 TEST_F(WorkbenchTest, OpenKeepsThePositionsOfTheFileWhereverTheViewIs) {
-  bench->addSpecialNode(SpecialKind::Switch);
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Switch);
+  bench->addSpecialNode(ElementKind::Indicator);
   place("Переключатель1");
   place("Индикатор1");
   inside(*bench).schematic.element(2).X = 40;

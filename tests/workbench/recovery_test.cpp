@@ -20,8 +20,8 @@ class RecoveryTest : public testing::WorkbenchTest {
  protected:
   void SetUp() override {
     WorkbenchTest::SetUp();
-    bench->addSpecialNode(SpecialKind::Switch);
-    bench->addSpecialNode(SpecialKind::Indicator);
+    bench->addSpecialNode(ElementKind::Switch);
+    bench->addSpecialNode(ElementKind::Indicator);
     place("Переключатель1");
     place("Индикатор1");
     inside(*bench).schematic.element(2).X = 12;
@@ -122,7 +122,7 @@ TEST_F(RecoveryTest, TheCopyIsKeptOnlyWhileThereAreUnsavedChanges) {
   EXPECT_FALSE(run.hasCopy());
   EXPECT_EQ(files().size(), 1U);  // the marker alone
 
-  bench->addSpecialNode(SpecialKind::Generator);
+  bench->addSpecialNode(ElementKind::Generator);
   run.keep(*bench);
   EXPECT_TRUE(run.hasCopy());
   EXPECT_EQ(files().size(), 5U);  // marker, index, three files
@@ -132,7 +132,7 @@ TEST_F(RecoveryTest, TheCopyIsKeptOnlyWhileThereAreUnsavedChanges) {
   EXPECT_FALSE(run.hasCopy());
   EXPECT_EQ(files().size(), 1U);
 
-  bench->addSpecialNode(SpecialKind::Generator);
+  bench->addSpecialNode(ElementKind::Generator);
   run.keep(*bench);
   run.finish();  // a normal end
   EXPECT_TRUE(files().empty());

@@ -38,8 +38,8 @@ class FilesTest : public testing::WorkbenchTest {
   // A schematic of a NAND chip element, a generator and an indicator, wired together.
   void buildSample() {
     addChip("К155ЛА3");
-    bench->addSpecialNode(SpecialKind::Generator);
-    bench->addSpecialNode(SpecialKind::Indicator);
+    bench->addSpecialNode(ElementKind::Generator);
+    bench->addSpecialNode(ElementKind::Indicator);
     const int chip = place("D1.1");
     const int gen = place("Генератор1");
     const int ind = place("Индикатор1");
@@ -162,7 +162,7 @@ TEST_F(FilesTest, MembersThatDoNotResolveAreDropped) {
 }
 
 TEST_F(FilesTest, LongNamesAreCutAndThenMatchNoNode) {
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Indicator);
   place("Индикатор1");
   node("Индикатор1")->Text = "Индикатор1234567890123";  // 22 characters
   inside(*bench).schematic.element(1).Name = "Индикатор1234567890123";
@@ -174,8 +174,8 @@ TEST_F(FilesTest, LongNamesAreCutAndThenMatchNoNode) {
 }
 
 TEST_F(FilesTest, OpenSelectsWithCreationSelectionAndCountsOscilloscopes) {
-  bench->addSpecialNode(SpecialKind::Oscilloscope);
-  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(ElementKind::Oscilloscope);
+  bench->addSpecialNode(ElementKind::Switch);
   place("Переключатель1");
   place("Осциллограф1");
   bench->saveSchematic(file("o.tsv"));
@@ -210,7 +210,7 @@ TEST_F(FilesTest, TreeLinesEndInAnyWayAndSpacesCountAsDepth) {
   EXPECT_EQ(texts(), (std::vector<std::string>{"К155ЛА2", "D7", "Спец. элементы", "Индикатор2"}));
   EXPECT_EQ(inside(*bench).tree.top()[0]->Children.size(), 1U);
   EXPECT_EQ(inside(*bench).ChipCounter, 7);  // numbering goes on after the loaded chips
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Indicator);
   EXPECT_NE(node("Индикатор3"), nullptr);
 }
 
@@ -235,7 +235,7 @@ TEST_F(FilesTest, AThirdFileThatCannotBeReplacedLeavesThePreviousThreeAndNamesIt
   std::filesystem::remove(file("lock.csv"));
   std::filesystem::create_directories(file("lock.csv") / "inside");
   bench->newSchematic();
-  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(ElementKind::Switch);
   place("Переключатель1");
   try {
     bench->saveSchematic(file("lock.tsv"));
@@ -272,7 +272,7 @@ TEST_P(FailedOpenTest, KeepsTheSchematicAndNamesTheFile) {
   buildSample();
   bench->saveSchematic(file("bad.tsv"));
   GetParam().damage(dir.path() / "bad.");
-  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(ElementKind::Switch);
   place("Переключатель1");
   inside(*bench).schematic.element(1).X = 33;
   const SchematicBytes before = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
@@ -427,7 +427,7 @@ TEST_P(InterruptedSaveTest, OpenFinishesOrUndoesIt) {
   buildSample();
   bench->saveSchematic(file("cut.tsv"));
   const SchematicBytes older = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
-  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(ElementKind::Switch);
   place("Переключатель1");
   const SchematicBytes newer = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
   int renames = 0, after = 0;
@@ -477,8 +477,8 @@ TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
   buildSample();
   bench->saveSchematic(file("a.tsv"));
   const SchematicBytes setA = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
-  bench->addSpecialNode(SpecialKind::Switch);
-  bench->addSpecialNode(SpecialKind::Oscilloscope);
+  bench->addSpecialNode(ElementKind::Switch);
+  bench->addSpecialNode(ElementKind::Oscilloscope);
   const int sw = place("Переключатель1");
   const int osc = place("Осциллограф1");
   inside(*bench).schematic.NetList.push_back({{sw, 0}, {1, 1}, {osc, 0}});

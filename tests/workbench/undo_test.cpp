@@ -26,11 +26,11 @@ class UndoTest : public testing::WorkbenchTest {
   void SetUp() override {
     WorkbenchTest::SetUp();
     addChip("К155ЛА3");
-    bench->addSpecialNode(SpecialKind::Generator);
-    bench->addSpecialNode(SpecialKind::Indicator);
-    bench->addSpecialNode(SpecialKind::Indicator);
-    bench->addSpecialNode(SpecialKind::Switch);
-    bench->addSpecialNode(SpecialKind::Oscilloscope);
+    bench->addSpecialNode(ElementKind::Generator);
+    bench->addSpecialNode(ElementKind::Indicator);
+    bench->addSpecialNode(ElementKind::Indicator);
+    bench->addSpecialNode(ElementKind::Switch);
+    bench->addSpecialNode(ElementKind::Oscilloscope);
     for (const char* n : {"D1.1", "D1.2", "Генератор1", "Индикатор1", "Переключатель1"}) place(n);
     const std::pair<int, int> cells[] = {{10, 5}, {10, 20}, {1, 8}, {30, 6}, {2, 30}};
     for (int e = 1; e <= 5; ++e) moveTo(e, cells[e - 1].first, cells[e - 1].second);
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](UndoTest&, Workbench& wb) { wb.setGeneratorPeriods(3, "70", "30"); }},
             CommandCase{
                 "AddSpecialNode",
-                [](UndoTest&, Workbench& wb) { wb.addSpecialNode(SpecialKind::Indicator); }},
+                [](UndoTest&, Workbench& wb) { wb.addSpecialNode(ElementKind::Indicator); }},
             CommandCase{
                 "AddChip",
                 [](UndoTest& t, Workbench&) {
@@ -296,7 +296,7 @@ TEST_F(UndoTest, ModifiedFollowsWhatSavingWouldWrite) {
   EXPECT_TRUE(bench->modified());  // the fixture's schematic was never saved
   bench->newSchematic();
   EXPECT_FALSE(bench->modified());
-  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(ElementKind::Switch);
   EXPECT_TRUE(bench->modified());
   bench->undo();
   EXPECT_FALSE(bench->modified());

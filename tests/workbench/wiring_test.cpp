@@ -11,7 +11,7 @@ class WiringTest : public testing::WorkbenchTest {
  protected:
   void SetUp() override {
     WorkbenchTest::SetUp();
-    for (int i = 0; i < 5; ++i) bench->addSpecialNode(SpecialKind::Switch);
+    for (int i = 0; i < 5; ++i) bench->addSpecialNode(ElementKind::Switch);
     for (int i = 1; i <= 5; ++i) place("Переключатель" + std::to_string(i));
   }
   std::vector<TConns>& nets() { return inside(*bench).schematic.NetList; }

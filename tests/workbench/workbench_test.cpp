@@ -43,36 +43,36 @@ TEST_F(WorkbenchTest, ElementCountIsRoundedAndNonPositiveGivesNoChildren) {
 
 TEST_F(WorkbenchTest, SpecialNodesKeepTheirKindTogetherInTheLastGroup) {
   addChip("К155ЛА2");
-  bench->addSpecialNode(SpecialKind::Indicator);
-  bench->addSpecialNode(SpecialKind::Indicator);
-  bench->addSpecialNode(SpecialKind::Switch);
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Indicator);
+  bench->addSpecialNode(ElementKind::Indicator);
+  bench->addSpecialNode(ElementKind::Switch);
+  bench->addSpecialNode(ElementKind::Indicator);
   EXPECT_EQ(texts(), (std::vector<std::string>{"К155ЛА2", "D1", "Спец. элементы", "Индикатор1",
                                                "Индикатор2", "Индикатор3", "Переключатель1"}));
   addChip("К155ЛА2");  // chips still go on top, the special group stays last
   EXPECT_EQ(inside(*bench).tree.top().back()->Text, "Спец. элементы");
   inside(*bench).tree.remove(node("Индикатор2"));
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Indicator);
   EXPECT_NE(node("Индикатор4"), nullptr);  // gaps are not filled
 }
 
 TEST_F(WorkbenchTest, AtMostFiveOscilloscopesAndTheCountFollows) {
   for (int i = 1; i <= 5; ++i) {
-    ASSERT_NE(bench->addSpecialNode(SpecialKind::Oscilloscope), nullptr);
+    ASSERT_NE(bench->addSpecialNode(ElementKind::Oscilloscope), nullptr);
     EXPECT_EQ(inside(*bench).schematic.ScopeCount, i);
   }
-  EXPECT_EQ(bench->addSpecialNode(SpecialKind::Oscilloscope), nullptr);
+  EXPECT_EQ(bench->addSpecialNode(ElementKind::Oscilloscope), nullptr);
   EXPECT_EQ(inside(*bench).tree.top()[0]->Children.size(), 5U);
   inside(*bench).tree.selected = node("Спец. элементы");
   bench->deleteSelectedNode();
   EXPECT_TRUE(inside(*bench).tree.empty());
-  bench->addSpecialNode(SpecialKind::Oscilloscope);
+  bench->addSpecialNode(ElementKind::Oscilloscope);
   EXPECT_NE(node("Осциллограф1"), nullptr);
   EXPECT_EQ(inside(*bench).schematic.ScopeCount, 1);
 }
 
 TEST_F(WorkbenchTest, PlacingSpecialElements) {
-  bench->addSpecialNode(SpecialKind::Generator);
+  bench->addSpecialNode(ElementKind::Generator);
   const int g = place("Генератор1");
   ASSERT_EQ(g, 1);
   const TElement& gen = inside(*bench).schematic.element(g);
@@ -90,13 +90,13 @@ TEST_F(WorkbenchTest, PlacingSpecialElements) {
   EXPECT_EQ(node("Генератор1")->ImageIndex, kIconPlaced);
   EXPECT_EQ(node("Генератор1")->Element, 1);
 
-  for (int i = 0; i < 3; ++i) bench->addSpecialNode(SpecialKind::Oscilloscope);
+  for (int i = 0; i < 3; ++i) bench->addSpecialNode(ElementKind::Oscilloscope);
   const int o = place("Осциллограф3");
   EXPECT_EQ(inside(*bench).schematic.ScopeSlots[3], o);
   EXPECT_EQ(inside(*bench).schematic.element(o).Pins[0].DY, 4);
 
   bench->setGridStep(7);
-  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(ElementKind::Switch);
   const TElement& sw = inside(*bench).schematic.element(place("Переключатель1"));
   EXPECT_EQ(pictureRect(sw, 7).Width, 21 * 7 / 10);
   EXPECT_EQ(sw.Pins[0].DX, 2);
@@ -129,7 +129,7 @@ TEST_F(WorkbenchTest, DoubleClickOnGroupOrPlacedNodeOrEmptyTreeDoesNothing) {
 
 TEST_F(WorkbenchTest, NavigatorClicksSelect) {
   addChip("К155ЛА3");
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Indicator);
   place("D1.1");
   place("D1.3");
   place("Индикатор1");
@@ -190,14 +190,14 @@ TEST_F(WorkbenchTest, RefusalsChangeNothing) {
   EXPECT_EQ(node("D1.1")->ImageIndex, kIconNotPlaced);
 
   for (int i = 0; i < Schematic::kMaxElements; ++i) inside(*bench).schematic.appendElement();
-  bench->addSpecialNode(SpecialKind::Switch);
+  bench->addSpecialNode(ElementKind::Switch);
   EXPECT_THROW(place("Переключатель1"), Refusal);
   EXPECT_EQ(inside(*bench).schematic.ElementCount, Schematic::kMaxElements);
 }
 
 TEST_F(WorkbenchTest, PlacementWithCreationSelectionSelects) {
   inside(*bench).settings.CreationSelection = true;
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Indicator);
   EXPECT_TRUE(inside(*bench).schematic.element(place("Индикатор1")).Selected);
 }
 
@@ -207,7 +207,7 @@ TEST_F(WorkbenchTest, GeneratorPeriodsStopAtTheFirstTextThatIsNoNumber) {
     const char* low;
     std::int32_t timeHL, timeLH;
   };
-  bench->addSpecialNode(SpecialKind::Generator);
+  bench->addSpecialNode(ElementKind::Generator);
   const int g = place("Генератор1");
   for (const Case& c : {Case{"30", "40", 30, 40}, Case{"7", "", 7, 40}, Case{"", "9", 7, 40},
                         Case{"99999999999", "1", 7, 40}, Case{"0", "0", 0, 0}}) {
@@ -218,8 +218,8 @@ TEST_F(WorkbenchTest, GeneratorPeriodsStopAtTheFirstTextThatIsNoNumber) {
 }
 
 TEST_F(WorkbenchTest, DeletingSelectedElementsMarksTheirNodesUnplaced) {
-  bench->addSpecialNode(SpecialKind::Switch);
-  bench->addSpecialNode(SpecialKind::Indicator);
+  bench->addSpecialNode(ElementKind::Switch);
+  bench->addSpecialNode(ElementKind::Indicator);
   place("Переключатель1");
   place("Индикатор1");
   inside(*bench).schematic.DeselectAll();

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace korvex {
 
@@ -97,39 +98,27 @@ QImage blank(int w, int h) {
   return img;
 }
 
-}  // namespace
-
-Bitmap QtPictures::special(int index) {
-  QImage img = blank(21, 21);
-  QPainter p(&img);
+// A lamp, dark when low, lit when high.
+void drawIndicator(QPainter& p, bool high) {
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::black, 1));
-  switch (index) {
-    case 0:
-    case 1:  // indicator: a lamp, dark when low, lit when high
-      p.setBrush(index == 1 ? QColor(255, 60, 40) : QColor(90, 90, 90));
-      p.drawEllipse(QRectF(3.5, 3.5, 14, 14));
-      p.setBrush(Qt::NoBrush);
-      p.drawLine(0, 10, 3, 10);
-      break;
-    default: {  // switch: a lever, up when on
-      const bool on = index == 3;
-      p.setBrush(on ? QColor(60, 170, 60) : QColor(200, 200, 200));
-      p.drawRoundedRect(QRectF(2.5, 4.5, 13, 12), 2, 2);
-      p.setPen(QPen(Qt::black, 2));
-      p.drawLine(QPointF(9, 10.5), on ? QPointF(13, 4) : QPointF(13, 17));
-      p.setPen(QPen(Qt::black, 1));
-      p.drawLine(16, 10, 20, 10);
-    }
-  }
-  p.end();
-  return toBitmap(img);
+  p.setBrush(high ? QColor(255, 60, 40) : QColor(90, 90, 90));
+  p.drawEllipse(QRectF(3.5, 3.5, 14, 14));
+  p.setBrush(Qt::NoBrush);
+  p.drawLine(0, 10, 3, 10);
 }
 
-Bitmap QtPictures::generator() {
-  QImage img = blank(71, 81);
-  QPainter p(&img);
+// A lever, up when on.
+void drawSwitch(QPainter& p, bool on) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(on ? QColor(60, 170, 60) : QColor(200, 200, 200));
+  p.drawRoundedRect(QRectF(2.5, 4.5, 13, 12), 2, 2);
+  p.setPen(QPen(Qt::black, 2));
+  p.drawLine(QPointF(9, 10.5), on ? QPointF(13, 4) : QPointF(13, 17));
   p.setPen(QPen(Qt::black, 1));
+  p.drawLine(16, 10, 20, 10);
+}
+
+void drawGenerator(QPainter& p, bool) {
   p.drawRect(5, 5, 55, 70);
   p.drawLine(60, 20, 70, 20);
   p.drawLine(66, 60, 70, 60);
@@ -150,14 +139,9 @@ Bitmap QtPictures::generator() {
   f.setBold(true);
   p.setFont(f);
   p.drawText(QRect(5, 52, 55, 16), Qt::AlignCenter, "G");
-  p.end();
-  return toBitmap(img);
 }
 
-Bitmap QtPictures::oscilloscope() {
-  QImage img = blank(71, 81);
-  QPainter p(&img);
-  p.setPen(QPen(Qt::black, 1));
+void drawOscilloscope(QPainter& p, bool) {
   p.drawLine(0, 40, 10, 40);
   p.drawRect(10, 5, 55, 70);
   p.fillRect(15, 12, 45, 36, QColor(20, 60, 20));
@@ -174,7 +158,26 @@ Bitmap QtPictures::oscilloscope() {
   p.setBrush(QColor(200, 200, 200));
   p.drawEllipse(QPoint(25, 62), 5, 5);
   p.drawEllipse(QPoint(48, 62), 5, 5);
-  p.end();
+}
+
+// The drawing of each special kind, on a white picture of its table size.
+const std::map<ElementKind, void (*)(QPainter&, bool)> kSpecialDrawings = {
+    {ElementKind::Indicator, drawIndicator},
+    {ElementKind::Switch, drawSwitch},
+    {ElementKind::Generator, drawGenerator},
+    {ElementKind::Oscilloscope, drawOscilloscope},
+};
+
+}  // namespace
+
+Bitmap QtPictures::special(ElementKind kind, bool high) {
+  const Bitmap size = blankSpecialPicture(kind);
+  QImage img = blank(size.width, size.height);
+  if (const auto drawing = kSpecialDrawings.find(kind); drawing != kSpecialDrawings.end()) {
+    QPainter p(&img);
+    p.setPen(QPen(Qt::black, 1));
+    drawing->second(p, high);
+  }
   return toBitmap(img);
 }
 

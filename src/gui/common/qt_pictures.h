@@ -14,9 +14,7 @@ Bitmap toBitmap(const QImage& img);
 // the element's name on a light grey box.
 class QtPictures : public PictureProvider {
  public:
-  Bitmap special(int index) override;
-  Bitmap generator() override;
-  Bitmap oscilloscope() override;
+  Bitmap special(ElementKind kind, bool high) override;
   Bitmap chip(const Bitmap& libraryPicture, const std::string& name) override;
 };
 

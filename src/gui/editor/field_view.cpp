@@ -501,19 +501,19 @@ void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
 void FieldView::Image1DblClick(ElementPicture* pic) {
   const int e = pic->image()->Tag;
   if (!wb_.model().validElement(e)) return;
-  switch (wb_.model().element(e).kind()) {
-    case ElementKind::Switch:
+  switch (kindInfo(wb_.model().element(e).kind()).doubleClick) {
+    case DoubleClick::Toggle:
       if (hoverMark_.image == pic->image()) hoverMark_ = PinMark{};  // went with the old picture
       wb_.toggleSwitch(e);
       pic->refresh();
       break;
-    case ElementKind::Generator:
+    case DoubleClick::GeneratorDialog:
       emit generatorDoubleClicked(e);
       break;
-    case ElementKind::Oscilloscope:
+    case DoubleClick::ShowScopes:
       emit scopeDoubleClicked(e);
       break;
-    default:
+    case DoubleClick::None:
       break;
   }
 }

@@ -347,13 +347,10 @@ void TForm1::buildNavigator(QWidget* parent) {
   QAction* chip = addMenu->addAction("Микросхема...");
   connect(chip, &QAction::triggered, this, &TForm1::N8Click);
   QMenu* special = addMenu->addMenu("Специальный элемент");
-  const std::pair<const char*, SpecialKind> kinds[] = {{"Индикатор", SpecialKind::Indicator},
-                                                       {"Переключатель", SpecialKind::Switch},
-                                                       {"Генератор", SpecialKind::Generator},
-                                                       {"Осциллограф", SpecialKind::Oscilloscope}};
-  for (const auto& [text, kind] : kinds) {
-    connect(special->addAction(text), &QAction::triggered, this,
-            [this, kind = kind] { addSpecial(kind); });
+  for (const ElementKindInfo& k : elementKinds()) {
+    if (!k.special) continue;
+    connect(special->addAction(QString::fromUtf8(k.word.data(), qsizetype(k.word.size()))),
+            &QAction::triggered, this, [this, kind = k.kind] { addSpecial(kind); });
   }
 }
 
@@ -393,8 +390,11 @@ void TForm1::buildMenus() {
   QMenu* scheme = menuBar()->addMenu("Схема");
   scheme->addAction("Добавить микросхему...", this, &TForm1::N8Click);
   QMenu* special = scheme->addMenu("Добавить специальный элемент");
-  special->addAction("Индикатор", this, [this] { addSpecial(SpecialKind::Indicator); });
-  special->addAction("Переключатель", this, [this] { addSpecial(SpecialKind::Switch); });
+  for (const ElementKindInfo& k : elementKinds()) {
+    if (!k.schemeMenu) continue;
+    special->addAction(QString::fromUtf8(k.word.data(), qsizetype(k.word.size())), this,
+                       [this, kind = k.kind] { addSpecial(kind); });
+  }
   actDeleteSelected = scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
   actDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   scheme->addSeparator();
@@ -608,7 +608,7 @@ void TForm1::showStatus(const std::string& text) {
 
 void TForm1::showIndicator(TElement& e, bool high) {
   if (!e.Image) return;
-  e.Image->Picture = pictures_.special(high ? 1 : 0);
+  e.Image->Picture = pictures_.special(e.kind(), high);
   if (ElementPicture* pic = Frame21->pictureOf(e.Image->Id)) {
     pic->refresh();
     pic->repaint();
@@ -835,7 +835,7 @@ void TForm1::N8Click() {
   TreeView1->expandAll();
 }
 
-void TForm1::addSpecial(SpecialKind kind) {
+void TForm1::addSpecial(ElementKind kind) {
   guarded([&] { wb_->addSpecialNode(kind); });
   TreeView1->expandAll();
 }

@@ -88,7 +88,7 @@ class TForm1 : public QMainWindow,
   void Button5Click();
   void N7Click();
   void N8Click();
-  void addSpecial(SpecialKind kind);
+  void addSpecial(ElementKind kind);
   void Panel3Click();
   void Panel4Click();
   void ToolButton6Click();
