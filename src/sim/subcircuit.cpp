@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/error.h"
 #include "sim/logic.h"
 
 namespace korvex {
 namespace {
-
-constexpr std::string_view kMarker = "@";
 
 // What the reset gives every pin: inputs on the left edge, numbered apart from the outputs.
 void resetPins(TElement& e) {
@@ -60,18 +59,6 @@ struct UnionFind {
 
 }  // namespace
 
-std::string subcircuitScriptLine(std::string_view elementName) {
-  return std::string("S=").append(kMarker).append(elementName);
-}
-
-std::optional<std::string> subcircuitReference(const std::vector<std::string>& script) {
-  if (script.empty()) return std::nullopt;
-  const std::string fs = functionString(script.front());
-  if (fs.size() <= kMarker.size() || fs.compare(0, kMarker.size(), kMarker) != 0)
-    return std::nullopt;
-  return fs.substr(kMarker.size());
-}
-
 std::unique_ptr<SubcircuitInstance> FlatCircuit::makeInstance(
     std::shared_ptr<const SubcircuitDef> def) {
   auto inst = std::make_unique<SubcircuitInstance>();
@@ -122,7 +109,12 @@ void FlatCircuit::build(std::vector<std::uint8_t>& levels) {
     if (!catalog_ || e.kind() != ElementKind::Chip || !e.Script) continue;
     const auto ref = subcircuitReference(*e.Script);
     if (!ref) continue;
-    auto def = catalog_->definitionOf(*ref);
+    std::shared_ptr<const SubcircuitDef> def;
+    try {
+      def = catalog_->definitionOf(*ref);
+    } catch (const Error& error) {
+      throw SimError("Элемент " + e.Name + ": " + error.what());
+    }
     if (!def) continue;
     const std::uint64_t id = e.Image ? e.Image->Id : 0;
     auto old = before.find(id);

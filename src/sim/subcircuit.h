@@ -9,41 +9,9 @@
 #include <vector>
 
 #include "model/schematic.h"
+#include "model/subcircuit.h"
 
 namespace korvex {
-
-struct SubcircuitDef;
-
-// One element of a definition's schematic as it was placed there.
-struct SubcircuitPart {
-  std::string name;
-  std::vector<TPin> pins;
-  std::vector<std::string> script;
-  std::int32_t timeLH = 0, timeHL = 0;
-  std::shared_ptr<const SubcircuitDef> inside;  // a chip that is itself a subcircuit
-};
-
-// A chip whose element is a schematic: its parts and nets as that schematic holds them
-// (elements numbered from 1), its inputs the switches and its outputs the indicators.
-struct SubcircuitDef {
-  std::string name;  // the element's name in the library
-  std::vector<SubcircuitPart> parts;
-  std::vector<TConns> nets;
-  std::vector<int> inputs;   // element number of the switch of input k + 1
-  std::vector<int> outputs;  // element number of the indicator of output k + 1
-};
-
-// The script line by which a chip element names its subcircuit: "S=@" and the element name.
-std::string subcircuitScriptLine(std::string_view elementName);
-// The element name a script's first line refers to, or none for a gate.
-std::optional<std::string> subcircuitReference(const std::vector<std::string>& script);
-
-class SubcircuitCatalog {
- public:
-  virtual ~SubcircuitCatalog() = default;
-  // The definition of a placed chip element's subcircuit; null for a gate or an unknown one.
-  virtual std::shared_ptr<const SubcircuitDef> definitionOf(const std::string& elementName) = 0;
-};
 
 // The simulation's state of one placed subcircuit: its gates, its nested subcircuits and
 // where its nets went in the flat circuit. Lives as long as the element it belongs to.
@@ -51,8 +19,8 @@ struct SubcircuitInstance {
   std::shared_ptr<const SubcircuitDef> def;
   std::vector<TElement> parts;  // as def->parts; only the gates are simulated
   std::vector<std::unique_ptr<SubcircuitInstance>> nested;  // by part, for subcircuit parts
-  std::vector<std::uint32_t> netOf;  // flat net of each of def->nets
-  std::vector<std::uint8_t> kept;    // their levels while the flat circuit is rebuilt
+  std::vector<std::uint32_t> netOf;                         // flat net of each of def->nets
+  std::vector<std::uint8_t> kept;  // their levels while the flat circuit is rebuilt
 };
 
 // The schematic as the simulation's plan takes it: every placed subcircuit replaced by its
@@ -68,7 +36,8 @@ class FlatCircuit {
   SubcircuitCatalog* catalog() const { return catalog_; }
 
   // Rebuilds from the schematic. Levels of nets inside that survive keep their value in
-  // `levels`, which is resized to the flat nets.
+  // `levels`, which is resized to the flat nets. Throws SimError when a placed subcircuit's
+  // definition cannot be used.
   void build(std::vector<std::uint8_t>& levels);
   // What the reset does to the schematic's elements, done to the gates inside.
   void resetInside();
@@ -83,9 +52,7 @@ class FlatCircuit {
   const std::vector<TConns>& nets() const { return subcircuits_ ? nets_ : schematic_.NetList; }
   bool hasSubcircuits() const { return subcircuits_; }
   // Outer nets that another one took in, with the net they follow.
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& aliases() const {
-    return aliases_;
-  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& aliases() const { return aliases_; }
 
   // The state inside placed element i, or null when it is no subcircuit (as of the last build).
   const SubcircuitInstance* instance(int i) const;
@@ -100,7 +67,8 @@ class FlatCircuit {
   std::vector<TElement*> elements_{nullptr};
   std::vector<TConns> nets_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases_;
-  std::unordered_map<std::uint64_t, std::unique_ptr<SubcircuitInstance>> instances_;  // by picture id
+  std::unordered_map<std::uint64_t, std::unique_ptr<SubcircuitInstance>>
+      instances_;                                            // by picture id
   std::vector<std::pair<int, SubcircuitInstance*>> placed_;  // element index, instance
   std::vector<TElement> holders_;  // the pinless elements standing in the subcircuits' slots
   // Placed subcircuit pins and the flat net whose level each shows.

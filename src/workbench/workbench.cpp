@@ -103,7 +103,9 @@ std::string describePin(const Schematic& schematic, int element, int pin, bool r
 }
 
 Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
-    : library_(library), pictures_(pictures) {}
+    : library_(library), pictures_(pictures), subcircuits_(library, pictures) {
+  sim_.setCatalog(&subcircuits_);
+}
 
 void Workbench::reroute() {
   schematic_.RebuildNetPoints();
