@@ -5,7 +5,9 @@
 
 #include "base/bmp.h"
 #include "base/text.h"
+#include "library/default_subcircuits.h"
 #include "library/library.h"
+#include "model/subcircuit.h"
 
 namespace korvex {
 namespace {
@@ -352,7 +354,11 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
     rows(t);
     wrote = true;
   };
-  fill(elementsDef(), [](Table& t) {
+  const std::vector<DefaultSubcircuit> subcircuits = defaultSubcircuits();
+  const auto pattern = [](std::size_t legs) { return "0" + std::string(legs, '1'); };
+  // The subcircuits' schematics go only with the elements that name them.
+  const bool freshElements = !std::filesystem::exists(folder / elementsDef().fileName);
+  fill(elementsDef(), [&](Table& t) {
     for (const ElementRow& r : kElements) {
       t.AppendRecord(r.name);
       t.setText("Int_Define", r.inputs);
@@ -361,16 +367,31 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
       t.setText("Script", r.script);
       t.Post();
     }
+    for (const DefaultSubcircuit& c : subcircuits) {
+      t.AppendRecord(c.element);
+      t.setText("Int_Define", pattern(c.inputLabels.size()));
+      t.setText("Ext_Define", pattern(c.outputLabels.size()));
+      t.setText("Image_Name", c.element);
+      t.setText("Script", subcircuitScriptLine(c.element));
+      t.Post();
+    }
   });
-  fill(imagesDef(), [](Table& t) {
+  fill(imagesDef(), [&](Table& t) {
     for (const ImageRow& r : kImages) {
       t.AppendRecord(r.name);
       const Bitmap pic = drawGate(r.width, r.height, r.inputs, r.outputs, r.label, r.inverted);
       t.setField("Image", Cell::ofBytes(encodePictureField(encodeBmp24(pic))));
       t.Post();
     }
+    for (const DefaultSubcircuit& c : subcircuits) {
+      t.AppendRecord(c.element);
+      const Bitmap pic = drawChipBox(c.element, pattern(c.inputLabels.size()),
+                                     pattern(c.outputLabels.size()), c.inputLabels, c.outputLabels);
+      t.setField("Image", Cell::ofBytes(encodePictureField(encodeBmp24(pic))));
+      t.Post();
+    }
   });
-  fill(microchipsDef(), [](Table& t) {
+  fill(microchipsDef(), [&](Table& t) {
     for (const ChipRow& r : kChips) {
       t.AppendRecord(r.mark);
       t.setText("Type", "ТТЛ");
@@ -381,7 +402,28 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
       t.setField("React_Time_HL", Cell::ofNumber(r.hl));
       t.Post();
     }
+    for (const DefaultSubcircuit& c : subcircuits) {
+      t.AppendRecord(c.mark);
+      t.setText("Type", "ТТЛ");
+      t.setField("Elem_Count", Cell::ofNumber(c.count));
+      t.setField("Legs_Count", Cell::ofNumber(c.legs));
+      t.setText("Elem_name", c.element);
+      t.setField("React_Time_LH", Cell::ofNumber(0));
+      t.setField("React_Time_HL", Cell::ofNumber(0));
+      t.Post();
+    }
   });
+  if (freshElements) {
+    fill(subcircuitsDef(), [&](Table& t) {
+      for (const DefaultSubcircuit& c : subcircuits) {
+        t.AppendRecord(c.element);
+        t.setField("Tree", Cell::ofBytes(c.schematic.tree));
+        t.setField("Elements", Cell::ofBytes(c.schematic.elements));
+        t.setField("Nets", Cell::ofBytes(c.schematic.nets));
+        t.Post();
+      }
+    });
+  }
   return wrote;
 }
 

@@ -62,7 +62,7 @@ const TableDef& subcircuitsDef() {
   static const TableDef def{"subcircuits.db",
                             "subcircuits",
                             {{"Name", FieldType::Text, 40},
-                             {"Tree", FieldType::Memo, 0},
+                             {"Tree", FieldType::Graphic, 0},
                              {"Elements", FieldType::Graphic, 0},
                              {"Nets", FieldType::Graphic, 0},
                              {"Inputs", FieldType::Memo, 0},

@@ -95,7 +95,7 @@ std::optional<SubcircuitSource> LibrarySubcircuits::sourceOf(const std::string& 
   const auto r = library_->subcircuits.findRecord("Name", name);
   if (!r) return std::nullopt;
   SubcircuitSource src;
-  src.bytes.tree = r->asString("Tree");
+  src.bytes.tree = r->cell("Tree").text;
   src.bytes.elements = r->cell("Elements").text;
   src.bytes.nets = r->cell("Nets").text;
   src.inputs = splitLines(r->asString("Inputs"));
@@ -212,7 +212,7 @@ void saveAsChip(const Workbench& wb, ComponentLibrary& library, const std::files
     library.subcircuits.open(folder);
   }
   library.subcircuits.AppendRecord(element);
-  library.subcircuits.setText("Tree", bytes.tree);
+  library.subcircuits.setField("Tree", Cell::ofBytes(bytes.tree));
   library.subcircuits.setField("Elements", Cell::ofBytes(bytes.elements));
   library.subcircuits.setField("Nets", Cell::ofBytes(bytes.nets));
   library.subcircuits.setText("Inputs", joinLines(order.inputs));
