@@ -417,9 +417,9 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
     fill(subcircuitsDef(), [&](Table& t) {
       for (const DefaultSubcircuit& c : subcircuits) {
         t.AppendRecord(c.element);
-        t.setField("Tree", Cell::ofBytes(c.schematic.tree));
-        t.setField("Elements", Cell::ofBytes(c.schematic.elements));
-        t.setField("Nets", Cell::ofBytes(c.schematic.nets));
+        t.setField("Tree", Cell::ofBytes(c.tree));
+        t.setField("Elements", Cell::ofBytes(c.elements));
+        t.setField("Nets", Cell::ofBytes(c.nets));
         t.Post();
       }
     });

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "base/binary.h"
+#include "base/text.h"
 #include "model/navigator.h"
 #include "model/schematic.h"
 
@@ -72,7 +74,33 @@ class Sketch {
     if (added) s_.NetList.push_back({from});
     s_.NetList[it->second].push_back({element, pin});
   }
-  SchematicBytes bytes() const { return encodeSchematic(s_, tree_); }
+  // The three files' bytes, as saving writes them.
+  void write(DefaultSubcircuit& to) const {
+    for (const TreeNode* n : tree_.nodes()) {
+      to.tree.append(static_cast<std::size_t>(tree_.depth(n)), '\t');
+      to.tree += toCp1251(n->Text) + "\r\n";
+    }
+    for (int i = 1; i <= s_.ElementCount; ++i) {
+      const TElement& e = s_.element(i);
+      std::string name = toCp1251(e.Name).substr(0, 20);
+      putLE32(to.elements, e.X);
+      putLE32(to.elements, e.Y);
+      to.elements.push_back(static_cast<char>(name.size()));
+      name.resize(20, '\0');
+      to.elements += name;
+      to.elements.append(3, '\0');
+      putLE32(to.elements, e.TimeHL);
+      putLE32(to.elements, e.TimeLH);
+    }
+    for (const TConns& net : s_.NetList) {
+      for (const TConn& m : net) {
+        putLE32(to.nets, m.Element);
+        putLE32(to.nets, m.Pin);
+      }
+      putLE32(to.nets, 0);
+      putLE32(to.nets, net.back().Pin);
+    }
+  }
 
  private:
   struct Chip {
@@ -103,7 +131,7 @@ class Sketch {
 };
 
 // Positive-edge D flip-flop with active-low set and reset: three latches of 3-input NANDs.
-SchematicBytes dFlipFlop() {
+void dFlipFlop(DefaultSubcircuit& to) {
   Sketch k;
   const Sig s = k.in(), d = k.in(), c = k.in(), r = k.in();
   const int g1 = k.gate(kNand3), g2 = k.gate(kNand3), g3 = k.gate(kNand3), g4 = k.gate(kNand3),
@@ -122,11 +150,11 @@ SchematicBytes dFlipFlop() {
   wire(g6, o(g5), r, o(g3));
   k.out(o(g5));
   k.out(o(g6));
-  return k.bytes();
+  k.write(to);
 }
 
 // Master-slave JK flip-flop with AND inputs and active-low set and reset.
-SchematicBytes jkFlipFlop() {
+void jkFlipFlop(DefaultSubcircuit& to) {
   Sketch k;
   const Sig s = k.in(), j1 = k.in(), j2 = k.in(), j3 = k.in(), c = k.in(), k1 = k.in(), k2 = k.in(),
             k3 = k.in(), r = k.in();
@@ -151,7 +179,7 @@ SchematicBytes jkFlipFlop() {
   wire(qn, sd, o(q), r);
   k.out(o(q));
   k.out(o(qn));
-  return k.bytes();
+  k.write(to);
 }
 
 // A toggle flip-flop on falling edges of c, cleared while rn is low; returns Q.
@@ -180,7 +208,7 @@ Sig toggle(Sketch& k, Sig c, Sig rn) {
   return o2(q);
 }
 
-SchematicBytes rippleCounter() {
+void rippleCounter(DefaultSubcircuit& to) {
   Sketch k;
   const Sig c1 = k.in(), c2 = k.in(), r1 = k.in(), r2 = k.in();
   const Sig rn = k.gate(kNand2, {r1, r2});
@@ -189,10 +217,10 @@ SchematicBytes rippleCounter() {
   const Sig q3 = toggle(k, q2, rn);
   const Sig q4 = toggle(k, q3, rn);
   for (Sig q : {q1, q2, q3, q4}) k.out(q);
-  return k.bytes();
+  k.write(to);
 }
 
-SchematicBytes fullAdder4() {
+void fullAdder4(DefaultSubcircuit& to) {
   Sketch k;
   std::vector<Sig> a, b;
   for (int i = 0; i < 4; ++i) a.push_back(k.in());
@@ -208,10 +236,10 @@ SchematicBytes fullAdder4() {
   }
   for (Sig s : sums) k.out(s);
   k.out(carry);
-  return k.bytes();
+  k.write(to);
 }
 
-SchematicBytes multiplexer8() {
+void multiplexer8(DefaultSubcircuit& to) {
   Sketch k;
   std::vector<Sig> d;
   for (int i = 0; i < 8; ++i) d.push_back(k.in());
@@ -226,49 +254,65 @@ SchematicBytes multiplexer8() {
   const Sig y = k.gate(kNand8, picked);
   k.out(y);
   k.out(k.gate(kNot, {y}));
-  return k.bytes();
+  k.write(to);
 }
 
 }  // namespace
 
 std::vector<DefaultSubcircuit> defaultSubcircuits() {
-  return {
+  std::vector<DefaultSubcircuit> chips = {
       {"К155ТМ2",
        2,
        14,
        "D-триггер",
        {"S\u0304", "D", "C", "R\u0304"},
        {"Q", "Q\u0304"},
-       dFlipFlop()},
+       {},
+       {},
+       {}},
       {"К155ТВ1",
        1,
        14,
        "JK-триггер",
        {"S\u0304", "J1", "J2", "J3", "C", "K1", "K2", "K3", "R\u0304"},
        {"Q", "Q\u0304"},
-       jkFlipFlop()},
+       {},
+       {},
+       {}},
       {"К155ИЕ5",
        1,
        14,
        "Счётчик 4",
        {"C1", "C2", "R1", "R2"},
        {"Q1", "Q2", "Q3", "Q4"},
-       rippleCounter()},
+       {},
+       {},
+       {}},
       {"К155ИМ3",
        1,
        16,
        "Сумматор 4",
        {"A1", "A2", "A3", "A4", "B1", "B2", "B3", "B4", "C0"},
        {"S1", "S2", "S3", "S4", "C4"},
-       fullAdder4()},
+       {},
+       {},
+       {}},
       {"К155КП7",
        1,
        16,
        "Мультиплексор 8",
        {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "A", "B", "C", "E\u0304"},
        {"Y", "W"},
-       multiplexer8()},
+       {},
+       {},
+       {}},
   };
+  dFlipFlop(chips[0]);
+  jkFlipFlop(chips[1]);
+  rippleCounter(chips[2]);
+  fullAdder4(chips[3]);
+  multiplexer8(chips[4]);
+  return chips;
 }
 
 }  // namespace korvex

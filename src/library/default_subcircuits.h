@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "format/schematic_format.h"
-
 namespace korvex {
 
 // A chip of the default library whose element is a subcircuit made of the library's own
@@ -15,7 +13,8 @@ struct DefaultSubcircuit {
   double legs;
   std::string element;
   std::vector<std::string> inputLabels, outputLabels;
-  SchematicBytes schematic;
+  // Its schematic as the three schematic files hold it.
+  std::string tree, elements, nets;
 };
 
 // К155ТМ2, К155ТВ1, К155ИЕ5, К155ИМ3 and К155КП7.

@@ -30,7 +30,7 @@ struct ElementKindInfo {
   // How the names of the kind begin (a chip's "D" before its number, a special element's
   // navigator word before its); the first character tells the kind.
   std::string_view word;
-  bool special;     // added by "Специальный элемент" and named word + number
+  bool special;  // added by "Специальный элемент" and named word + number
   bool schemeMenu;  // also under "Схема" › "Добавить специальный элемент"
   // Leg patterns, as a library element's inputs and outputs.
   std::string_view inputs;
