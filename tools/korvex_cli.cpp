@@ -41,7 +41,8 @@ constexpr const char* kUsage =
     "       korvex-cli library [--bases DIR]\n"
     "       korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n"
     "       korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n"
-    "       korvex-cli check FILE.tsv [--bases DIR]\n";
+    "       korvex-cli check FILE.tsv [--bases DIR]\n"
+    "       korvex-cli chip SCHEMATIC.tsv --mark MARK [--name ELEMENT_NAME] [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -55,6 +56,7 @@ struct Options {
   long time = -1;
   std::vector<std::pair<std::string, bool>> switches;
   fs::path vcd;
+  std::string mark, name;  // chip
 };
 
 Options parse(int argc, char** argv) {
@@ -70,7 +72,8 @@ Options parse(int argc, char** argv) {
       continue;
     }
     args.push_back(argv[i]);
-    if ((a == "--time" || a == "--switch" || a == "--vcd") && i + 1 < argc)
+    if ((a == "--time" || a == "--switch" || a == "--vcd" || a == "--mark" || a == "--name") &&
+        i + 1 < argc)
       args.push_back(argv[++i]);
   }
   argc = static_cast<int>(args.size());
@@ -83,7 +86,7 @@ Options parse(int argc, char** argv) {
   }
   if (argc < 3) throw UsageError("a command and a file are needed");
   if (o.command != "route" && o.command != "simulate" && o.command != "save" &&
-      o.command != "check")
+      o.command != "check" && o.command != "chip")
     throw UsageError("unknown command " + o.command);
   o.file = argv[2];
   int first = 3;
@@ -110,6 +113,10 @@ Options parse(int argc, char** argv) {
         throw UsageError("bad --switch " + v + " (NAME=0 or NAME=1)");
       }
       o.switches.push_back({v.substr(0, eq), v.substr(eq + 1) == "1"});
+    } else if (a == "--mark" && o.command == "chip") {
+      o.mark = value();
+    } else if (a == "--name" && o.command == "chip") {
+      o.name = value();
     } else if (a == "--vcd" && o.command == "simulate") {
       o.vcd = value();
     } else {
@@ -117,6 +124,7 @@ Options parse(int argc, char** argv) {
     }
   }
   if (o.command == "simulate" && o.time < 0) throw UsageError("simulate needs --time N");
+  if (o.command == "chip" && o.mark.empty()) throw UsageError("chip needs --mark MARK");
   return o;
 }
 
@@ -253,6 +261,12 @@ int run(const Options& o, const char* argv0) {
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return shorted ? 1 : 0;
+  }
+
+  if (o.command == "chip") {
+    saveAsChip(wb, library, bases, {o.mark, o.name, {}, {}, {}});
+    std::printf("Микросхема %s добавлена в базу %s\n", o.mark.c_str(), bases.string().c_str());
+    return 0;
   }
 
   if (o.command == "route") {

@@ -13,6 +13,10 @@ void Simulation::setDisplay(SimDisplay* display) { stepper_->setDisplay(display)
 
 void Simulation::setObserver(StepObserver* observer) { stepper_->setObserver(observer); }
 
+void Simulation::setCatalog(SubcircuitCatalog* catalog) { stepper_->setCatalog(catalog); }
+
+const FlatCircuit& Simulation::flatCircuit() { return stepper_->flatCircuit(*this); }
+
 void Simulation::SimReset() {
   SimTime = 0;
   NetLevels.assign(schematic_.NetList.size(), 0);

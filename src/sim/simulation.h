@@ -13,6 +13,8 @@
 namespace korvex {
 
 class FastStepper;
+class FlatCircuit;
+class SubcircuitCatalog;
 
 // What a step shows: the status text and an indicator's new picture.
 class SimDisplay {
@@ -83,6 +85,11 @@ class Simulation {
 
   void setDisplay(SimDisplay* display);
   void setObserver(StepObserver* observer);
+  // Where placed subcircuit elements find their definitions; without one every chip is a gate.
+  void setCatalog(SubcircuitCatalog* catalog);
+  // The schematic as the step's plan takes it, with every placed subcircuit replaced by its
+  // gates; built now when the plan is not. Throws SimError as a step would.
+  const FlatCircuit& flatCircuit();
   Schematic& schematic() { return schematic_; }
   const Schematic& schematic() const { return schematic_; }
 

@@ -13,6 +13,7 @@
 #include "sim/simulation.h"
 #include "workbench/run_session.h"
 #include "workbench/settings.h"
+#include "workbench/subcircuits.h"
 #include "workbench/undo_stack.h"
 
 namespace korvex {
@@ -143,6 +144,11 @@ class Workbench {
   void setNavigatorObserver(NavigatorObserver* o) { tree_.setObserver(o); }
   void setSimDisplay(SimDisplay* display) { sim_.setDisplay(display); }
   ComponentLibrary* library() const { return library_; }
+  // The library's subcircuits as this workbench's simulation resolves them.
+  LibrarySubcircuits& subcircuits() { return subcircuits_; }
+  // The schematic as the simulation runs it, every placed subcircuit replaced by its gates
+  // (built now when the plan is not; throws SimError as a step would).
+  const FlatCircuit& flatCircuit() { return sim_.flatCircuit(); }
 
   // Settings: the file read and written, a setting changed as the settings dialog does, the
   // list of recent schematics.
@@ -356,6 +362,7 @@ class Workbench {
 
   Schematic schematic_;
   Navigator tree_;
+  LibrarySubcircuits subcircuits_;
   Simulation sim_{schematic_};
   Router router_;
   Settings settings_;

@@ -61,7 +61,7 @@ TEST_F(ElementsWindowTest, AddingAnElementTakesThePictureTheImagesCursorIsOn) {
   EXPECT_EQ(messages.size(), 1U);
   answer = true;
   f->Button7Click();
-  EXPECT_EQ(elements().RecordCount(), 12);
+  EXPECT_EQ(elements().RecordCount(), 17);
 }
 
 TEST_F(ElementsWindowTest, PicturePickerSetsOrRestoresThePicture) {

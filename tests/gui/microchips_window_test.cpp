@@ -12,7 +12,7 @@ TEST_F(MicrochipsWindowTest, AddingAChipTakesTheCurrentElement) {
   ASSERT_TRUE(window->library().findChip("К155ЛН1"));  // its element: НЕ
   f->Form11->Edit1->setText("К155ТЛ2К155ТЛ2К155ТЛ2К155");
   f->Form11->Button1Click();
-  EXPECT_EQ(chips().RecordCount(), 13);
+  EXPECT_EQ(chips().RecordCount(), 18);
   EXPECT_EQ(chips().asString("Mark"), "К155ТЛ2К155ТЛ2К155ТЛ");
   EXPECT_EQ(chips().asString("Elem_name"), "НЕ");
   EXPECT_TRUE(chips().cell("React_Time_LH").empty());
@@ -23,7 +23,7 @@ TEST_F(MicrochipsWindowTest, AddingAChipTakesTheCurrentElement) {
   f->Form11->Edit1->setText("К155ТЛ2К155ТЛ2К155ТЛ");
   f->Form11->Button1Click();  // the same marking with an empty type again: a duplicate key
   EXPECT_EQ(messages.size(), 2U);
-  EXPECT_EQ(chips().RecordCount(), 13);
+  EXPECT_EQ(chips().RecordCount(), 18);
 }
 
 // Captions show whole: the third tab, and the title of the box that confirms a deletion, which
@@ -80,14 +80,14 @@ TEST_F(MicrochipsWindowTest, DeletingAsksFirst) {
   TForm10* f = window->Form10;
   answer = false;
   f->Button4Click();
-  EXPECT_EQ(chips().RecordCount(), 12);
+  EXPECT_EQ(chips().RecordCount(), 17);
   ASSERT_EQ(questions.size(), 1U);
   EXPECT_EQ(questions[0], "Вы действительно хотите удалить текущий элемент");
   answer = true;
   chips().First();
   f->Button4Click();
-  EXPECT_EQ(chips().RecordCount(), 11);
-  EXPECT_EQ(chips().asString("Mark"), "К155ЛА2");  // the next one is current
+  EXPECT_EQ(chips().RecordCount(), 16);
+  EXPECT_EQ(chips().asString("Mark"), "К155ИМ3");  // the next one is current
 }
 
 TEST_F(MicrochipsWindowTest, ElementPickerSetsTheChipsElement) {

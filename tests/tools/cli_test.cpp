@@ -446,15 +446,17 @@ TEST_F(CliLibraryTest, ListsEveryChipWithItsElementFunctionAndDelays) {
   const Output r = cli("library --bases BASES");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto l = lines(r.out);
-  ASSERT_EQ(l.size(), 1U + 13U);
+  ASSERT_EQ(l.size(), 1U + 18U);
   EXPECT_EQ(l[0],
             "Mark\tType\tElem_Count\tElem_name\tInt_Define\tExt_Define\tFunction\tReact_Time_"
             "LH\tReact_Time_HL");
-  EXPECT_EQ(l[1], "К155ЛА1\tТТЛ\t2\t4И-НЕ\t11011\t00100\t~1+~2+~3+~4\t12\t8");
-  EXPECT_EQ(l[3], "К155ЛА3\tТТЛ\t4\t2И-НЕ\t101\t010\t~1+~2\t11\t7");
-  EXPECT_EQ(l[7], "К155ЛИ1\tТТЛ\t4\t2И\t101\t010\t1&2\t18\t12");
-  EXPECT_EQ(l[12], "К155ЛП5\tТТЛ\t4\t2ИСКЛ-ИЛИ\t101\t010\t1^2\t15\t11");
-  EXPECT_EQ(l[13], "Моя серия\tКМОП быстрая\t2.5\tНет такого\t\t\t\t\t");
+  EXPECT_EQ(l[4], "К155ЛА1\tТТЛ\t2\t4И-НЕ\t11011\t00100\t~1+~2+~3+~4\t12\t8");
+  EXPECT_EQ(l[6], "К155ЛА3\tТТЛ\t4\t2И-НЕ\t101\t010\t~1+~2\t11\t7");
+  EXPECT_EQ(l[10], "К155ЛИ1\tТТЛ\t4\t2И\t101\t010\t1&2\t18\t12");
+  EXPECT_EQ(l[15], "К155ЛП5\tТТЛ\t4\t2ИСКЛ-ИЛИ\t101\t010\t1^2\t15\t11");
+  // A subcircuit chip: its element names itself after "@".
+  EXPECT_EQ(l[17], "К155ТМ2\tТТЛ\t2\tD-триггер\t01111\t011\t@D-триггер\t0\t0");
+  EXPECT_EQ(l[18], "Моя серия\tКМОП быстрая\t2.5\tНет такого\t\t\t\t\t");
   for (std::size_t i = 1; i < l.size(); ++i) {
     EXPECT_EQ(std::count(l[i].begin(), l[i].end(), '\t'), 8) << l[i];
     if (i > 1) {
