@@ -73,7 +73,9 @@ TEST_F(ShippedExamples, OpenWholeAndShowChangesSoonAfterRun) {
     EXPECT_LE(firstSeen, 20);
     for (int e = 1; e <= s.ElementCount; ++e) {
       const TElement& el = s.element(e);
-      if (el.kind() == ElementKind::Oscilloscope) EXPECT_FALSE(el.Trace.empty()) << el.Name;
+      if (el.kind() == ElementKind::Oscilloscope) {
+        EXPECT_FALSE(el.Trace.empty()) << el.Name;
+      }
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "gui/main/chip_chooser_dialog.h"
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
+#include "gui/main/guide_window.h"
 #include "gui/main/navigator_model.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
@@ -98,6 +99,13 @@ class TForm1 : public QMainWindow,
   void generatorDialog(int e);
   // "Экспорт изображения...": the dialog, then the field written as it asks.
   void exportImage();
+  // "Примеры": the example opened as a new unnamed schematic, its oscilloscopes shown.
+  bool openExample(const QString& file);
+  // "Руководство" (F1).
+  void showGuide();
+  // What "О программе" says: the version and the folders the program uses.
+  QString aboutText() const;
+  const AppFolders& folders() const { return folders_; }
 
   // WorkbenchView
   void Button4Click();
@@ -136,6 +144,11 @@ class TForm1 : public QMainWindow,
   QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
           *actDeleteSelected = nullptr, *actEscape = nullptr;
   QMenu* recentMenu = nullptr;
+  QMenu* examplesMenu = nullptr;
+  QAction *actGuide = nullptr, *actAbout = nullptr;
+  GuideWindow* guide = nullptr;
+  // The line of links an empty schematic shows on the field.
+  QLabel* startHint = nullptr;
   QAction *actRun, *actStop, *actPause, *actVcd, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
   QMenu* addMenu;
@@ -166,6 +179,8 @@ class TForm1 : public QMainWindow,
   void updateDocumentState();
   void rememberRecent(const QString& file);
   void rebuildRecentMenu();
+  void buildExamplesMenu();
+  void startHintLink(const QString& link);
   void afterHistoryMove(const std::vector<std::string>& notes);
   void startRecovery();
   void offerRecovery();
