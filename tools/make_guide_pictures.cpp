@@ -79,12 +79,21 @@ int makePictures(const fs::path& examples, const fs::path& out) {
     if (window.openExample(QString::fromStdString((examples / "half-adder.tsv").string()))) {
       Workbench& wb = window.workbench();
       wb.resetSimulation();
+      window.showTimeline();
+      window.timeline().restart();
       wb.runSession().runUnits(300);
       window.Form17->plotChannels(wb.simulation().SimTime);
       QCoreApplication::processEvents();
       save(window.grab().toImage(), out / "main-window.png");
       save(window.Form17->grab().toImage(), out / "scopes.png");
-      n += 2;
+      TimelineWindow* t = window.timelineWindow;
+      t->resize(760, 230);
+      t->fit->click();
+      t->view->cursor = 2 * 130;
+      t->refresh();
+      QCoreApplication::processEvents();
+      save(t->grab().toImage(), out / "timeline.png");
+      n += 3;
     }
   }
   fs::remove_all(scratch);

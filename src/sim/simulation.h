@@ -79,7 +79,11 @@ class Simulation {
   bool Paused = false;
 
   void setDisplay(SimDisplay* display);
+  // The observer of the run's recording; the watchers below are told as well.
   void setObserver(StepObserver* observer);
+  // Further observers, told after the one set above, in the order added.
+  void addWatcher(StepObserver* watcher);
+  void removeWatcher(StepObserver* watcher);
   Schematic& schematic() { return schematic_; }
   const Schematic& schematic() const { return schematic_; }
 
@@ -97,8 +101,14 @@ class Simulation {
   std::int64_t runUnits(std::int64_t units, const RunOptions& options = {});
 
  private:
+  class FanOut;
+  void rewire();
+
   Schematic& schematic_;
   std::unique_ptr<FastStepper> stepper_;  // the plan and the steps made over it
+  StepObserver* observer_ = nullptr;
+  std::vector<StepObserver*> watchers_;
+  std::unique_ptr<FanOut> fanOut_;
 };
 
 }  // namespace korvex

@@ -146,6 +146,8 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void generatorDoubleClicked(int e);  // the period dialog
   void scopeDoubleClicked(int e);      // the oscilloscopes window
   void commandFailed(const QString& text);
+  // "Добавить в диаграмму" on a pin or a wire: the net of that pin.
+  void addToTimeline(int element, int pin);
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
@@ -175,6 +177,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   std::map<std::uint64_t, ElementPicture*> pictures_;
   QMenu* netMenu_;
   QMenu* pinMenu_;
+  int menuNet_ = -1;  // the net the net menu was opened on
   QPointer<QWidget> wheelKeeper_;
 
   // The layer holds the wires of WireGrid (as it trivially does while WireGrid is empty),

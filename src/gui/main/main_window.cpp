@@ -156,6 +156,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   wb_->enableUndo();
   wb_->setView(this);
   wb_->setSimDisplay(this);
+  timeline_ = std::make_unique<Timeline>(wb_->simulation());
+  wb_->watchSteps(timeline_.get());
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -172,6 +174,7 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   connect(Frame21, &FieldView::commandFailed, this,
           [this](const QString& text) { message("Ошибка", text); });
   connect(Frame21, &FieldView::generatorDoubleClicked, this, &TForm1::generatorDialog);
+  connect(Frame21, &FieldView::addToTimeline, this, &TForm1::addToTimeline);
   startHint = new QLabel(Frame21);
   startHint->setObjectName("startHint");
   startHint->setText(
@@ -228,6 +231,7 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->model());
   exportDialog = new ExportDialog(this, documents);
+  timelineWindow = new TimelineWindow(this, *timeline_);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
@@ -245,6 +249,7 @@ TForm1::~TForm1() {
   wb_->removeSchematicObserver(this);
   wb_->setView(nullptr);
   wb_->setSimDisplay(nullptr);
+  wb_->unwatchSteps(timeline_.get());
   // The field and the tree view watch the workbench, the database windows the library:
   // they go before those do.
   delete centralWidget();
@@ -415,6 +420,7 @@ void TForm1::buildMenus() {
   actDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   scheme->addSeparator();
   actScopes = scheme->addAction("Осцилографы", this, &TForm1::N15Click);
+  actTimeline = scheme->addAction("Временная диаграмма", this, &TForm1::showTimeline);
   scheme->addAction("Управление схемой...")->setEnabled(false);
 
   QMenu* bases = menuBar()->addMenu("Базы данных");
@@ -705,7 +711,21 @@ void TForm1::runStarted() {
   actPause->setEnabled(true);
 }
 
-void TForm1::runReset() {}
+void TForm1::runReset() { timeline_->restart(); }
+
+void TForm1::showTimeline() {
+  if (!wb_->runSession().running()) timeline_->refreshScopes();
+  timelineWindow->show();
+  timelineWindow->raise();
+  timelineWindow->refresh();
+}
+
+void TForm1::addToTimeline(int element, int pin) {
+  if (!timeline_->addNet(element, pin)) {
+    message("Внимание", "Эта цепь уже есть в диаграмме или вывод ни с чем не соединён");
+  }
+  showTimeline();
+}
 
 void TForm1::runEnded() {
   actRun->setEnabled(true);

@@ -28,6 +28,7 @@
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
 #include "gui/main/time_scale_window.h"
+#include "gui/main/timeline_window.h"
 #include "library/library.h"
 #include "sim/run_loop.h"
 #include "workbench/app_folders.h"
@@ -101,6 +102,11 @@ class TForm1 : public QMainWindow,
   void exportImage();
   // "Примеры": the example opened as a new unnamed schematic, its oscilloscopes shown.
   bool openExample(const QString& file);
+  // "Временная диаграмма".
+  void showTimeline();
+  // "Добавить в диаграмму": the net of the pin becomes a row, and the window shows.
+  void addToTimeline(int element, int pin);
+  Timeline& timeline() { return *timeline_; }
   // "Руководство" (F1).
   void showGuide();
   // What "О программе" says: the version and the folders the program uses.
@@ -163,6 +169,8 @@ class TForm1 : public QMainWindow,
   TForm16* Form16;
   TForm17* Form17;
   ExportDialog* exportDialog;
+  TimelineWindow* timelineWindow = nullptr;
+  QAction* actTimeline = nullptr;
   QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
@@ -193,6 +201,7 @@ class TForm1 : public QMainWindow,
   ComponentLibrary library_;
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
+  std::unique_ptr<Timeline> timeline_;
   NavigatorModel* model_ = nullptr;
   class WallClock : public RunClock {
    public:
