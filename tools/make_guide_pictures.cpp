@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "base/file_io.h"
 #include "gui/editor/field_painter.h"
 #include "gui/main/main_window.h"
 #include "library/default_library.h"
@@ -47,6 +48,24 @@ void save(const QImage& image, const fs::path& file) {
   }
 }
 
+// The guide's text with its list of examples, each with its picture, in place of the marker.
+std::string guideWithExamples(const std::string& html, const fs::path& examples) {
+  std::string list = "<table cellpadding=\"6\">\n";
+  for (const ExampleEntry& x : readExampleIndex(examples)) {
+    const QString title = QString::fromStdString(x.title).toHtmlEscaped();
+    const QString text = QString::fromStdString(x.description).toHtmlEscaped();
+    list += "<tr><td valign=\"top\"><b>" + title.toStdString() + "</b><br>" + text.toStdString() +
+            "</td><td><img src=\"pictures/" + fs::path(x.file).stem().string() +
+            ".png\" width=\"360\"></td></tr>\n";
+  }
+  list += "</table>\n";
+  const std::string marker = "<!-- examples -->";
+  std::string out = html;
+  const std::size_t at = out.find(marker);
+  if (at != std::string::npos) out.replace(at, marker.size(), list);
+  return out;
+}
+
 int makePictures(const fs::path& examples, const fs::path& out) {
   const fs::path scratch =
       fs::temp_directory_path() / ("korvex-guide-" + std::to_string(::getpid()));
@@ -65,8 +84,8 @@ int makePictures(const fs::path& examples, const fs::path& out) {
     window.show();
     window.setGeometry(0, 0, 960, 600);
     QCoreApplication::processEvents();
-    // The empty window with its start line.
-    save(window.grab().toImage(), out / "start.png");
+    // The top of the empty window, with its start line.
+    save(window.grab().toImage().copy(0, 0, 640, 110), out / "start.png");
     ++n;
     for (const ExampleEntry& x : readExampleIndex(examples)) {
       if (!window.openExample(QString::fromStdString((examples / x.file).string()))) continue;
@@ -104,15 +123,18 @@ int makePictures(const fs::path& examples, const fs::path& out) {
 }  // namespace korvex
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s EXAMPLES OUT\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s EXAMPLES GUIDE.html OUT\n", argv[0]);
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   try {
-    const int n = korvex::makePictures(argv[1], argv[2]);
-    std::printf("%d pictures written to %s\n", n, argv[2]);
+    const std::filesystem::path out = argv[3];
+    const int n = korvex::makePictures(argv[1], out / "pictures");
+    korvex::writeFileReplacing(out / "guide.html",
+                               korvex::guideWithExamples(korvex::readWholeFile(argv[2]), argv[1]));
+    std::printf("guide and %d pictures written to %s\n", n, argv[3]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -73,8 +73,11 @@ bool Timeline::addNet(int e, int pin) {
   const Schematic& s = sim_.schematic();
   Row row;
   const TElement& el = s.element(e);
-  const TPin& p = el.Pins[static_cast<std::size_t>(pin)];
-  row.name = el.Name + (p.DX == 0 ? " вход " : " выход ") + std::to_string(pin + 1);
+  // Pins as the element's logic numbers them: inputs and outputs each from 1.
+  const bool input = el.Pins[static_cast<std::size_t>(pin)].DX == 0;
+  int number = 0;
+  for (int k = 0; k <= pin; ++k) number += (el.Pins[static_cast<std::size_t>(k)].DX == 0) == input;
+  row.name = el.Name + (input ? " вход " : " выход ") + std::to_string(number);
   row.element = e;
   row.elementName = el.Name;
   row.pin = pin;

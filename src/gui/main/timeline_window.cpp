@@ -170,10 +170,12 @@ TimelineWindow::TimelineWindow(QWidget* parent, Timeline& timeline)
   bar->addWidget(exportButton);
   readout = new QLabel("Щёлкните по диаграмме, чтобы поставить курсор", this);
   readout->setObjectName("readout");
-  // A long reading is cut, not a reason to widen the window.
+  // A long reading wraps rather than widen the window.
+  readout->setWordWrap(true);
   readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  bar->addWidget(readout, 1);
+  bar->addStretch(1);
   col->addLayout(bar);
+  col->addWidget(readout);
   view = new TimelineView(timeline_, this);
   col->addWidget(view, 1);
   scroll = new QScrollBar(Qt::Horizontal, this);
