@@ -1,5 +1,7 @@
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QTimer>
 
 #include "gui/gui_fixture.h"
 
@@ -85,6 +87,20 @@ TEST_F(TimelineWindowTest, WireAddedFromItsMenuIsRecordedZoomedAndReadAtTheCurso
   input::click(v, QPoint(static_cast<int>(v->xOf(120)), 40));
   EXPECT_TRUE(tw->readout->text().contains("Переключатель1 выход 1: 0"));
 
+  // Closer, the run no longer fits: the newest time is at the right edge, and a click on the
+  // scroll bar's left part goes back over the run and stays there.
+  for (int i = 0; i < 3; ++i) input::click(tw->zoomIn, tw->zoomIn->rect().center());
+  tw->refresh();
+  const std::int64_t newest = v->left;
+  ASSERT_GT(newest, 0);
+  EXPECT_GE(v->left + v->visibleStamps(), window->timeline().end() - 2);
+  input::click(tw->scroll, QPoint(20, tw->scroll->height() / 2));
+  EXPECT_LT(v->left, newest);
+  const std::int64_t back = v->left;
+  wb.runSession().runUnits(10);
+  tw->refresh();
+  EXPECT_EQ(v->left, back);
+
   // The exports.
   for (const char* name : {"t.png", "t.svg", "t.vcd"}) {
     const auto file = dir.path() / name;
@@ -99,6 +115,27 @@ TEST_F(TimelineWindowTest, WireAddedFromItsMenuIsRecordedZoomedAndReadAtTheCurso
   input::click(tw->exportButton, tw->exportButton->rect().center());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.txt"));
   EXPECT_TRUE(tw->readout->text().contains(".vcd"));
+}
+
+TEST_F(TimelineWindowTest, RowGoesFromItsOwnMenu) {
+  ASSERT_TRUE(window->timeline().addNet(1, 0));
+  window->showTimeline();
+  TimelineView* v = window->timelineWindow->view;
+  input::activate(window->timelineWindow);
+  // The menu is modal: its item is chosen once it shows.
+  QTimer::singleShot(100, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Убрать из диаграммы");
+    input::click(menu, menu->actionGeometry(menu->actions()[0]).center());
+  });
+  const QPoint onRow(40, TimelineView::kTop + TimelineView::kRow / 2);
+  input::mouse(v, onRow, QEvent::MouseButtonPress, Qt::RightButton, {}, 1000);
+  input::mouse(v, onRow, QEvent::MouseButtonRelease, Qt::RightButton);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onRow, v->mapToGlobal(onRow));
+  QCoreApplication::sendEvent(v, &menuEvent);
+  EXPECT_TRUE(window->timeline().rows().empty());
 }
 
 TEST_F(TimelineWindowTest, OscilloscopesAreRowsAndTheMenuOpensTheWindow) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "export/timeline_export.h"
 #include "support/workbench_fixture.h"
 
@@ -113,6 +116,23 @@ TEST_F(TimelineTest, NetRowFindsItsElementAgainAfterRenumbering) {
   bench->unwatchSteps(&t);
   EXPECT_EQ(t.rows().back().element, 2);
   EXPECT_EQ(t.rows().back().net, 0);
+}
+
+TEST_F(TimelineTest, RecordsBesideTheRunsDump) {
+  Timeline t(sim());
+  bench->watchSteps(&t);
+  const auto vcd = dir.path() / "run.vcd";
+  bench->runSession().recordTo(vcd);
+  bench->resetSimulation();
+  t.restart();
+  bench->runSession().runUnits(250);
+  bench->runSession().finishRecording();
+  bench->unwatchSteps(&t);
+  ASSERT_EQ(t.rows().size(), 1u);
+  EXPECT_EQ(t.rows()[0].history.changes().size(), 3u);  // up at 0, down at 100, up at 200
+  std::ifstream in(vcd);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("#2000"), std::string::npos);
 }
 
 TEST_F(TimelineTest, ExportsWriteEveryRowAndChange) {

@@ -187,6 +187,7 @@ TimelineWindow::TimelineWindow(QWidget* parent, Timeline& timeline)
                      this);
   bound->setObjectName("bound");
   bound->setStyleSheet("color: gray");
+  bound->setWordWrap(true);
   col->addWidget(bound);
 
   message = [this](const QString& text) { readout->setText(text); };
