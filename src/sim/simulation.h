@@ -84,12 +84,16 @@ class Simulation {
   bool Paused = false;
 
   void setDisplay(SimDisplay* display);
+  // The observer of the run's recording; the watchers below are told as well.
   void setObserver(StepObserver* observer);
   // Where placed subcircuit elements find their definitions; without one every chip is a gate.
   void setCatalog(SubcircuitCatalog* catalog);
   // The schematic as the step's plan takes it, with every placed subcircuit replaced by its
   // gates; built now when the plan is not. Throws SimError as a step would.
   const FlatCircuit& flatCircuit();
+  // Further observers, told after the one set above, in the order added.
+  void addWatcher(StepObserver* watcher);
+  void removeWatcher(StepObserver* watcher);
   Schematic& schematic() { return schematic_; }
   const Schematic& schematic() const { return schematic_; }
 
@@ -109,8 +113,14 @@ class Simulation {
   std::int64_t runUnits(std::int64_t units, const RunOptions& options = {});
 
  private:
+  class FanOut;
+  void rewire();
+
   Schematic& schematic_;
   std::unique_ptr<FastStepper> stepper_;  // the plan and the steps made over it
+  StepObserver* observer_ = nullptr;
+  std::vector<StepObserver*> watchers_;
+  std::unique_ptr<FanOut> fanOut_;
 };
 
 }  // namespace korvex

@@ -143,6 +143,9 @@ class Workbench {
   void removeSchematicObserver(SchematicObserver* o) { schematic_.removeObserver(o); }
   void setNavigatorObserver(NavigatorObserver* o) { tree_.setObserver(o); }
   void setSimDisplay(SimDisplay* display) { sim_.setDisplay(display); }
+  // Told of every step as the run's recording is (the timeline).
+  void watchSteps(StepObserver* o) { sim_.addWatcher(o); }
+  void unwatchSteps(StepObserver* o) { sim_.removeWatcher(o); }
   ComponentLibrary* library() const { return library_; }
   // The library's subcircuits as this workbench's simulation resolves them.
   LibrarySubcircuits& subcircuits() { return subcircuits_; }

@@ -21,6 +21,10 @@ expect_file bin/korvex-cli
 for table in microchips.db elements.db elements_images.db; do expect_file "share/korvex/bases/$table"; done
 if [ "$gui" = 1 ]; then
   expect_file bin/korvex
+  expect_file share/korvex/examples/index.txt
+  expect_file share/korvex/examples/rs-latch.tsv
+  expect_file share/doc/korvex/guide.html
+  expect_file share/doc/korvex/pictures/rs-latch.png
   expect_file share/applications/korvex.desktop
   expect_file share/icons/hicolor/scalable/apps/korvex.svg
   for size in 48 128 256; do expect_file "share/icons/hicolor/${size}x$size/apps/korvex.png"; done

@@ -198,10 +198,18 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
       emit netCountChanged(static_cast<int>(wb_.model().NetList.size()));
     });
   });
+  connect(netMenu_->addAction("Добавить в диаграмму"), &QAction::triggered, this, [this] {
+    const auto& nets = wb_.model().NetList;
+    if (menuNet_ < 0 || menuNet_ >= static_cast<int>(nets.size())) return;
+    const auto& members = nets[static_cast<std::size_t>(menuNet_)];
+    if (!members.empty()) emit addToTimeline(members.front().Element, members.front().Pin);
+  });
   pinMenu_ = new QMenu(this);
   pinMenu_->setObjectName("PopupMenu3");
   connect(pinMenu_->addAction("Отсоединить"), &QAction::triggered, this,
           [this] { guarded([this] { wb_.disconnectPin(wireSource_.Element, wireSource_.Pin); }); });
+  connect(pinMenu_->addAction("Добавить в диаграмму"), &QAction::triggered, this,
+          [this] { emit addToTimeline(wireSource_.Element, wireSource_.Pin); });
   dragRoute_.setSingleShot(true);
   connect(&dragRoute_, &QTimer::timeout, this, [this] { guarded([this] { rerouteAndRedraw(); }); });
   sinceRoute_.start();
@@ -540,7 +548,10 @@ void FieldView::Image1DblClick(ElementPicture* pic) {
 void FieldView::Frame21Image1MouseDown(const MouseInput& in) {
   if (in.button == Qt::LeftButton) releaseAbandoned_ = false;
   if (in.button == Qt::RightButton) {
-    if (HoverNet != -1) netMenu_->popup(field_->mapToGlobal(in.pos));
+    if (HoverNet != -1) {
+      menuNet_ = HoverNet;
+      netMenu_->popup(field_->mapToGlobal(in.pos));
+    }
   } else if (in.button == Qt::LeftButton) {
     bandAnchor_ = bandCorner_ = in.pos;
     bandShown_ = true;

@@ -149,6 +149,8 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void commandFailed(const QString& text);
   // Something dragged in was dropped on the field, over cell (x, y).
   void dropped(const QMimeData* data, int x, int y);
+  // "Добавить в диаграмму" on a pin or a wire: the net of that pin.
+  void addToTimeline(int element, int pin);
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
@@ -190,6 +192,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   std::map<std::uint64_t, ElementPicture*> pictures_;
   QMenu* netMenu_;
   QMenu* pinMenu_;
+  int menuNet_ = -1;  // the net the net menu was opened on
   QPointer<QWidget> wheelKeeper_;
 
   // The layer holds the wires of WireGrid (as it trivially does while WireGrid is empty),

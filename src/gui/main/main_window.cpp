@@ -37,6 +37,7 @@
 #include <csignal>
 
 #include "gui/common/questions.h"
+#include "workbench/examples.h"
 #include "workbench/notes.h"
 
 namespace korvex {
@@ -237,6 +238,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   wb_->setView(this);
   runDisplay_ = std::make_unique<RunDisplay>(*this);
   wb_->setSimDisplay(runDisplay_.get());
+  timeline_ = std::make_unique<Timeline>(wb_->simulation());
+  wb_->watchSteps(timeline_.get());
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -257,6 +260,18 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   connect(Frame21, &FieldView::dropped, this, [this](const QMimeData* data, int x, int y) {
     nodeDropped(data, {x, y});
   });
+  connect(Frame21, &FieldView::addToTimeline, this, &TForm1::addToTimeline);
+  startHint = new QLabel(Frame21);
+  startHint->setObjectName("startHint");
+  startHint->setText(
+      "С чего начать: <a href=\"guide\">Руководство (F1)</a> · <a href=\"examples\">Примеры "
+      "схем</a> · <a href=\"open\">Открыть схему...</a>");
+  startHint->setStyleSheet(
+      "QLabel { background: #fffbe6; border: 1px solid #c8b560; padding: 4px; }");
+  startHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  startHint->adjustSize();
+  startHint->move(12, 12);
+  connect(startHint, &QLabel::linkActivated, this, &TForm1::startHintLink);
   wb_->reroute();
 
   buildMenus();
@@ -314,6 +329,7 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   onTop->add(Form15);
   onTop->add(Form17);
   exportDialog = new ExportDialog(this, documents);
+  timelineWindow = new TimelineWindow(this, *timeline_);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
@@ -331,6 +347,7 @@ TForm1::~TForm1() {
   wb_->removeSchematicObserver(this);
   wb_->setView(nullptr);
   wb_->setSimDisplay(nullptr);
+  wb_->unwatchSteps(timeline_.get());
   // The field and the tree view watch the workbench, the database windows the library:
   // they go before those do.
   delete centralWidget();
@@ -365,6 +382,7 @@ void TForm1::afterModelChange() {
 void TForm1::updateDocumentState() {
   if (!actUndo || !checkWindow) return;  // still being built
   const std::filesystem::path& file = wb_->fileName();
+  startHint->setVisible(wb_->model().ElementCount == 0 && wb_->navigator().empty());
   QString title = kTitle;
   if (!file.empty()) title += " — " + path(file.filename());
   if (wb_->modified()) title += " *";
@@ -532,6 +550,9 @@ void TForm1::buildMenus() {
   actOpen->setShortcut(QKeySequence("Ctrl+O"));
   recentMenu = file->addMenu("Последние файлы");
   recentMenu->setObjectName("RecentMenu");
+  examplesMenu = file->addMenu("Примеры");
+  examplesMenu->setObjectName("ExamplesMenu");
+  buildExamplesMenu();
   actSave = file->addAction("Сохранить", this, &TForm1::saveClick);
   // Without a name it asks for one, as "Сохранить как..." does.
   actSave->setShortcut(QKeySequence("Ctrl+S"));
@@ -579,6 +600,7 @@ void TForm1::buildMenus() {
   actDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   scheme->addSeparator();
   actScopes = scheme->addAction("Осцилографы", this, &TForm1::N15Click);
+  actTimeline = scheme->addAction("Временная диаграмма", this, &TForm1::showTimeline);
   scheme->addAction("Управление схемой...")->setEnabled(false);
 
   QMenu* bases = menuBar()->addMenu("Базы данных");
@@ -588,6 +610,12 @@ void TForm1::buildMenus() {
   actChips = bases->addAction("Микросхемы...");
   for (QAction* a : {actImages, actElements, actChipImages, actChips}) a->setEnabled(false);
 
+  QMenu* help = menuBar()->addMenu("Справка");
+  actGuide = help->addAction("Руководство", this, &TForm1::showGuide);
+  actGuide->setShortcut(QKeySequence(Qt::Key_F1));
+  actAbout = help->addAction("О программе", this,
+                             [this] { QMessageBox::about(this, "О программе", aboutText()); });
+
   // Esc belongs to no menu: it ends a wire being drawn or a band.
   actEscape = new QAction(this);
   actEscape->setObjectName("actEscape");
@@ -595,6 +623,68 @@ void TForm1::buildMenus() {
   addAction(actEscape);
   connect(actEscape, &QAction::triggered, this, [this] { Frame21->abandonGesture(); });
   rebuildRecentMenu();
+}
+
+void TForm1::buildExamplesMenu() {
+  const QString folder = path(folders_.examples);
+  for (const ExampleEntry& x : readExampleIndex(folders_.examples)) {
+    QAction* a = examplesMenu->addAction(QString::fromStdString(x.title));
+    const QString file = folder + "/" + QString::fromStdString(x.file);
+    a->setToolTip(QString::fromStdString(x.description));
+    a->setStatusTip(QString::fromStdString(x.description));
+    connect(a, &QAction::triggered, this, [this, file] { openExample(file); });
+  }
+  examplesMenu->setToolTipsVisible(true);
+  examplesMenu->setEnabled(!examplesMenu->isEmpty());
+}
+
+bool TForm1::openExample(const QString& file) {
+  if (!maybeSave()) return false;
+  const bool opened = guarded([&] {
+    std::vector<std::string> notes;
+    const std::filesystem::path base = schematicBaseOf(file.toStdString());
+    const SchematicBytes bytes = readSchematicFiles(base, notes);
+    // An unnamed copy: saving asks for a name, so the shipped file stays as it is.
+    const auto more = wb_->openSchematicBytes(bytes, base);
+    notes.insert(notes.end(), more.begin(), more.end());
+    TreeView1->expandAll();
+    if (!notes.empty()) message("Внимание", QString::fromStdString(summariseNotes(notes)));
+  });
+  if (opened && wb_->model().ScopeCount > 0) {
+    Form17->RefreshScopeList();
+    Form17->show();
+  }
+  return opened;
+}
+
+void TForm1::showGuide() {
+  if (!guide) {
+    guide = new GuideWindow(this);
+    guide->load(path(folders_.guide / "guide.html"));
+  }
+  guide->show();
+  guide->raise();
+  guide->activateWindow();
+}
+
+QString TForm1::aboutText() const {
+  const std::filesystem::path recovery = configFile().parent_path() / "recovery";
+  return "<p><b>" + kTitle + "</b><br>Редактор и модель логических схем.</p>" +
+         "<p>Настройки: " + path(configFile()).toHtmlEscaped() +
+         "<br>Библиотека элементов: " + path(folders_.bases).toHtmlEscaped() +
+         "<br>Копии несохранённых схем: " + path(recovery).toHtmlEscaped() +
+         "<br>Примеры: " + path(folders_.examples).toHtmlEscaped() +
+         "<br>Руководство: " + path(folders_.guide / "guide.html").toHtmlEscaped() + "</p>";
+}
+
+void TForm1::startHintLink(const QString& link) {
+  if (link == "guide") {
+    showGuide();
+  } else if (link == "examples") {
+    examplesMenu->popup(startHint->mapToGlobal(QPoint(0, startHint->height())));
+  } else if (link == "open") {
+    Button7Click();
+  }
 }
 
 void TForm1::rebuildRecentMenu() {
@@ -786,6 +876,20 @@ void TForm1::closeEvent(QCloseEvent* e) {
 void TForm1::Button4Click() { wb_->rerouteAndRedraw(); }
 
 void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
+
+void TForm1::showTimeline() {
+  if (!wb_->runSession().running()) timeline_->refreshScopes();
+  timelineWindow->show();
+  timelineWindow->raise();
+  timelineWindow->refresh();
+}
+
+void TForm1::addToTimeline(int element, int pin) {
+  if (!timeline_->addNet(element, pin)) {
+    message("Внимание", "Эта цепь уже есть в диаграмме или вывод ни с чем не соединён");
+  }
+  showTimeline();
+}
 
 void TForm1::finishVcd() {
   RunSession& run = wb_->runSession();

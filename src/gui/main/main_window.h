@@ -25,11 +25,13 @@
 #include "gui/main/chip_chooser_dialog.h"
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
+#include "gui/main/guide_window.h"
 #include "gui/main/navigator_model.h"
 #include "gui/main/run_display.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
 #include "gui/main/time_scale_window.h"
+#include "gui/main/timeline_window.h"
 #include "library/library.h"
 #include "sim/run_loop.h"
 #include "workbench/app_folders.h"
@@ -109,6 +111,18 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   void generatorDialog(int e);
   // "Экспорт изображения...": the dialog, then the field written as it asks.
   void exportImage();
+  // "Примеры": the example opened as a new unnamed schematic, its oscilloscopes shown.
+  bool openExample(const QString& file);
+  // "Временная диаграмма".
+  void showTimeline();
+  // "Добавить в диаграмму": the net of the pin becomes a row, and the window shows.
+  void addToTimeline(int element, int pin);
+  Timeline& timeline() { return *timeline_; }
+  // "Руководство" (F1).
+  void showGuide();
+  // What "О программе" says: the version and the folders the program uses.
+  QString aboutText() const;
+  const AppFolders& folders() const { return folders_; }
 
   // WorkbenchView
   void Button4Click();
@@ -142,6 +156,11 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
           *actDeleteSelected = nullptr, *actEscape = nullptr;
   QMenu* recentMenu = nullptr;
+  QMenu* examplesMenu = nullptr;
+  QAction *actGuide = nullptr, *actAbout = nullptr;
+  GuideWindow* guide = nullptr;
+  // The line of links an empty schematic shows on the field.
+  QLabel* startHint = nullptr;
   QAction *actRun, *actStop, *actPause, *actVcd, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
   QMenu* addMenu;
@@ -157,6 +176,8 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   TForm17* Form17;
   OnTopWindows* onTop;  // the time scale and the oscilloscopes, under any modal dialog
   ExportDialog* exportDialog;
+  TimelineWindow* timelineWindow = nullptr;
+  QAction* actTimeline = nullptr;
   QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
@@ -176,6 +197,8 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   void showFinding(const Finding& f);
   void rememberRecent(const QString& file);
   void rebuildRecentMenu();
+  void buildExamplesMenu();
+  void startHintLink(const QString& link);
   void afterHistoryMove(const std::vector<std::string>& notes);
   void afterPaste(const std::vector<std::string>& notes);
   bool anySelected() const;
@@ -191,6 +214,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   ComponentLibrary library_;
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
+  std::unique_ptr<Timeline> timeline_;
   NavigatorModel* model_ = nullptr;
   friend class RunDisplay;
   std::unique_ptr<RunDisplay> runDisplay_;

@@ -25,8 +25,12 @@ void RunDisplay::runStarted() {
   window_.actPause->setEnabled(true);
 }
 
-// A run starts from the levels the reset gave, so the pictures show those, not the last run's.
-void RunDisplay::runReset() { window_.Frame21->syncPictures(); }
+// A run starts from the levels the reset gave, so the pictures show those, not the last run's;
+// the timeline starts again with it.
+void RunDisplay::runReset() {
+  window_.Frame21->syncPictures();
+  window_.timeline_->restart();
+}
 
 void RunDisplay::runEnded() {
   window_.actRun->setEnabled(true);
