@@ -26,6 +26,7 @@
 #include "gui/main/navigator_model.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
+#include "gui/main/test_table_dialog.h"
 #include "gui/main/time_scale_window.h"
 #include "library/library.h"
 #include "sim/run_loop.h"
@@ -58,6 +59,8 @@ class TForm1 : public QMainWindow,
   std::function<QString()> askSaveName;
   std::function<QString()> askOpenName;
   std::function<QString()> askVcdName;
+  std::function<QString()> askTableName;
+  std::function<QString()> askVerilogName;
   // "Сохранить изменения?": Yes, No or Cancel.
   std::function<QMessageBox::StandardButton()> askSaveChanges;
   // "Восстановить несохранённую схему?"
@@ -96,8 +99,13 @@ class TForm1 : public QMainWindow,
   void recordVcd(bool on);
   void ComboBox1Change(int index);
   void generatorDialog(int e);
-  // "Экспорт изображения...": the dialog, then the field written as it asks.
+  // "Экспорт" › "Изображение...": the dialog, then the field written as it asks.
   void exportImage();
+  // "Экспорт" › "Verilog...": the schematic's netlist, to a file asked for.
+  void exportVerilog();
+  // "Проверить по таблице...": a table of cases run on a copy of the schematic, the rows that
+  // failed shown; "Проверить снова" reads the table again and runs the schematic as it is now.
+  void checkAgainstTable();
 
   // WorkbenchView
   void Button4Click();
@@ -151,6 +159,10 @@ class TForm1 : public QMainWindow,
   TForm17* Form17;
   ExportDialog* exportDialog;
   QAction* actExport;
+  QAction* actExportVerilog;
+  QMenu* exportMenu;
+  TestTableDialog* testTableDialog;
+  QAction* actCheckTable;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
 
