@@ -54,8 +54,8 @@ TEST(TestTable, SaysWhichLineItCannotRead) {
   }
 }
 
-// Along the slowest path, each chip's slower delay and a unit; a loop counts its members once,
-// a chip on no path of another counts alone.
+// Twice the slowest path, each chip counting its slower delay and a unit; a loop counts its
+// members once, a chip on no path of another counts alone.
 TEST(TestTable, SettlesAlongTheDeepestPathOfChips) {
   Schematic s;
   const int sw = addSwitch(s, "П1");
@@ -66,10 +66,10 @@ TEST(TestTable, SettlesAlongTheDeepestPathOfChips) {
   addNet(s, {{sw, 0}, {a, 0}, {fast, 0}});
   addNet(s, {{a, 1}, {b, 0}, {c, 0}});
   addNet(s, {{b, 1}, {c, 1}});
-  EXPECT_EQ(settleUnits(s), (9 + 1) + (4 + 1) + (10 + 1) + 4);
+  EXPECT_EQ(settleUnits(s), 2 * ((9 + 1) + (4 + 1) + (10 + 1)) + 4);
   // c feeds a back: the loop a, b, c counts once.
   addNet(s, {{c, 2}, {a, 0}});
-  EXPECT_EQ(settleUnits(s), (9 + 1) + (4 + 1) + (10 + 1) + 4);
+  EXPECT_EQ(settleUnits(s), 2 * ((9 + 1) + (4 + 1) + (10 + 1)) + 4);
   const Schematic none;
   EXPECT_EQ(settleUnits(none), 4);
 }
