@@ -22,18 +22,22 @@ struct ExportFormatInfo {
   std::string_view fileKind;  // in a file dialog's filter
   std::string_view ending;    // of the file name, without the dot
   ExportSource source;
+  // Its entry in "Файл" › "Экспорт", which formats with one source share; empty for none.
+  std::string_view menuEntry;
 };
 
 // Every format the program writes, the pictures of the field first, in the order a list of
 // them shows.
 inline constexpr std::array<ExportFormatInfo, 4> kExportFormats{{
     {ExportFormat::Png, "PNG — рисунок в текущем масштабе", "Рисунок PNG", "png",
-     ExportSource::FieldImage},
-    {ExportFormat::Svg, "SVG — векторный рисунок", "Рисунок SVG", "svg",
-     ExportSource::FieldDrawing},
-    {ExportFormat::Vcd, "VCD — диаграммы прогона", "Value Change Dump", "vcd", ExportSource::Run},
+     ExportSource::FieldImage, "Изображение..."},
+    {ExportFormat::Svg, "SVG — векторный рисунок", "Рисунок SVG", "svg", ExportSource::FieldDrawing,
+     "Изображение..."},
+    // Written by a run as it goes, when the tool bar's "VCD" is on.
+    {ExportFormat::Vcd, "VCD — диаграммы прогона", "Value Change Dump", "vcd", ExportSource::Run,
+     ""},
     {ExportFormat::Verilog, "Verilog — список соединений", "Схема Verilog", "v",
-     ExportSource::Schematic},
+     ExportSource::Schematic, "Verilog..."},
 }};
 
 constexpr const ExportFormatInfo& exportFormat(ExportFormat id) {

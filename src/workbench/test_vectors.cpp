@@ -188,7 +188,7 @@ std::int64_t settleUnits(const Schematic& s) {
     deepest = std::max(deepest, longest[c]);
   }
   // The switch's own step, the indicator's, and the unit a reset spends before chips evaluate.
-  return deepest + 4;
+  return 2 * deepest + 4;
 }
 
 std::size_t TestOutcome::failed() const {

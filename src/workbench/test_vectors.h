@@ -47,9 +47,11 @@ class TableSyntaxError : public Refusal {
 // Throws TableSyntaxError.
 TestTable parseTestTable(std::string_view text);
 
-// Units after which a change at any switch has reached every indicator: along the longest
-// path of chips (each loop of chips counted with all its members once), each chip's slower
-// delay and the unit its input takes to arrive, with a few units to spare.
+// Units after which a change at any switch has reached every indicator: twice the longest path
+// of chips (each loop of chips counted with all its members once), a chip counting its slower
+// delay and the unit its input takes to arrive, and four units more. Twice, because a chip
+// whose function pulsed for less than its delay keeps a pending change and waits up to its
+// delay before it takes up the next one.
 std::int64_t settleUnits(const Schematic& schematic);
 
 struct CaseResult {

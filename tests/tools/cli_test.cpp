@@ -702,5 +702,22 @@ TEST_F(CliTableTest, VerilogRunsInIcarusAsSimulateRunsIt) {
   EXPECT_EQ(compared, 4);
 }
 
+// Every schematic of the test data, the empty one included, as a netlist Icarus compiles and
+// runs.
+TEST_F(CliTableTest, EveryFixtureIsANetlistIcarusRuns) {
+  if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
+  const std::string d = dir.path().string();
+  for (const char* name : {"empty", "half_adder", "gaps", "scopes"}) {
+    const std::string in =
+        (std::filesystem::path(KORVEX_TEST_DATA) / "schematics" / name).string() + ".tsv";
+    ASSERT_EQ(run("verilog " + in + " -o " + d + "/f.v" + bases).code, 0) << name;
+    EXPECT_EQ(testing::shell("iverilog -o " + d + "/f.vvp " + d + "/f.v && vvp -n " + d +
+                             "/f.vvp +units=100 >/dev/null"),
+              0)
+        << name << "\n"
+        << slurp(d + "/f.v");
+  }
+}
+
 }  // namespace
 }  // namespace korvex

@@ -36,9 +36,12 @@
 #include <chrono>
 #include <csignal>
 
+#include "base/file_io.h"
+#include "export/verilog_netlist.h"
 #include "gui/common/questions.h"
 #include "workbench/examples.h"
 #include "workbench/notes.h"
+#include "workbench/test_vectors.h"
 
 namespace korvex {
 namespace {
@@ -202,6 +205,19 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   askOpenName = [this, start, filter] {
     return QFileDialog::getOpenFileName(this, "Открыть", start(".tsv"), filter);
   };
+  askTableName = [this, start] {
+    return QFileDialog::getOpenFileName(this, "Проверить по таблице", start(".txt"),
+                                        "Таблица проверки (*.txt);;Все файлы (*)");
+  };
+  askVerilogName = [this, start] {
+    const ExportFormatInfo& f = exportFormat(ExportFormat::Verilog);
+    const QString ending = QString::fromUtf8(f.ending.data(), qsizetype(f.ending.size()));
+    QString name = QFileDialog::getSaveFileName(
+        this, "Экспорт Verilog", start(("." + std::string(f.ending)).c_str()),
+        QString::fromUtf8(f.fileKind.data(), qsizetype(f.fileKind.size())) + " (*." + ending + ")");
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += "." + ending;
+    return name;
+  };
   askSaveChanges = [this] {
     QMessageBox box(QMessageBox::Question, "Внимание", "Сохранить изменения?",
                     QMessageBox::NoButton, this);
@@ -330,6 +346,7 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   onTop->add(Form17);
   exportDialog = new ExportDialog(this, documents);
   timelineWindow = new TimelineWindow(this, *timeline_);
+  testTableDialog = new TestTableDialog(this);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
@@ -558,7 +575,25 @@ void TForm1::buildMenus() {
   actSave->setShortcut(QKeySequence("Ctrl+S"));
   actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
   actSaveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
-  actExport = file->addAction("Экспорт изображения...", this, &TForm1::exportImage);
+  // One entry per source of the formats table; the image dialog chooses among its pictures.
+  exportMenu = file->addMenu("Экспорт");
+  exportMenu->setObjectName("ExportMenu");
+  for (const ExportFormatInfo& f : kExportFormats) {
+    const QString entry = QString::fromUtf8(f.menuEntry.data(), qsizetype(f.menuEntry.size()));
+    if (entry.isEmpty()) continue;
+    const QList<QAction*> listed = exportMenu->actions();
+    const bool known =
+        std::any_of(listed.begin(), listed.end(), [&](QAction* a) { return a->text() == entry; });
+    if (known) continue;
+    QAction* a = exportMenu->addAction(entry);
+    if (isFieldPicture(f)) {
+      actExport = a;
+      connect(a, &QAction::triggered, this, &TForm1::exportImage);
+    } else if (f.id == ExportFormat::Verilog) {
+      actExportVerilog = a;
+      connect(a, &QAction::triggered, this, &TForm1::exportVerilog);
+    }
+  }
   file->addSeparator();
   actSettings = file->addAction("Настройки...", this, [this] { Form4->exec(); });
   file->addSeparator();
@@ -601,6 +636,7 @@ void TForm1::buildMenus() {
   scheme->addSeparator();
   actScopes = scheme->addAction("Осцилографы", this, &TForm1::N15Click);
   actTimeline = scheme->addAction("Временная диаграмма", this, &TForm1::showTimeline);
+  actCheckTable = scheme->addAction("Проверить по таблице...", this, &TForm1::checkAgainstTable);
   scheme->addAction("Управление схемой...")->setEnabled(false);
 
   QMenu* bases = menuBar()->addMenu("Базы данных");
@@ -975,6 +1011,38 @@ void TForm1::exportImage() {
                        s.Desktop, s.Grid, exportDialog->withGrid()},
                       exportDialog->format(), exportDialog->fileName().toStdString());
   });
+}
+
+void TForm1::exportVerilog() {
+  const QString name = askVerilogName();
+  if (name.isEmpty()) return;
+  guarded([&] {
+    const std::filesystem::path file = name.toStdString();
+    writeFileReplacing(
+        file,
+        verilogNetlist(wb_->model(), verilogModuleName(file.stem().string()), verilogRunControl()),
+        "файл Verilog");
+  });
+}
+
+void TForm1::checkAgainstTable() {
+  const QString name = askTableName();
+  if (name.isEmpty()) return;
+  // Held while the dialog shows its rows; "Проверить снова" replaces both.
+  auto table = std::make_shared<TestTable>();
+  auto outcome = std::make_shared<TestOutcome>();
+  const auto check = [this, name, table, outcome] {
+    return guarded([&] {
+      *table = parseTestTable(readWholeFile(name.toStdString()));
+      *outcome = checkCopyAgainstTable(*wb_, *table);
+      testTableDialog->show(name, *outcome);
+    });
+  };
+  if (!check()) return;
+  const QMetaObject::Connection again =
+      connect(testTableDialog, &TestTableDialog::again, this, [check] { check(); });
+  testTableDialog->exec();
+  disconnect(again);
 }
 
 void TForm1::Button6Click() {

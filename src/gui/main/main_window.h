@@ -30,6 +30,7 @@
 #include "gui/main/run_display.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
+#include "gui/main/test_table_dialog.h"
 #include "gui/main/time_scale_window.h"
 #include "gui/main/timeline_window.h"
 #include "library/library.h"
@@ -62,6 +63,8 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   std::function<QString()> askSaveName;
   std::function<QString()> askOpenName;
   std::function<QString()> askVcdName;
+  std::function<QString()> askTableName;
+  std::function<QString()> askVerilogName;
   // "Сохранить изменения?": Yes, No or Cancel.
   std::function<QMessageBox::StandardButton()> askSaveChanges;
   // "Восстановить несохранённую схему?"
@@ -109,7 +112,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   void recordVcd(bool on);
   void ComboBox1Change(int index);
   void generatorDialog(int e);
-  // "Экспорт изображения...": the dialog, then the field written as it asks.
+  // "Экспорт" › "Изображение...": the dialog, then the field written as it asks.
   void exportImage();
   // "Примеры": the example opened as a new unnamed schematic, its oscilloscopes shown.
   bool openExample(const QString& file);
@@ -123,6 +126,11 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   // What "О программе" says: the version and the folders the program uses.
   QString aboutText() const;
   const AppFolders& folders() const { return folders_; }
+  // "Экспорт" › "Verilog...": the schematic's netlist, to a file asked for.
+  void exportVerilog();
+  // "Проверить по таблице...": a table of cases run on a copy of the schematic, the rows that
+  // failed shown; "Проверить снова" reads the table again and runs the schematic as it is now.
+  void checkAgainstTable();
 
   // WorkbenchView
   void Button4Click();
@@ -179,6 +187,10 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   TimelineWindow* timelineWindow = nullptr;
   QAction* actTimeline = nullptr;
   QAction* actExport;
+  QAction* actExportVerilog;
+  QMenu* exportMenu;
+  TestTableDialog* testTableDialog;
+  QAction* actCheckTable;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
 
