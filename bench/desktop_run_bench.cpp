@@ -1,5 +1,5 @@
-// The desktop's run loop at time scale 0 on the ring oscillators, in the main window
-// (offscreen), against the same circuit run headless in this program.
+// The desktop's run loop at time scale 0 on the ring oscillators and on the quiet adder, in
+// the main window (offscreen), against the same circuits run headless in this program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,8 +26,9 @@ QApplication& app() {
   return a;
 }
 
-// Runs of one second each, started with the run button's handler and stopped by a timer.
-void BM_DesktopRun_Rings(benchmark::State& state) {
+// Runs of one second each after the start-up, started with the run button's handler and
+// stopped by a timer.
+void BM_DesktopRun(benchmark::State& state, const std::string& name) {
   app();
   testing::TempDir folder;
   createDefaultLibrary(folder.path() / "bases");
@@ -35,7 +36,7 @@ void BM_DesktopRun_Rings(benchmark::State& state) {
   window.show();
   QCoreApplication::processEvents();
   Workbench& wb = window.workbench();
-  bench::buildRings(inside(wb).schematic);
+  bench::buildByName(inside(wb).schematic, name);
   inside(wb).schematic.changed();
   window.Form15->TrackBar1->setValue(0);
   std::int64_t units = 0;
@@ -49,18 +50,30 @@ void BM_DesktopRun_Rings(benchmark::State& state) {
   }
   state.SetItemsProcessed(units);
 }
-BENCHMARK(BM_DesktopRun_Rings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_HeadlessRun_Rings(benchmark::State& state) {
+void BM_HeadlessRun(benchmark::State& state, const std::string& name) {
   auto s = std::make_unique<Schematic>();
-  bench::buildRings(*s);
+  bench::buildByName(*s, name);
   Simulation sim{*s};
   sim.SimReset();
-  constexpr std::int64_t kChunk = 1 << 14;
-  for (auto _ : state) sim.runUnits(kChunk);
-  state.SetItemsProcessed(state.iterations() * kChunk);
+  const std::int64_t chunk = name == "rings" ? 1 << 14 : 1 << 24;
+  for (auto _ : state) sim.runUnits(chunk);
+  state.SetItemsProcessed(state.iterations() * chunk);
 }
-BENCHMARK(BM_HeadlessRun_Rings)->Unit(benchmark::kMillisecond);
+
+const bool kRegistered = [] {
+  for (const char* name : {"rings", "adder16"}) {
+    benchmark::RegisterBenchmark((std::string("BM_DesktopRun/") + name).c_str(), BM_DesktopRun,
+                                 std::string(name))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark((std::string("BM_HeadlessRun/") + name).c_str(), BM_HeadlessRun,
+                                 std::string(name))
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace korvex

@@ -49,10 +49,11 @@ void BM_Icarus(benchmark::State& state, const std::string& name) {
   const std::int64_t units = icarusUnits(name);
   const fs::path dir = fs::temp_directory_path() / ("korvex_icarus_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  writeFile(dir / "run.v",
-            verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
+  writeFile(
+      dir / "run.v",
+      verilogNetlist(*s, "top", "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
   writeFile(dir / "start.v",
-            verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
+            verilogNetlist(*s, "top", "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
   const std::string d = dir.string();
   if (seconds("iverilog -o " + d + "/run.vvp " + d + "/run.v") < 0 ||
       seconds("iverilog -o " + d + "/start.vvp " + d + "/start.v") < 0) {

@@ -131,8 +131,8 @@ class SteadyClock : public RunClock {
   }
 };
 
-// A turn of the desktop's run loop at time scale 0: a 10 ms batch of units, every one run,
-// the status shown once.
+// A turn of the desktop's run loop at time scale 0: a 10 ms batch of units, quiet units
+// jumped over, the status shown once.
 void BM_CircuitBatch(benchmark::State& state, const std::string& name) {
   auto s = std::make_unique<Schematic>();
   const bench::Circuit c = bench::buildByName(*s, name);
@@ -146,10 +146,9 @@ void BM_CircuitBatch(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     DeadlineBudget budget(clock, RunLoop::kBatchMicroseconds);
     RunOptions batch;
-    batch.skipQuiet = false;
     batch.showEveryStep = false;
     batch.budget = &budget;
-    units += sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
+    units += sim.runUnits(RunLoop::kBatchUnits, batch);
   }
   state.SetItemsProcessed(units);
 }
@@ -160,8 +159,11 @@ const bool kRegistered = [] {
                                  std::string(name))
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_CircuitBatch/rings", BM_CircuitBatch, std::string("rings"))
-      ->Unit(benchmark::kMillisecond);
+  for (const char* name : {"rings", "adder16"}) {
+    benchmark::RegisterBenchmark((std::string("BM_CircuitBatch/") + name).c_str(), BM_CircuitBatch,
+                                 std::string(name))
+        ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 

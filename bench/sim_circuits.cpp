@@ -99,11 +99,11 @@ std::vector<std::int64_t> beforeEdges(const Schematic& s, std::int64_t warmUp, s
 
 const char* const kCircuitNames[5] = {"rings", "adder16", "adders", "chains", "xor"};
 
-Circuit buildRings(Schematic& s) {
+Circuit buildRingsOf(Schematic& s, int rings) {
   Builder b(s, 150);
   const int en = b.generator(1000000000, 200);  // its inverse is low for 200 units, then high
   std::vector<TConn> enables;
-  for (int r = 0; r < 150; ++r) {
+  for (int r = 0; r < rings; ++r) {
     const auto delay = [&] { return b.uniform(7, 13); };
     const int first = b.gate("Y=~1+~2", 2, delay(), delay());
     enables.push_back({first, 0});
@@ -122,9 +122,14 @@ Circuit buildRings(Schematic& s) {
     }
   }
   b.connect({en, 1}, enables);
-  return {
-      "rings", "150 five-gate ring oscillators (750 gates), about 2 % switching per unit", 400, {}};
+  return {"rings",
+          std::to_string(rings) + " five-gate ring oscillators (" + std::to_string(5 * rings) +
+              " gates), about 2 % switching per unit",
+          400,
+          {}};
 }
+
+Circuit buildRings(Schematic& s) { return buildRingsOf(s, 150); }
 
 Circuit buildAdder16(Schematic& s) {
   Builder b(s, 16);
@@ -148,17 +153,17 @@ Circuit buildAdder16(Schematic& s) {
           600, beforeEdges(s, 600, 200000)};
 }
 
-Circuit buildAdderMesh(Schematic& s) {
+Circuit buildAdderMeshOf(Schematic& s, int adders, int generators) {
   Builder b(s, 110);
   std::vector<TConn> signals;
-  for (int g = 0; g < 5; ++g) {
+  for (int g = 0; g < generators; ++g) {
     const int gen = b.generator(b.uniform(4000, 9000), b.uniform(4000, 9000));
     signals.push_back({gen, 0});
     signals.push_back({gen, 1});
   }
   // Each adder takes three distinct signals made before it; every signal feeds what picked it.
   std::vector<std::vector<TConn>> sinks(signals.size());
-  for (int k = 0; k < 110; ++k) {
+  for (int k = 0; k < adders; ++k) {
     FullAdder fa = fullAdder(b, b.uniform(9, 13), b.uniform(6, 9));
     std::vector<std::size_t> picked;
     while (picked.size() < 3) {
@@ -178,9 +183,14 @@ Circuit buildAdderMesh(Schematic& s) {
   for (std::size_t k = 0; k < signals.size(); ++k) {
     if (!sinks[k].empty()) b.connect(signals[k], sinks[k]);
   }
-  return {"adders", "110 full adders of NANDs wired at random (990 gates), 5 slow generators", 4000,
-          beforeEdges(s, 4000, 400000)};
+  return {"adders",
+          std::to_string(adders) + " full adders of NANDs wired at random (" +
+              std::to_string(9 * adders) + " gates), " + std::to_string(generators) +
+              " slow generators",
+          4000, beforeEdges(s, 4000, 400000)};
 }
+
+Circuit buildAdderMesh(Schematic& s) { return buildAdderMeshOf(s, 110, 5); }
 
 Circuit buildInverterChains(Schematic& s) {
   Builder b(s, 31);

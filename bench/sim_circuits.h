@@ -23,10 +23,12 @@ struct Circuit {
 // 150 rings of a NAND and four inverters, started together by one generator after 200
 // units; about 2 % of the gates switch per unit.
 Circuit buildRings(Schematic& s);
+Circuit buildRingsOf(Schematic& s, int rings);
 // A 16-bit ripple-carry adder of nine-NAND full adders fed by 17 slow generators.
 Circuit buildAdder16(Schematic& s);
 // 110 nine-NAND full adders wired at random, fed by 5 slow generators.
 Circuit buildAdderMesh(Schematic& s);
+Circuit buildAdderMeshOf(Schematic& s, int adders, int generators);
 // 31 chains of 28 inverters, each fed by its own slow generator.
 Circuit buildInverterChains(Schematic& s);
 // 16 chains of 32 exclusive-OR gates, each gate mixing in one of 8 generators.

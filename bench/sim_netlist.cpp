@@ -38,6 +38,15 @@ std::vector<std::int64_t> sampleTimes(const bench::Circuit& c) {
   return times;
 }
 
+// The bench's name of a chip element's first output.
+std::string firstOutput(const Schematic& s, int e) {
+  const TElement& el = s.element(e);
+  for (std::size_t k = 0; k < el.Pins.size(); ++k) {
+    if (el.Pins[k].DX != 0) return "dut." + verilogWire(s, e, static_cast<int>(k));
+  }
+  return "1'b0";
+}
+
 void write(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary);
   f << text;
@@ -62,13 +71,14 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::int64_t> times = sampleTimes(c);
 
-  write(dir + "/" + name + "_run.v",
-        verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
+  write(
+      dir + "/" + name + "_run.v",
+      verilogNetlist(*s, "top", "  initial #" + std::to_string(c.warmUp + units) + " $finish;\n"));
   write(dir + "/" + name + "_start.v",
-        verilogNetlist(*s, "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
+        verilogNetlist(*s, "top", "  initial #" + std::to_string(c.warmUp) + " $finish;\n"));
   std::string probe = "  wire [" + std::to_string(gates.size() - 1) + ":0] levels = {";
   for (std::size_t k = 0; k < gates.size(); ++k)
-    probe += (k ? ", " : "") + verilogOutputOf(*s, gates[k]);
+    probe += (k ? ", " : "") + firstOutput(*s, gates[k]);
   probe += "};\n  initial begin\n";
   std::int64_t at = 0;
   for (std::int64_t t : times) {
@@ -76,7 +86,7 @@ int main(int argc, char** argv) {
     at = t;
   }
   probe += "    #1 $finish;\n  end\n";
-  write(dir + "/" + name + "_sample.v", verilogNetlist(*s, probe));
+  write(dir + "/" + name + "_sample.v", verilogNetlist(*s, "top", probe));
 
   // Korvex: the levels once every step of the sample's time unit has been made.
   Simulation sim{*s};

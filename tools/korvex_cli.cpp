@@ -20,10 +20,12 @@
 #include "base/file_io.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "cli_teach.h"
 #include "library/library.h"
 #include "sim/logic.h"
 #include "sim/run_loop.h"
 #include "workbench/app_folders.h"
+#include "workbench/check.h"
 #include "workbench/workbench.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +38,11 @@ constexpr const char* kUsage =
     "       korvex-cli simulate FILE.tsv --time N [--switch NAME=0|1]... [--vcd OUT.vcd] [--bases "
     "DIR]\n"
     "       korvex-cli save IN.tsv OUT.tsv [--bases DIR]\n"
-    "       korvex-cli library [--bases DIR]\n";
+    "       korvex-cli library [--bases DIR]\n"
+    "       korvex-cli test CASES FILE.tsv [FILE.tsv ...] [--bases DIR]\n"
+    "       korvex-cli verilog FILE.tsv [-o OUT.v] [--bases DIR]\n"
+    "       korvex-cli check FILE.tsv [--bases DIR]\n"
+    "       korvex-cli chip SCHEMATIC.tsv --mark MARK [--name ELEMENT_NAME] [--bases DIR]\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -50,6 +56,7 @@ struct Options {
   long time = -1;
   std::vector<std::pair<std::string, bool>> switches;
   fs::path vcd;
+  std::string mark, name;  // chip
 };
 
 Options parse(int argc, char** argv) {
@@ -65,7 +72,8 @@ Options parse(int argc, char** argv) {
       continue;
     }
     args.push_back(argv[i]);
-    if ((a == "--time" || a == "--switch" || a == "--vcd") && i + 1 < argc)
+    if ((a == "--time" || a == "--switch" || a == "--vcd" || a == "--mark" || a == "--name") &&
+        i + 1 < argc)
       args.push_back(argv[++i]);
   }
   argc = static_cast<int>(args.size());
@@ -77,7 +85,8 @@ Options parse(int argc, char** argv) {
     return o;
   }
   if (argc < 3) throw UsageError("a command and a file are needed");
-  if (o.command != "route" && o.command != "simulate" && o.command != "save")
+  if (o.command != "route" && o.command != "simulate" && o.command != "save" &&
+      o.command != "check" && o.command != "chip")
     throw UsageError("unknown command " + o.command);
   o.file = argv[2];
   int first = 3;
@@ -104,6 +113,10 @@ Options parse(int argc, char** argv) {
         throw UsageError("bad --switch " + v + " (NAME=0 or NAME=1)");
       }
       o.switches.push_back({v.substr(0, eq), v.substr(eq + 1) == "1"});
+    } else if (a == "--mark" && o.command == "chip") {
+      o.mark = value();
+    } else if (a == "--name" && o.command == "chip") {
+      o.name = value();
     } else if (a == "--vcd" && o.command == "simulate") {
       o.vcd = value();
     } else {
@@ -111,6 +124,7 @@ Options parse(int argc, char** argv) {
     }
   }
   if (o.command == "simulate" && o.time < 0) throw UsageError("simulate needs --time N");
+  if (o.command == "chip" && o.mark.empty()) throw UsageError("chip needs --mark MARK");
   return o;
 }
 
@@ -153,6 +167,12 @@ fs::path executableFolder(const char* argv0) {
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) return self.parent_path();
   return fs::absolute(argv0).parent_path();
+}
+
+// Whether there is anything at path; what it is and whether it can be read the reader says.
+bool present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) || ec;
 }
 
 void printGrid(const char* title, const NodeGrid& g) {
@@ -211,23 +231,43 @@ int listLibrary(const fs::path& bases) {
   return 0;
 }
 
-int run(const Options& o, const char* argv0) {
-  // Without --bases: the library the desktop program uses (beside it, or the user's own).
+// Without --bases: the library the desktop program uses (beside it, or the user's own, or
+// the installed one), for every command alike.
+fs::path libraryFolder(const fs::path& given, const char* argv0) {
+  if (!given.empty()) return given;
   const fs::path exe = executableFolder(argv0);
-  const fs::path bases =
-      o.bases.empty()
-          ? readableLibrary(chooseAppFolders(
-                exe, folderWritable(exe),
-                userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}))
-          : o.bases;
+  return readableLibrary(
+      chooseAppFolders(exe, folderWritable(exe),
+                       userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), {}));
+}
+
+int run(const Options& o, const char* argv0) {
+  const fs::path bases = libraryFolder(o.bases, argv0);
   if (o.command == "library") return listLibrary(bases);
   ComponentLibrary library;
   for (const std::string& e : library.open(bases)) std::fprintf(stderr, "warning: %s\n", e.c_str());
   PlainPictures pictures;
   Workbench wb(&library, &pictures);
-  if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+  if (!present(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
   for (const std::string& note : wb.openSchematic(o.file))
     std::fprintf(stderr, "warning: %s\n", note.c_str());
+
+  if (o.command == "check") {
+    std::string out;
+    bool shorted = false;
+    for (const Finding& f : checkSchematic(wb)) {
+      out += findingLine(wb.model(), f) + "\n";
+      shorted = shorted || f.kind == FindingKind::Short;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return shorted ? 1 : 0;
+  }
+
+  if (o.command == "chip") {
+    saveAsChip(wb, library, bases, {o.mark, o.name, {}, {}, {}});
+    std::printf("Микросхема %s добавлена в базу %s\n", o.mark.c_str(), bases.string().c_str());
+    return 0;
+  }
 
   if (o.command == "route") {
     wb.reroute();
@@ -311,26 +351,41 @@ int run(const Options& o, const char* argv0) {
   return 0;
 }
 
+std::string oneLine(std::string line) {
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
 // Loads as the desktop's Open does and saves as its "Сохранить как" does: the three files
-// are replaced as one set, so a failure leaves OUT's previous files as they were. Notes from
-// loading are printed only when the save succeeded; a failure is one line.
+// are replaced as one set, so a failure leaves OUT's previous files as they were. A load that
+// could not take over everything writes nothing: the lines before the last one name what the
+// copy would lack. Other notes from loading are printed only when the save succeeded; any
+// other failure is one line.
 int saveCommand(const Options& o, const char* argv0) {
   std::vector<std::string> warnings;
   try {
     ComponentLibrary library;
-    const fs::path bases = o.bases.empty() ? executableFolder(argv0) / "bases" : o.bases;
-    warnings = library.open(bases);
+    warnings = library.open(libraryFolder(o.bases, argv0));
     PlainPictures pictures;
     Workbench wb(&library, &pictures);
-    if (!fs::is_regular_file(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
+    if (!present(o.file)) throw FileError("Файл «" + o.file.string() + "» не найден");
     for (std::string& note : wb.openSchematic(o.file)) warnings.push_back(std::move(note));
+    if (!wb.lostOnOpen().empty()) {
+      for (const std::string& w : warnings) {
+        const auto& lost = wb.lostOnOpen();
+        const bool isLoss = std::find(lost.begin(), lost.end(), w) != lost.end();
+        std::fprintf(stderr, "%s%s\n", isLoss ? "korvex-cli: " : "warning: ", oneLine(w).c_str());
+      }
+      std::fprintf(stderr,
+                   "korvex-cli: «%s» не записан: в копии не было бы того, что названо выше\n",
+                   o.out.string().c_str());
+      return 1;
+    }
     wb.saveCopy(o.out);
   } catch (const std::exception& e) {
-    std::string line = e.what();
-    for (char& c : line) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    std::fprintf(stderr, "korvex-cli: %s\n", line.c_str());
+    std::fprintf(stderr, "korvex-cli: %s\n", oneLine(e.what()).c_str());
     return 1;
   }
   for (const std::string& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
@@ -343,6 +398,18 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  // The commands that take several files parse their own line; --bases may come first.
+  int at = 1;
+  while (at + 1 < argc && std::strcmp(argv[at], "--bases") == 0) at += 2;
+  if (at < argc && (std::strcmp(argv[at], "test") == 0 || std::strcmp(argv[at], "verilog") == 0)) {
+    std::vector<std::string> args{argv[at]};
+    for (int i = 1; i < argc; ++i) {
+      if (i != at) args.push_back(argv[i]);
+    }
+    const auto library = [&](const fs::path& given) { return libraryFolder(given, argv[0]); };
+    return std::strcmp(argv[at], "test") == 0 ? cli::testCommand(args, library, kUsage)
+                                              : cli::verilogCommand(args, library, kUsage);
   }
   Options o;
   try {
@@ -358,6 +425,7 @@ int main(int argc, char** argv) {
     return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvex-cli: %s\n", e.what());
-    return 1;
+    // check answers 1 for a short; a check that could not be made is told apart from it.
+    return o.command == "check" ? 2 : 1;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,24 +17,53 @@ namespace korvex {
 
 std::string systemReason() { return systemReasonText(errno); }
 
+std::string readFailureReason(int err) {
+  if (err == kNotARegularFile) return "это не обычный файл (канал, устройство или сокет)";
+  if (err == kFileTooLarge)
+    return "файл больше " + std::to_string(kMaxReadBytes / (1024 * 1024)) + " МБ";
+  return systemReasonText(err);
+}
+
 int readFileBytes(const std::filesystem::path& path, std::string& bytes, bool& opened) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK opening a pipe waits for a writer, for ever if none comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   opened = fd >= 0;
   if (!opened) return errno;
+  struct stat st;
   int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = kNotARegularFile;
+  } else if (st.st_size > kMaxReadBytes) {
+    err = kFileTooLarge;
+  }
+  if (err) {
+    ::close(fd);
+    return err;
+  }
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       err = errno;  // before close can change it
       break;
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<std::int64_t>(bytes.size()) + n > kMaxReadBytes) {
+      err = kFileTooLarge;
+      break;
+    }
     bytes.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (err) bytes.clear();
   return err;
 }
 
@@ -43,7 +73,7 @@ std::string readWholeFile(const std::filesystem::path& path) {
   if (const int err = readFileBytes(path, bytes, opened)) {
     throw FileError(
         std::string(opened ? "Не удалось прочитать файл «" : "Не удалось открыть файл «") +
-        path.string() + "»: " + systemReasonText(err));
+        path.string() + "»: " + readFailureReason(err));
   }
   return bytes;
 }

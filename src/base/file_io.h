@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -8,11 +9,24 @@ namespace korvex {
 // The system's reason for the last failed call, as a user can read it.
 std::string systemReason();
 
-// The whole file. Throws FileError naming the file and the system's reason.
+// The most a file the program reads may hold: far above any schematic, settings or journal
+// it writes, and far below what would exhaust memory.
+inline constexpr std::int64_t kMaxReadBytes = 64 * 1024 * 1024;
+// What readFileBytes returns, beside errno values, for a file it will not read: one that is not
+// a regular file (a pipe, a device, a socket) or one larger than kMaxReadBytes.
+inline constexpr int kNotARegularFile = -1;
+inline constexpr int kFileTooLarge = -2;
+
+// The reason for a result of readFileBytes, as a user can read it.
+std::string readFailureReason(int err);
+
+// The whole file. Throws FileError naming the file and the reason, also for a file that is
+// not a regular one or is too large; a pipe never blocks it.
 std::string readWholeFile(const std::filesystem::path& path);
 
-// The whole file into `bytes`, for callers that handle the failure themselves: 0, or the
-// errno of the call that failed; `opened` tells whether it got past opening the file.
+// The whole file into `bytes`, for callers that handle the failure themselves: 0, the errno
+// of the call that failed (EISDIR for a folder), kNotARegularFile or kFileTooLarge; `opened`
+// tells whether it got past opening the file.
 int readFileBytes(const std::filesystem::path& path, std::string& bytes, bool& opened);
 
 // Writes under a temporary name beside the file, flushes it to disk and renames it into

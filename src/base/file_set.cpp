@@ -1,13 +1,17 @@
 #include "base/file_set.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "base/error.h"
 #include "base/file_io.h"
@@ -34,7 +38,7 @@ bool allowed(std::string_view step) {
   return true;
 }
 
-std::string reason(int err) { return systemReasonText(err); }
+std::string reason(int err) { return readFailureReason(err); }
 
 fs::path folderOf(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -278,18 +282,27 @@ fs::path backupOf(const fs::path& target) { return fs::path(target.string() + ".
 
 void setFileSetProbe(std::function<int(std::string_view)> p) { probe() = std::move(p); }
 
-SetRecovery recoverFileSet(const fs::path& journal) {
+namespace {
+
+// recoverFileSet with the set's lock held.
+SetRecovery recoverHeld(const fs::path& journal) {
   if (journal.empty()) return SetRecovery::None;
-  if (!present(journal)) {
+  struct stat st;
+  if (::lstat(journal.c_str(), &st) != 0) {
     // Cut off while the journal itself was written: nothing was switched.
     removeFile(temporaryOf(journal));
     return SetRecovery::None;
   }
+  // The program only ever renames a regular file of its own to the journal's name.
+  if (!S_ISREG(st.st_mode)) return SetRecovery::Foreign;
   std::string text;
   bool opened = false;
-  if (const int err = readFileBytes(journal, text, opened))
+  if (const int err = readFileBytes(journal, text, opened)) {
+    if (err == kFileTooLarge) return SetRecovery::Foreign;
     throw FileError("Не удалось прочитать журнал сохранения «" + journal.string() +
                     "»: " + reason(err));
+  }
+  if (text.rfind(std::string(kJournalTitle) + "\n", 0) != 0) return SetRecovery::Foreign;
   bool undo = false;
   std::vector<Entry> entries;
   if (!parseJournal(text, folderOf(journal), undo, entries)) {
@@ -317,6 +330,132 @@ SetRecovery recoverFileSet(const fs::path& journal) {
   return SetRecovery::Undone;
 }
 
+bool isRegular(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// With no switch under way (the lock held, recovery done), the helper's temporary files of
+// the set can only be what a killed save left. Only regular files under its own names go.
+void removeLeftovers(const std::vector<fs::path>& targets, const fs::path& journal) {
+  std::vector<fs::path> names;
+  for (const fs::path& t : targets) {
+    names.push_back(temporaryOf(t));
+    names.push_back(temporaryOf(backupOf(t)));
+  }
+  if (!journal.empty()) names.push_back(temporaryOf(journal));
+  for (const fs::path& p : names) {
+    if (isRegular(p)) ::unlink(p.c_str());
+  }
+}
+
+std::string foreignJournal(const fs::path& journal) {
+  return "под именем журнала сохранения «" + journal.string() +
+         "» лежит чужой файл или папка; уберите его";
+}
+
+std::mutex& heldMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::chrono::milliseconds& lockWait() {
+  static std::chrono::milliseconds wait{3000};
+  return wait;
+}
+
+}  // namespace
+
+fs::path lockOf(const fs::path& journal) { return fs::path(journal).replace_extension(".lock"); }
+
+void setFileSetLockWait(std::chrono::milliseconds wait) {
+  const std::lock_guard<std::mutex> guard(heldMutex());
+  lockWait() = wait;
+}
+
+SetLock::SetLock(SetLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+SetLock& SetLock::operator=(SetLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+SetLock::~SetLock() { release(); }
+
+void SetLock::release() {
+  if (fd_ < 0) return;
+  // Removed while still held: whoever opened it meanwhile sees that it is gone and tries anew.
+  ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+SetLock lockFileSet(const fs::path& journal) {
+  SetLock lock;
+  if (journal.empty()) return lock;
+  const fs::path path = lockOf(journal);
+  std::chrono::milliseconds wait;
+  {
+    const std::lock_guard<std::mutex> guard(heldMutex());
+    wait = lockWait();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      // Cannot be made here (a read-only folder, something else under its name): a read goes
+      // on without it, a save says what is wrong.
+      return lock;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EINTR) continue;
+      if (err != EWOULDBLOCK) return lock;  // a file system without locks
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw FileError("Схему «" + fs::path(journal).replace_extension().string() +
+                        "» сейчас сохраняет другая программа; попробуйте ещё раз, когда она "
+                        "закончит");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    struct stat held, named;
+    // Removed by the one that held it before: try the new one. A removed file has no link
+    // left, which tells it apart even when its number is given again to the new one.
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || ::lstat(path.c_str(), &named) != 0 ||
+        held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    lock.fd_ = fd;
+    lock.path_ = path;
+    return lock;
+  }
+}
+
+SetRecovery recoverFileSet(const fs::path& journal) {
+  const SetLock lock = lockFileSet(journal);
+  return recoverHeld(journal);
+}
+
+SetRecovery readFileSet(const std::vector<fs::path>& files, const fs::path& journal,
+                        std::vector<std::string>& bytes) {
+  const SetLock lock = lockFileSet(journal);
+  const SetRecovery r = recoverHeld(journal);
+  if (r != SetRecovery::Foreign) removeLeftovers(files, journal);
+  bytes.clear();
+  for (const fs::path& f : files) bytes.push_back(readWholeFile(f));
+  return r;
+}
+
 void replaceFileSet(const std::vector<FileContent>& files, const fs::path& journal) {
   if (files.empty()) return;
   const fs::path folder = folderOf(files.front().path);
@@ -324,12 +463,36 @@ void replaceFileSet(const std::vector<FileContent>& files, const fs::path& journ
     if (folderOf(f.path) != folder)
       throw std::invalid_argument("replaceFileSet: files in different folders");
   }
-  recoverFileSet(journal);
-
+  const SetLock lock = lockFileSet(journal);
   const auto fail = [&](std::size_t i, int err) {
     return FileError("Не удалось записать " + files[i].what + " «" + files[i].path.string() +
                      "»: " + reason(err));
   };
+  if (recoverHeld(journal) == SetRecovery::Foreign)
+    throw FileError("Не удалось записать " + files[0].what + " «" + files[0].path.string() +
+                    "»: " + foreignJournal(journal));
+  std::vector<fs::path> targets;
+  for (const FileContent& f : files) targets.push_back(f.path);
+  removeLeftovers(targets, journal);
+  // What stands in the way is named before anything is written: a folder, a pipe or a device
+  // under a name the switch uses would stop it half-way.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path& t = files[i].path;
+    std::vector<fs::path> helpers = {temporaryOf(t), backupOf(t), temporaryOf(backupOf(t))};
+    if (!journal.empty() && i == 0) {
+      helpers.push_back(temporaryOf(journal));
+      helpers.push_back(lockOf(journal));
+    }
+    for (const fs::path& h : helpers) {
+      struct stat st;
+      if (::lstat(h.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+          (!S_ISLNK(st.st_mode) || h == lockOf(journal))) {
+        throw FileError("Не удалось записать " + files[i].what + " «" + t.string() + "»: мешает «" +
+                        h.string() + "» (" + (S_ISDIR(st.st_mode) ? "папка" : "не обычный файл") +
+                        "); уберите его");
+      }
+    }
+  }
   const auto folderFailed = [&](int err) {
     return FileError("Не удалось записать на диск папку «" + folder.string() + "»: " + reason(err));
   };
@@ -340,7 +503,10 @@ void replaceFileSet(const std::vector<FileContent>& files, const fs::path& journ
     struct stat st;
     bool hadOld = false;
     if (::lstat(files[i].path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) throw fail(i, EISDIR);
+      if (S_ISDIR(st.st_mode)) {
+        throw FileError(std::string(fail(i, EISDIR).what()) + "; уберите папку «" +
+                        files[i].path.string() + "» или выберите другое имя");
+      }
       hadOld = true;
       keepMode[i] = ::stat(files[i].path.c_str(), &previous[i]) == 0;
     } else if (errno != ENOENT) {

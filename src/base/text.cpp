@@ -98,6 +98,16 @@ std::string charSubstr(std::string_view utf8, std::size_t from, std::size_t coun
   return std::string(utf8.substr(start, i - start));
 }
 
+std::string clipped(std::string_view utf8, std::size_t chars) {
+  std::size_t i = 0, kept = 0;
+  for (std::size_t k = 0; k < chars && i < utf8.size(); ++k) {
+    if (k + 1 == chars) kept = i;
+    decodeOne(utf8, i);
+  }
+  if (i >= utf8.size()) return std::string(utf8);
+  return std::string(utf8.substr(0, chars ? kept : 0)) + "…";
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::string line;

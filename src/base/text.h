@@ -22,6 +22,11 @@ std::size_t charCount(std::string_view utf8);
 std::string charSubstr(std::string_view utf8, std::size_t from,
                        std::size_t count = std::string::npos);
 
+// A text as messages quote it: whole when it has at most `chars` characters, else its first
+// chars - 1 and "…", so that a line of a damaged file cannot make a message without end.
+inline constexpr std::size_t kQuotedChars = 80;
+std::string clipped(std::string_view utf8, std::size_t chars = kQuotedChars);
+
 // Lines ending at CR LF, CR or LF; a last line without an ending counts when not empty.
 std::vector<std::string> splitLines(std::string_view text);
 

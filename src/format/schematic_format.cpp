@@ -26,13 +26,18 @@ std::vector<TreeLine> readTree(const std::string& bytes, const fs::path& file) {
   for (const std::string& raw : splitLines(bytes)) {
     std::size_t depth = 0;
     while (depth < raw.size() && (raw[depth] == '\t' || raw[depth] == ' ')) ++depth;
-    if (depth == raw.size()) continue;  // a blank line is no node
+    if (depth == raw.size()) {
+      // A blank line is a node of blank text, as a chip of empty marking is written: its tabs
+      // are its depth and what follows them its text, so that the lines under it stay its own.
+      depth = 0;
+      while (depth < raw.size() && raw[depth] == '\t') ++depth;
+    }
     std::string text = fromCp1251(raw.substr(depth));
     if (out.empty()) {
       depth = 0;  // the first line is a top-level node whatever its depth
     } else if (depth > previous + 1) {
       throw FileError("Файл " + quotedFile(file) + ": уровень " + std::to_string(depth) +
-                      " у строки «" + text + "» больше предыдущего более чем на один");
+                      " у строки «" + clipped(text) + "» больше предыдущего более чем на один");
     }
     previous = depth;
     out.push_back({depth, std::move(text)});
@@ -65,6 +70,15 @@ fs::path schematicBaseOf(const fs::path& chosen) {
   const std::size_t n = charCount(name);
   const std::string kept = charSubstr(name, 0, n >= 3 ? n - 3 : 0);
   return chosen.parent_path() / kept;
+}
+
+fs::path schematicSaveBaseOf(const fs::path& chosen) {
+  const std::string name = chosen.filename().string();
+  if (name == "." || name == ".." || charCount(name) <= 3) {
+    throw Refusal("«" + clipped(chosen.string()) +
+                  "» не называет файл схемы: нужно имя файла, например «схема.tsv»");
+  }
+  return schematicBaseOf(chosen);
 }
 
 fs::path schematicFile(const fs::path& base, const char* ending) {
@@ -116,8 +130,10 @@ void writeSchematicFiles(const fs::path& base, SchematicBytes bytes) {
 }
 
 SchematicBytes readSchematicFiles(const fs::path& base, std::vector<std::string>& notes) {
-  const fs::path treeFile = schematicFile(base, "tsv");
-  switch (recoverFileSet(schematicJournalOf(base))) {
+  const fs::path treeFile = schematicFile(base, "tsv"), journal = schematicJournalOf(base);
+  std::vector<std::string> bytes;
+  switch (readFileSet({treeFile, schematicFile(base, "esv"), schematicFile(base, "csv")}, journal,
+                      bytes)) {
     case SetRecovery::None:
       break;
     case SetRecovery::Finished:
@@ -128,9 +144,13 @@ SchematicBytes readSchematicFiles(const fs::path& base, std::vector<std::string>
       notes.push_back("Сохранение схемы " + quotedFile(treeFile) +
                       " было прервано; оно отменено, открыта прежняя версия");
       break;
+    case SetRecovery::Foreign:
+      notes.push_back("Под именем журнала сохранения " + quotedFile(journal) +
+                      " лежит чужой файл или папка; схема открыта как есть, но сохранить её "
+                      "здесь нельзя, пока его не убрать");
+      break;
   }
-  return {readWholeFile(treeFile), readWholeFile(schematicFile(base, "esv")),
-          readWholeFile(schematicFile(base, "csv"))};
+  return {std::move(bytes[0]), std::move(bytes[1]), std::move(bytes[2])};
 }
 
 DecodedSchematic decodeSchematic(const SchematicBytes& bytes, const fs::path& base) {

@@ -26,6 +26,10 @@ struct SchematicBytes {
 // base + "tsv", "esv", "csv" are the three files; the base is the chosen name without its
 // last three characters.
 std::filesystem::path schematicBaseOf(const std::filesystem::path& chosen);
+// The base of a name a schematic may be saved under. Throws Refusal for a name that names no
+// file (empty, ".", "..", a folder) or is too short to keep anything before its ending, which
+// would give files called just "tsv", "esv" and "csv".
+std::filesystem::path schematicSaveBaseOf(const std::filesystem::path& chosen);
 std::filesystem::path schematicFile(const std::filesystem::path& base, const char* ending);
 // Beside the three files while a save replaces them.
 std::filesystem::path schematicJournalOf(const std::filesystem::path& base);
@@ -41,6 +45,8 @@ void writeSchematicFiles(const std::filesystem::path& base, SchematicBytes bytes
 SchematicBytes readSchematicFiles(const std::filesystem::path& base,
                                   std::vector<std::string>& notes);
 
+// A tree line: its leading tabs and spaces are its depth, the rest its text; a line of blanks
+// only is a node of blank text whose tabs are its depth.
 struct TreeLine {
   std::size_t depth;
   std::string text;

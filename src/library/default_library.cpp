@@ -1,9 +1,13 @@
 #include "library/default_library.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/bmp.h"
+#include "base/text.h"
+#include "library/default_subcircuits.h"
 #include "library/library.h"
+#include "model/subcircuit.h"
 
 namespace korvex {
 namespace {
@@ -42,6 +46,154 @@ void glyph(Bitmap& b, const std::array<std::uint8_t, 7>& g, int left, int top, i
         for (int dx = 0; dx < scale; ++dx) b.at(left + c * scale + dx, top + r * scale + dy) = kInk;
       }
     }
+  }
+}
+
+// 5 x 7 glyphs for names and pin labels, bit 4 leftmost; lower case is drawn as upper case and
+// the Cyrillic letters that look like Latin ones as those.
+struct Glyph {
+  char32_t c;
+  std::array<std::uint8_t, 7> rows;
+};
+constexpr Glyph kFont[] = {
+    {U'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {U'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {U'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {U'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {U'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {U'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {U'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {U'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {U'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {U'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {U'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {U'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {U'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
+    {U'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
+    {U'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {U'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {U'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
+    {U'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {U'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {U'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {U'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
+    {U'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {U'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
+    {U'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {U'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {U'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {U'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
+    {U'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {U'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {U'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {U'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {U'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {U'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
+    {U'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {U'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}},
+    {U'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {U'Б', {0x1F, 0x10, 0x10, 0x1E, 0x11, 0x11, 0x1E}},
+    {U'Г', {0x1F, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}},
+    {U'Д', {0x06, 0x0A, 0x0A, 0x0A, 0x0A, 0x1F, 0x11}},
+    {U'Ж', {0x15, 0x15, 0x15, 0x0E, 0x15, 0x15, 0x15}},
+    {U'З', {0x0E, 0x11, 0x01, 0x06, 0x01, 0x11, 0x0E}},
+    {U'И', {0x11, 0x11, 0x13, 0x15, 0x19, 0x11, 0x11}},
+    {U'Й', {0x0A, 0x04, 0x11, 0x13, 0x15, 0x19, 0x11}},
+    {U'Л', {0x07, 0x09, 0x09, 0x09, 0x09, 0x09, 0x11}},
+    {U'П', {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}},
+    {U'У', {0x11, 0x11, 0x11, 0x0F, 0x01, 0x11, 0x0E}},
+    {U'Ф', {0x04, 0x0E, 0x15, 0x15, 0x15, 0x0E, 0x04}},
+    {U'Ц', {0x12, 0x12, 0x12, 0x12, 0x12, 0x1F, 0x01}},
+    {U'Ч', {0x11, 0x11, 0x11, 0x0F, 0x01, 0x01, 0x01}},
+    {U'Ш', {0x15, 0x15, 0x15, 0x15, 0x15, 0x15, 0x1F}},
+    {U'Щ', {0x15, 0x15, 0x15, 0x15, 0x15, 0x1F, 0x01}},
+    {U'Ъ', {0x18, 0x08, 0x08, 0x0E, 0x09, 0x09, 0x0E}},
+    {U'Ы', {0x11, 0x11, 0x11, 0x1D, 0x13, 0x13, 0x1D}},
+    {U'Ь', {0x10, 0x10, 0x10, 0x1E, 0x11, 0x11, 0x1E}},
+    {U'Э', {0x0E, 0x11, 0x01, 0x07, 0x01, 0x11, 0x0E}},
+    {U'Ю', {0x12, 0x15, 0x15, 0x1D, 0x15, 0x15, 0x12}},
+    {U'Я', {0x0F, 0x11, 0x11, 0x0F, 0x05, 0x09, 0x11}},
+    {U'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+    {U'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {U'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
+};
+
+const std::array<std::uint8_t, 7>* fontGlyph(char32_t c) {
+  if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+  if (c >= U'а' && c <= U'я') c = c - U'а' + U'А';
+  switch (c) {
+    case U'А':
+      c = U'A';
+      break;
+    case U'В':
+      c = U'B';
+      break;
+    case U'Е':
+      c = U'E';
+      break;
+    case U'К':
+      c = U'K';
+      break;
+    case U'М':
+      c = U'M';
+      break;
+    case U'Н':
+      c = U'H';
+      break;
+    case U'О':
+      c = U'O';
+      break;
+    case U'Р':
+      c = U'P';
+      break;
+    case U'С':
+      c = U'C';
+      break;
+    case U'Т':
+      c = U'T';
+      break;
+    case U'Х':
+      c = U'X';
+      break;
+    default:
+      break;
+  }
+  for (const Glyph& g : kFont) {
+    if (g.c == c) return &g.rows;
+  }
+  return nullptr;
+}
+
+constexpr int kAdvance = 6;
+
+bool combiningBar(char32_t c) { return c == 0x0304 || c == 0x0305; }
+
+int textWidth(std::string_view text) {
+  int n = 0;
+  for (char32_t c : toUtf32(text)) n += combiningBar(c) ? 0 : 1;
+  return n * kAdvance - (n ? 1 : 0);
+}
+
+// Text from (left, top), 7 pixels high; a combining macron or overline bars the glyph before
+// it, unknown characters show as a box.
+void text(Bitmap& b, std::string_view s, int left, int top) {
+  int x = left;
+  for (char32_t c : toUtf32(s)) {
+    if (combiningBar(c)) {
+      line(b, x - kAdvance, top - 2, x - 2, top - 2);
+      continue;
+    }
+    if (c != U' ') {
+      if (const auto* g = fontGlyph(c)) {
+        glyph(b, *g, x, top, 1);
+      } else {
+        line(b, x, top, x + 4, top);
+        line(b, x, top + 6, x + 4, top + 6);
+        line(b, x, top, x, top + 6);
+        line(b, x + 4, top, x + 4, top + 6);
+      }
+    }
+    x += kAdvance;
   }
 }
 
@@ -148,6 +300,48 @@ Bitmap drawGate(int width, int height, const std::string& inputs, const std::str
   return b;
 }
 
+Bitmap drawChipBox(std::string_view name, const std::string& inputs, const std::string& outputs,
+                   const std::vector<std::string>& inputLabels,
+                   const std::vector<std::string>& outputLabels) {
+  const auto widest = [](const std::vector<std::string>& labels) {
+    int w = 0;
+    for (const std::string& l : labels) w = std::max(w, textWidth(l));
+    return w;
+  };
+  const int labels = widest(inputLabels) + widest(outputLabels) + 8;
+  const int body = std::max({textWidth(name) + 6, labels, 30});
+  const int width = (body + 20 + 9) / 10 * 10 + 1;
+  const int rows = static_cast<int>(std::max(inputs.size(), outputs.size()));
+  const int height = (rows + 3) * 10 + 1;
+  Bitmap b(width, height, 0xFFFFFF);
+  const int left = 10, right = width - 11, top = 2, bottom = height - 3;
+  line(b, left, top, right, top);
+  line(b, left, bottom, right, bottom);
+  line(b, left, top, left, bottom);
+  line(b, right, top, right, bottom);
+  text(b, name, (left + right + 1) / 2 - textWidth(name) / 2, top + 3);
+  int in = 0, out = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i] != '1') continue;
+    const int y = static_cast<int>(i + 1) * 10;
+    line(b, 0, y, left, y);
+    if (static_cast<std::size_t>(in) < inputLabels.size())
+      text(b, inputLabels[static_cast<std::size_t>(in)], left + 3, y - 3);
+    ++in;
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i] != '1') continue;
+    const int y = static_cast<int>(i + 1) * 10;
+    line(b, right, y, width - 1, y);
+    if (static_cast<std::size_t>(out) < outputLabels.size()) {
+      const std::string& l = outputLabels[static_cast<std::size_t>(out)];
+      text(b, l, right - 2 - textWidth(l), y - 3);
+    }
+    ++out;
+  }
+  return b;
+}
+
 bool createDefaultLibrary(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   bool wrote = false;
@@ -160,7 +354,11 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
     rows(t);
     wrote = true;
   };
-  fill(elementsDef(), [](Table& t) {
+  const std::vector<DefaultSubcircuit> subcircuits = defaultSubcircuits();
+  const auto pattern = [](std::size_t legs) { return "0" + std::string(legs, '1'); };
+  // The subcircuits' schematics go only with the elements that name them.
+  const bool freshElements = !std::filesystem::exists(folder / elementsDef().fileName);
+  fill(elementsDef(), [&](Table& t) {
     for (const ElementRow& r : kElements) {
       t.AppendRecord(r.name);
       t.setText("Int_Define", r.inputs);
@@ -169,16 +367,31 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
       t.setText("Script", r.script);
       t.Post();
     }
+    for (const DefaultSubcircuit& c : subcircuits) {
+      t.AppendRecord(c.element);
+      t.setText("Int_Define", pattern(c.inputLabels.size()));
+      t.setText("Ext_Define", pattern(c.outputLabels.size()));
+      t.setText("Image_Name", c.element);
+      t.setText("Script", subcircuitScriptLine(c.element));
+      t.Post();
+    }
   });
-  fill(imagesDef(), [](Table& t) {
+  fill(imagesDef(), [&](Table& t) {
     for (const ImageRow& r : kImages) {
       t.AppendRecord(r.name);
       const Bitmap pic = drawGate(r.width, r.height, r.inputs, r.outputs, r.label, r.inverted);
       t.setField("Image", Cell::ofBytes(encodePictureField(encodeBmp24(pic))));
       t.Post();
     }
+    for (const DefaultSubcircuit& c : subcircuits) {
+      t.AppendRecord(c.element);
+      const Bitmap pic = drawChipBox(c.element, pattern(c.inputLabels.size()),
+                                     pattern(c.outputLabels.size()), c.inputLabels, c.outputLabels);
+      t.setField("Image", Cell::ofBytes(encodePictureField(encodeBmp24(pic))));
+      t.Post();
+    }
   });
-  fill(microchipsDef(), [](Table& t) {
+  fill(microchipsDef(), [&](Table& t) {
     for (const ChipRow& r : kChips) {
       t.AppendRecord(r.mark);
       t.setText("Type", "ТТЛ");
@@ -189,7 +402,28 @@ bool createDefaultLibrary(const std::filesystem::path& folder) {
       t.setField("React_Time_HL", Cell::ofNumber(r.hl));
       t.Post();
     }
+    for (const DefaultSubcircuit& c : subcircuits) {
+      t.AppendRecord(c.mark);
+      t.setText("Type", "ТТЛ");
+      t.setField("Elem_Count", Cell::ofNumber(c.count));
+      t.setField("Legs_Count", Cell::ofNumber(c.legs));
+      t.setText("Elem_name", c.element);
+      t.setField("React_Time_LH", Cell::ofNumber(0));
+      t.setField("React_Time_HL", Cell::ofNumber(0));
+      t.Post();
+    }
   });
+  if (freshElements) {
+    fill(subcircuitsDef(), [&](Table& t) {
+      for (const DefaultSubcircuit& c : subcircuits) {
+        t.AppendRecord(c.element);
+        t.setField("Tree", Cell::ofBytes(c.tree));
+        t.setField("Elements", Cell::ofBytes(c.elements));
+        t.setField("Nets", Cell::ofBytes(c.nets));
+        t.Post();
+      }
+    });
+  }
   return wrote;
 }
 

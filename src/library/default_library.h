@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bitmap.h"
 
@@ -16,5 +17,13 @@ bool createDefaultLibrary(const std::filesystem::path& folder);
 // when inverting, legs on the left and right borders at the rows of the leg patterns.
 Bitmap drawGate(int width, int height, const std::string& inputs, const std::string& outputs,
                 std::string_view label, bool inverted);
+
+// A subcircuit chip's symbol: a rectangle with the name at its top, legs on the left and right
+// borders at the rows of the leg patterns, each labelled inside the body with its entry of
+// the label lists (missing or empty entries leave a leg unlabelled), and two free rows at the
+// bottom where the placed element's name goes.
+Bitmap drawChipBox(std::string_view name, const std::string& inputs, const std::string& outputs,
+                   const std::vector<std::string>& inputLabels,
+                   const std::vector<std::string>& outputLabels);
 
 }  // namespace korvex

@@ -58,8 +58,26 @@ const TableDef& imagesDef() {
   return def;
 }
 
+const TableDef& subcircuitsDef() {
+  static const TableDef def{"subcircuits.db",
+                            "subcircuits",
+                            {{"Name", FieldType::Text, 40},
+                             {"Tree", FieldType::Graphic, 0},
+                             {"Elements", FieldType::Graphic, 0},
+                             {"Nets", FieldType::Graphic, 0},
+                             {"Inputs", FieldType::Memo, 0},
+                             {"Outputs", FieldType::Memo, 0}},
+                            {"Name"},
+                            {},
+                            {}};
+  return def;
+}
+
 ComponentLibrary::ComponentLibrary()
-    : microchips(microchipsDef()), elements(elementsDef()), images(imagesDef()) {
+    : microchips(microchipsDef()),
+      elements(elementsDef()),
+      images(imagesDef()),
+      subcircuits(subcircuitsDef()) {
   microchips.addAfterScroll([this] { chipMoved(); });
   elements.addAfterScroll([this] { elementMoved(); });
   images.addAfterScroll([this] {
@@ -79,6 +97,14 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
       errors.emplace_back(e.what());
     }
   }
+  std::error_code missing;
+  if (std::filesystem::exists(folder / subcircuitsDef().fileName, missing)) {
+    try {
+      subcircuits.open(folder);
+    } catch (const Error& e) {
+      errors.emplace_back(e.what());
+    }
+  }
 
   // Pictures that cannot be read would only show up when placed: said at once instead.
   if (images.active()) {
@@ -89,7 +115,7 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
       try {
         decodeBmp(decodePictureField(field));
       } catch (const PictureError& e) {
-        damaged.push_back("«" + images.asStringAt(row, "Name") + "» (" + e.what() + ")");
+        damaged.push_back("«" + clipped(images.asStringAt(row, "Name")) + "» (" + e.what() + ")");
       }
     }
     if (!damaged.empty()) {
@@ -108,7 +134,7 @@ std::vector<std::string> ComponentLibrary::open(const std::filesystem::path& fol
     errors.push_back("Папка «" + folder.string() + "» недоступна для записи (" + systemReason() +
                      "): базы данных нельзя изменять");
   } else {
-    for (Table* t : {&elements, &images, &microchips}) {
+    for (Table* t : {&elements, &images, &microchips, &subcircuits}) {
       if (t->active() && !writableByUs(t->path())) {
         errors.push_back("Таблица «" + t->path().string() + "» доступна только для чтения (" +
                          systemReason() + "): её нельзя изменять");

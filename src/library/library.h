@@ -13,6 +13,11 @@ namespace korvex {
 const TableDef& microchipsDef();
 const TableDef& elementsDef();
 const TableDef& imagesDef();
+// The schematics of subcircuit elements (model/subcircuit.h), one record per element: Name
+// (the element's Name), the three schematic files' bytes in Tree, Elements and Nets, and the
+// pin order in Inputs and Outputs (the names of the switches and of the indicators, one a
+// line; empty: navigator order). A library without the file has no subcircuits.
+const TableDef& subcircuitsDef();
 
 // The three component tables with the lookup chain between their cursors: a move of the
 // microchips cursor puts the elements cursor on the chip's element, and a move of that
@@ -25,8 +30,10 @@ class ComponentLibrary {
   Table microchips;
   Table elements;
   Table images;
+  Table subcircuits;  // closed in a library that has none
 
-  // Opens the tables from folder in the order elements, images, microchips. Every table
+  // Opens the tables from folder in the order elements, images, microchips, then the
+  // subcircuits table when its file is there. Every table
   // that cannot be opened stays closed; the messages, one per such table, are returned,
   // followed by one for pictures that cannot be read and one for tables that cannot be
   // written (a read-only folder or file). No message: the library is whole and can be edited.

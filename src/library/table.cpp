@@ -139,7 +139,7 @@ std::int64_t Table::asInteger(std::string_view field) const {
   if (c.kind == Cell::Kind::Number) return roundHalfEven(c.number);
   if (c.empty()) return 0;
   const auto v = parseDecimal(c.text);
-  if (!v) throw DatabaseError("«" + c.text + "» не является целым числом");
+  if (!v) throw DatabaseError("«" + clipped(c.text) + "» не является целым числом");
   return *v;
 }
 
@@ -252,7 +252,8 @@ Cell Table::normalised(int field, Cell value) const {
       char* end = nullptr;
       const double v = std::strtod(value.text.c_str(), &end);
       if (end == value.text.c_str() || *end != '\0') {
-        throw DatabaseError("«" + value.text + "» не является числом (поле " + f.name + ")");
+        throw DatabaseError("«" + clipped(value.text) + "» не является числом (поле " + f.name +
+                            ")");
       }
       return Cell::ofNumber(v);
     }

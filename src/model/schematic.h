@@ -35,16 +35,19 @@ class SchematicObserver {
 // The one schematic: element table, nets and oscilloscope channels.
 class Schematic {
  public:
+  // The element table's size for the desktop, its files and its commands.
   static constexpr int kMaxElements = 1000;
   static constexpr int kScopeChannels = 5;
   static constexpr int kGridMax = 200;  // nodes are 0..200 in both axes
 
-  Schematic() = default;
+  // A larger table is for circuits built in code (benchmarks, flattened chips of chips).
+  explicit Schematic(int capacity = kMaxElements)
+      : ElementTable(static_cast<std::size_t>(capacity) + 1) {}
   Schematic(const Schematic&) = delete;
   Schematic& operator=(const Schematic&) = delete;
 
   // Slot 0 is never used; slots above ElementCount are empty.
-  std::array<TElement, kMaxElements + 1> ElementTable;
+  std::vector<TElement> ElementTable;
   std::int32_t ElementCount = 0;
   std::vector<TConns> NetList;
   std::vector<TCons> NetPoints;
@@ -57,7 +60,8 @@ class Schematic {
   TElement& element(int index) { return ElementTable[static_cast<std::size_t>(index)]; }
   const TElement& element(int index) const { return ElementTable[static_cast<std::size_t>(index)]; }
   bool validElement(int index) const { return index >= 1 && index <= ElementCount; }
-  bool full() const { return ElementCount >= kMaxElements; }
+  int capacity() const { return static_cast<int>(ElementTable.size()) - 1; }
+  bool full() const { return ElementCount >= capacity(); }
 
   // Takes the next slot and runs Init on it; returns its index, or 0 with nothing changed
   // when the table is full.

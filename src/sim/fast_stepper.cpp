@@ -31,17 +31,27 @@ std::string timeText(std::int32_t simTime) {
 void FastStepper::ensurePlan(Simulation& sim) {
   const Schematic& s = sim.schematic();
   if (!planValid_ || planRevision_ != s.revision() || planElements_ != s.ElementCount ||
-      planNets_ != s.NetList.size()) {
+      planOuterNets_ != s.NetList.size()) {
     compile(sim);
   }
 }
 
 void FastStepper::compile(Simulation& sim) {
-  Schematic& schematic = sim.schematic();
-  const Schematic& s = schematic;
+  // Until the plan is whole, nothing may be written through the old one's pins.
+  planValid_ = false;
+  plain_ = true;
+  touchedPins_.clear();
+  lazy_.clear();
   std::vector<std::uint8_t>& levels = sim.NetLevels;
-  const auto elements = static_cast<std::size_t>(s.ElementCount);
-  const std::size_t nets = s.NetList.size();
+  const std::size_t outerNets = sim.schematic().NetList.size();
+  if (levels.size() < outerNets) levels.resize(outerNets, 0);
+  FlatCircuit& schematic = flat(sim);
+  schematic.setCatalog(catalog_);
+  schematic.build(levels);
+  const FlatCircuit& s = schematic;
+  const auto elements = static_cast<std::size_t>(s.count());
+  const std::vector<TConns>& netList = s.nets();
+  const std::size_t nets = netList.size();
   if (levels.size() < nets) levels.resize(nets, 0);
 
   chg_.clear();
@@ -70,8 +80,8 @@ void FastStepper::compile(Simulation& sim) {
   std::vector<std::int32_t> lastNet(pins, -1);
   netDriver_.assign(nets, -1);
   for (std::size_t n = 0; n < nets; ++n) {
-    for (const TConn& m : s.NetList[n]) {
-      if (!s.validElement(m.Element)) continue;
+    for (const TConn& m : netList[n]) {
+      if (!s.valid(m.Element)) continue;
       const TElement& e = s.element(m.Element);
       if (m.Pin < 0 || static_cast<std::size_t>(m.Pin) >= e.Pins.size()) continue;
       const std::uint32_t pin =
@@ -230,9 +240,10 @@ void FastStepper::compile(Simulation& sim) {
   lastStep_ = kNoStep;
 
   planValid_ = true;
-  planRevision_ = s.revision();
-  planElements_ = s.ElementCount;
+  planRevision_ = sim.schematic().revision();
+  planElements_ = sim.schematic().ElementCount;
   planNets_ = nets;
+  planOuterNets_ = outerNets;
 }
 
 void FastStepper::beginCalls(Simulation& sim) {
@@ -314,9 +325,15 @@ void FastStepper::stepOnce(Simulation& sim) {
     step(sim, stepOfUnitFor(sim.SimTime));
   } catch (...) {
     endCalls();
+    showOutside(sim);
     throw;
   }
   endCalls();
+  showOutside(sim);
+}
+
+void FastStepper::showOutside(Simulation& sim) {
+  if (planValid_ && flat_ && flat_->hasSubcircuits()) flat_->showOutside(sim.NetLevels);
 }
 
 void FastStepper::step(Simulation& sim, int stepOfUnit) {
@@ -638,22 +655,22 @@ void FastStepper::turnProbe(std::uint32_t p, std::int32_t t) {
 }
 
 void FastStepper::plainStep(Simulation& sim) {
-  Schematic& s = sim.schematic();
+  FlatCircuit& s = flat(sim);
   std::vector<std::uint8_t>& levels = sim.NetLevels;
   const std::int32_t now = sim.SimTime;
   const auto pinOf = [&](const TConn& m) -> TPin* {
-    if (!s.validElement(m.Element)) return nullptr;
+    if (!s.valid(m.Element)) return nullptr;
     TElement& e = s.element(m.Element);
     if (m.Pin < 0 || static_cast<std::size_t>(m.Pin) >= e.Pins.size()) return nullptr;
     return &e.Pins[static_cast<std::size_t>(m.Pin)];
   };
-  for (std::size_t i = 0; i < s.NetList.size(); ++i) {
-    for (const TConn& m : s.NetList[i]) {
+  for (std::size_t i = 0; i < s.nets().size(); ++i) {
+    for (const TConn& m : s.nets()[i]) {
       TPin* p = pinOf(m);
       if (p && p->DX == 0) p->Value = levels[i] != 0;
     }
   }
-  for (int i = 1; i <= s.ElementCount; ++i) {
+  for (int i = 1; i <= s.count(); ++i) {
     TElement& e = s.element(i);
     const SimRole role = kindInfo(e.kind()).role;
     switch (role) {
@@ -729,9 +746,9 @@ void FastStepper::plainStep(Simulation& sim) {
         break;
     }
   }
-  for (std::size_t i = 0; i < s.NetList.size(); ++i) {
+  for (std::size_t i = 0; i < s.nets().size(); ++i) {
     const std::uint8_t before = levels[i];
-    for (const TConn& m : s.NetList[i]) {
+    for (const TConn& m : s.nets()[i]) {
       const TPin* p = pinOf(m);
       if (p && p->DX != 0) levels[i] = p->Value;
     }
@@ -768,6 +785,7 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
           sim.SimTime = low32(target);
           done += target - next;
           allowance -= target - next;
+          if (options.jumped) *options.jumped += target - next;
           if (allowance <= 0 && options.budget && done < units)
             allowance = options.budget->moreUnits(done);
           continue;
@@ -790,9 +808,11 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
     }
   } catch (...) {
     finishRun();
+    showOutside(sim);
     throw;
   }
   finishRun();
+  showOutside(sim);
   return done;
 }
 

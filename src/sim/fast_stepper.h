@@ -9,6 +9,7 @@
 #include "model/schematic.h"
 #include "sim/logic.h"
 #include "sim/simulation.h"
+#include "sim/subcircuit.h"
 #include "sim/timing_wheel.h"
 
 namespace korvex {
@@ -36,11 +37,21 @@ class FastStepper {
  public:
   void setDisplay(SimDisplay* display) { display_ = display; }
   void setObserver(StepObserver* observer) { observer_ = observer; }
+  void setCatalog(SubcircuitCatalog* catalog) {
+    catalog_ = catalog;
+    planValid_ = false;
+  }
+  // The circuit the plan was built from, built now if it is not.
+  const FlatCircuit& flatCircuit(Simulation& sim) {
+    ensurePlan(sim);
+    return flat(sim);
+  }
 
   // After Simulation::SimReset: the plan is rebuilt and the step of the unit counted afresh.
   void reset() {
     planValid_ = false;
     stepSeen_ = false;
+    if (flat_) flat_->resetInside();
   }
 
   // Simulation::SimStep and Simulation::runUnits.
@@ -80,11 +91,17 @@ class FastStepper {
   static constexpr std::int64_t kNoStep = -1;
 
   void ensurePlan(Simulation& sim);
+  FlatCircuit& flat(Simulation& sim) {
+    if (!flat_) flat_ = std::make_unique<FlatCircuit>(sim.schematic());
+    return *flat_;
+  }
   void compile(Simulation& sim);
   // Before a run of steps: notices what others changed since the last one.
   void beginCalls(Simulation& sim);
   // After it: writes out what the plan keeps implicit.
   void endCalls();
+  // The placed subcircuits' pins and the nets joined into others follow the flat nets.
+  void showOutside(Simulation& sim);
   void plainStep(Simulation& sim);
   void fastStep(Simulation& sim);
   void rareWork();
@@ -159,7 +176,10 @@ class FastStepper {
   bool plain_ = false;  // steps made by the plain rules (odd pins, a chip without script)
   std::uint64_t planRevision_ = 0;
   std::int32_t planElements_ = 0;
-  std::size_t planNets_ = 0;
+  std::size_t planNets_ = 0;       // flat nets: the schematic's, then those inside subcircuits
+  std::size_t planOuterNets_ = 0;  // the schematic's
+  SubcircuitCatalog* catalog_ = nullptr;
+  std::unique_ptr<FlatCircuit> flat_;
 
   // The simulation's NetLevels during a fast step, which nothing resizes meanwhile.
   std::uint8_t* levels_ = nullptr;

@@ -30,10 +30,14 @@ void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
         if (!sim.Paused) {
           DeadlineBudget budget(*clock, kBatchMicroseconds);
           RunOptions batch;
-          batch.skipQuiet = false;
           batch.showEveryStep = false;
           batch.budget = &budget;
-          sim.runUnits(std::int64_t{kEndOfTime} - sim.SimTime, batch);
+          batch.jumped = &jumped_;
+          const std::int64_t units = std::min(std::int64_t{kEndOfTime} - sim.SimTime, kBatchUnits);
+          if (sim.runUnits(units, batch) == kBatchUnits) {
+            const std::int64_t left = kBatchMicroseconds - budget.elapsed();
+            if (left >= 1000) pump.waitDispatching(static_cast<int>(left / 1000));
+          }
         }
       } else {
         pump.waitDispatching(scale);
@@ -42,7 +46,7 @@ void RunLoop::run(Simulation& sim, EventPump& pump, RunHooks& hooks) {
         if (room && !sim.Paused) sim.SimStep();
         if (room && !sim.Paused) sim.SimTime = nextTime(sim.SimTime);
       }
-      if (sim.schematic().ScopeCount > 0 && hooks.scopesVisible()) hooks.plotScopes();
+      if (sim.schematic().ScopeCount > 0) hooks.plotScopes();
       pump.dispatchOnce();
       if (sim.SimTime == kEndOfTime && !sim.StopRequested) {
         sim.StopRequested = true;

@@ -32,11 +32,11 @@ class RunHooks {
   virtual void runStarted() {}           // run button off, stop and pause on
   virtual void runReset() {}             // after the reset that starts the run
   virtual void runEnded() {}             // and back
-  virtual bool scopesVisible() { return false; }
-  virtual void plotScopes() {}
+  virtual void plotScopes() {}           // when the oscilloscopes show
   // With a clock, a turn at time scale 0 runs as many units as fit in kBatchMicroseconds,
-  // then shows the status, the indicators that changed and the oscilloscopes once and
-  // dispatches events once. Without one every turn is one unit, whatever the time scale.
+  // jumping over units in which nothing can change, then shows the status, the indicators
+  // that changed and the oscilloscopes once and dispatches events once. Without one every
+  // turn is one unit, whatever the time scale.
   virtual RunClock* runClock() { return nullptr; }
   // The clock reached its last value, so the run ended by itself.
   virtual void clockAtEnd() {}
@@ -49,13 +49,19 @@ class RunHooks {
 class RunLoop {
  public:
   static constexpr std::int64_t kBatchMicroseconds = 10000;
+  // At most this many units per batch: a circuit with nothing due would otherwise jump to
+  // kEndOfTime at once. A batch that ends on it early waits out the rest of its time.
+  static constexpr std::int64_t kBatchUnits = std::int64_t{1} << 23;
   static constexpr std::int32_t kEndOfTime = std::numeric_limits<std::int32_t>::max();
 
   void run(Simulation& sim, EventPump& pump, RunHooks& hooks);
   bool running() const { return running_; }
+  // Units jumped over by the batches of the runs so far.
+  std::int64_t unitsJumped() const { return jumped_; }
 
  private:
   bool running_ = false;
+  std::int64_t jumped_ = 0;
 };
 
 // Units run until `limit` microseconds have passed on the clock since it was made, asking
@@ -65,6 +71,7 @@ class DeadlineBudget : public UnitBudget {
   DeadlineBudget(RunClock& clock, std::int64_t limit)
       : clock_(clock), start_(clock.microseconds()), limit_(limit) {}
   std::int64_t moreUnits(std::int64_t done) override;
+  std::int64_t elapsed() { return clock_.microseconds() - start_; }
 
  private:
   RunClock& clock_;

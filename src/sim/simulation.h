@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace korvex {
 
 class FastStepper;
+class FlatCircuit;
+class SubcircuitCatalog;
 
 // What a step shows: the status text and an indicator's new picture.
 class SimDisplay {
@@ -50,6 +53,8 @@ struct RunOptions {
   // once, at the end of the run, instead of at every step.
   bool showEveryStep = true;
   UnitBudget* budget = nullptr;
+  // When set, the units jumped over are added to it.
+  std::int64_t* jumped = nullptr;
 };
 
 // "Время: " followed by the time in decimal.
@@ -79,11 +84,22 @@ class Simulation {
   bool Paused = false;
 
   void setDisplay(SimDisplay* display);
+  // The observer of the run's recording; the watchers below are told as well.
   void setObserver(StepObserver* observer);
+  // Where placed subcircuit elements find their definitions; without one every chip is a gate.
+  void setCatalog(SubcircuitCatalog* catalog);
+  // The schematic as the step's plan takes it, with every placed subcircuit replaced by its
+  // gates; built now when the plan is not. Throws SimError as a step would.
+  const FlatCircuit& flatCircuit();
+  // Further observers, told after the one set above, in the order added.
+  void addWatcher(StepObserver* watcher);
+  void removeWatcher(StepObserver* watcher);
   Schematic& schematic() { return schematic_; }
   const Schematic& schematic() const { return schematic_; }
 
   void SimReset();
+  // Run at the end of every SimReset, once the levels are back at their start.
+  std::function<void()> afterReset;
 
   // One step: status text, nets to inputs, elements, outputs to nets. Throws SimError for
   // a chip whose script has no line; the elements before it have then made their step.
@@ -97,8 +113,14 @@ class Simulation {
   std::int64_t runUnits(std::int64_t units, const RunOptions& options = {});
 
  private:
+  class FanOut;
+  void rewire();
+
   Schematic& schematic_;
   std::unique_ptr<FastStepper> stepper_;  // the plan and the steps made over it
+  StepObserver* observer_ = nullptr;
+  std::vector<StepObserver*> watchers_;
+  std::unique_ptr<FanOut> fanOut_;
 };
 
 }  // namespace korvex

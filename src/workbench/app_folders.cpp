@@ -13,7 +13,20 @@ namespace korvex {
 namespace fs = std::filesystem;
 
 AppFolders foldersBeside(const fs::path& exeFolder) {
-  return {exeFolder / "config" / "main.ini", exeFolder / "bases", {}, exeFolder};
+  return {exeFolder / "config" / "main.ini",
+          exeFolder / "bases",
+          {},
+          exeFolder,
+          exeFolder / "examples",
+          exeFolder / "doc"};
+}
+
+fs::path installedExamples(const fs::path& exeFolder) {
+  return (exeFolder / ".." / "share" / "korvex" / "examples").lexically_normal();
+}
+
+fs::path installedGuide(const fs::path& exeFolder) {
+  return (exeFolder / ".." / "share" / "doc" / "korvex").lexically_normal();
 }
 
 fs::path installedLibrary(const fs::path& exeFolder) {
@@ -31,8 +44,10 @@ AppFolders chooseAppFolders(const fs::path& exeFolder, bool exeFolderWritable,
   std::error_code ec;
   const fs::path installed = installedLibrary(exeFolder);
   const bool isInstalled = fs::is_directory(installed, ec);
-  if (userFolder.empty() || (exeFolderWritable && !isInstalled)) return foldersBeside(exeFolder);
-  AppFolders f;
+  AppFolders f = foldersBeside(exeFolder);
+  if (fs::is_directory(installedExamples(exeFolder), ec)) f.examples = installedExamples(exeFolder);
+  if (fs::is_directory(installedGuide(exeFolder), ec)) f.guide = installedGuide(exeFolder);
+  if (userFolder.empty() || (exeFolderWritable && !isInstalled)) return f;
   f.settingsFile = userFolder / "main.ini";
   f.bases = userFolder / "bases";
   if (isInstalled) {

@@ -69,7 +69,7 @@ std::vector<std::string> Workbench::openRecovered(const std::filesystem::path& c
 }
 
 void Workbench::saveCopy(const std::filesystem::path& file) const {
-  writeSchematicFiles(schematicBaseOf(file), encodeSchematic(schematic_, tree_));
+  writeSchematicFiles(schematicSaveBaseOf(file), encodeSchematic(schematic_, tree_));
 }
 
 }  // namespace korvex

@@ -1,5 +1,6 @@
 #include "workbench/editing.h"
 
+#include "workbench/edit_step.h"
 #include "workbench/pin_zone.h"
 #include "workbench/workbench.h"
 
@@ -76,6 +77,8 @@ int netUnder(const Router& router, TPoint field, int g) {
 
 bool dropWire(Workbench& wb, TConn source, int wireNet, TConn target) {
   const Schematic& s = wb.model();
+  // Both joins of one release are one step.
+  const EditStep step(wb, EditStep::ResetsSimulation);
   if (wireNet >= 0 && static_cast<std::size_t>(wireNet) < s.NetList.size()) {
     const TConn first = s.NetList[static_cast<std::size_t>(wireNet)].front();
     wb.ConnectPins(source.Element, source.Pin, first.Element, first.Pin);

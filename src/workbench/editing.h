@@ -44,8 +44,8 @@ int netUnder(const Router& router, TPoint field, int gridStep);
 
 // Ends a connection drawn from `source`. When the wire of net `wireNet` was marked (not -1),
 // the source joins that net's first member; when the release hit pin `target` (Element not
-// 0) that is not the source, the source joins it. Each join re-routes and redraws. Returns
-// whether the pin join was made (the number of nets is shown then).
+// 0) that is not the source, the source joins it. Each join re-routes and redraws; both are
+// one undo step. Returns whether the pin join was made (the number of nets is shown then).
 bool dropWire(Workbench& wb, TConn source, int wireNet, TConn target);
 
 }  // namespace korvex

@@ -12,8 +12,7 @@ std::string summariseNotes(const std::vector<std::string>& notes) {
            std::to_string(kNotesShown) + ":\n";
   const std::size_t shown = all ? notes.size() : kNotesShown;
   for (std::size_t i = 0; i < shown; ++i) {
-    const std::string& n = notes[i];
-    text += charCount(n) > kNoteChars ? charSubstr(n, 0, kNoteChars - 1) + "…" : n;
+    text += clipped(notes[i], kNoteChars);
     if (i + 1 < shown) text += '\n';
   }
   if (!all) text += "\n… и ещё " + std::to_string(notes.size() - shown);

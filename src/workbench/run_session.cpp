@@ -16,7 +16,6 @@ class RunSession::Hooks : public RunHooks {
     window_.runReset();
   }
   void runEnded() override { window_.runEnded(); }
-  bool scopesVisible() override { return window_.scopesVisible(); }
   void plotScopes() override { window_.plotScopes(); }
   RunClock* runClock() override { return window_.runClock(); }
   void clockAtEnd() override { window_.clockAtEnd(); }

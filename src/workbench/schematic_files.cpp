@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/text.h"
 #include "format/schematic_format.h"
@@ -108,16 +109,21 @@ struct SchematicLoader {
 
   // Reads the nets. A member resolves through the element its record placed; members that do
   // not resolve are dropped, and so is a net left with fewer than two members.
+  // A member that comes again in the same net adds nothing and is dropped too; that is noted
+  // in `repeats`, apart from the notes of what was lost.
   static void readNets(Workbench& wb, const std::vector<std::vector<NetRecordMember>>& nets,
                        const std::vector<int>& placedBy, const fs::path& elementFile,
-                       const fs::path& netFile, std::vector<std::string>& notes) {
+                       const fs::path& netFile, std::vector<std::string>& notes,
+                       std::vector<std::string>& repeats) {
     Schematic& s = wb.schematic_;
     const auto records = static_cast<std::int64_t>(placedBy.size()) - 1;
-    std::size_t beyond = 0, unplaced = 0, droppedNets = 0;
+    std::size_t beyond = 0, unplaced = 0, droppedNets = 0, repeated = 0;
     std::int32_t highest = 0;
-    std::vector<std::string> wrong;  // members naming no element or pin
+    std::vector<std::string> wrong;          // members naming no element or pin
+    std::unordered_set<std::uint64_t> seen;  // the net's members so far
     for (const std::vector<NetRecordMember>& members : nets) {
       TConns net;
+      seen.clear();
       for (const auto [record, pin] : members) {
         if (record > records) {
           ++beyond;
@@ -130,6 +136,11 @@ struct SchematicLoader {
           const TConn m{placedBy[static_cast<std::size_t>(record)], pin};
           if (s.memberPoint(m).X < 0) {
             wrong.push_back("элемент " + std::to_string(record) + " вывод " + std::to_string(pin));
+          } else if (!seen.insert(static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.Element))
+                                      << 32 |
+                                  static_cast<std::uint32_t>(m.Pin))
+                          .second) {
+            ++repeated;
           } else {
             net.push_back(m);
           }
@@ -157,6 +168,10 @@ struct SchematicLoader {
       notes.push_back("Из файла " + quotedFile(netFile) +
                       " отброшено участников соединений без такого элемента или вывода (" +
                       std::to_string(wrong.size()) + "): " + firstFewOf(wrong));
+    }
+    if (repeated) {
+      repeats.push_back("Из файла " + quotedFile(netFile) +
+                        " отброшено повторных участников соединений: " + std::to_string(repeated));
     }
     if (droppedNets) {
       notes.push_back("Из файла " + quotedFile(netFile) +
@@ -227,6 +242,7 @@ void Workbench::New() {
 
 std::vector<std::string> Workbench::loadSchematic(const fs::path& base) {
   std::vector<std::string> notes;
+  lostOnOpen_.clear();
   try {
     const SchematicBytes bytes = readSchematicFiles(base, notes);
     for (std::string& n : loadSchematicBytes(bytes, base)) notes.push_back(std::move(n));
@@ -240,6 +256,7 @@ std::vector<std::string> Workbench::loadSchematic(const fs::path& base) {
 std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& bytes,
                                                        const fs::path& base) {
   const fs::path elementFile = schematicFile(base, "esv"), netFile = schematicFile(base, "csv");
+  lostOnOpen_.clear();
   const DecodedSchematic decoded = decodeSchematic(bytes, base);
 
   // Everything is built aside; the current schematic is replaced only once that succeeded.
@@ -256,9 +273,13 @@ std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& byt
   const std::vector<int> placedBy =
       SchematicLoader::placeElements(*fresh, decoded.elements, elementFile, notes);
   if (decoded.netsCut) notes.push_back(*decoded.netsCut);
-  SchematicLoader::readNets(*fresh, decoded.nets, placedBy, elementFile, netFile, notes);
+  std::vector<std::string> repeats;
+  SchematicLoader::readNets(*fresh, decoded.nets, placedBy, elementFile, netFile, notes, repeats);
+  std::vector<std::string> lost = notes;
+  for (std::string& n : repeats) notes.push_back(std::move(n));
 
   adopt(*fresh);
+  lostOnOpen_ = std::move(lost);
   rerouteAndRedraw();
   if (view_) view_->RefreshScopeList();
   if (view_) view_->DesktopSetup();

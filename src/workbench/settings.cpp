@@ -141,15 +141,17 @@ void writeRecent(const std::vector<std::string>& files, const std::filesystem::p
 
 // A colour is used as stored, whatever it is. A copy at most a day apart; the timer counts
 // milliseconds in 32 bits.
-const std::array<Settings::Entry, 8> Settings::kEntries{{
-    {"Colors", "Desktop", &Settings::Desktop, nullptr, 16777215, true, 1, 0},
-    {"Colors", "Grid", &Settings::Grid, nullptr, 0, true, 1, 0},
-    {"Selection", "Full", nullptr, &Settings::Full, 0, true, 1, 0},
-    {"Creation", "Selection", nullptr, &Settings::CreationSelection, 0, true, 1, 0},
-    {"Selection", "Draw_conn", nullptr, &Settings::DrawConn, 0, true, 1, 0},
-    {"Selection", "Sel_conn", nullptr, &Settings::SelConn, 1, true, 1, 0},
-    {"Main", "LockBases", nullptr, &Settings::LockBases, 1, false, 1, 0},
+const std::array<Settings::Entry, 10> Settings::kEntries{{
+    {"Colors", "Desktop", &Settings::Desktop, nullptr, 16777215, true},
+    {"Colors", "Grid", &Settings::Grid, nullptr, 0, true},
+    {"Selection", "Full", nullptr, &Settings::Full, 0, true},
+    {"Creation", "Selection", nullptr, &Settings::CreationSelection, 0, true},
+    {"Selection", "Draw_conn", nullptr, &Settings::DrawConn, 0, true},
+    {"Selection", "Sel_conn", nullptr, &Settings::SelConn, 1, true},
+    {"Main", "LockBases", nullptr, &Settings::LockBases, 1, false},
     {"Recovery", "Interval", &Settings::RecoveryInterval, nullptr, 120, false, 1, 86400},
+    {"Simulation", "TimeScale", &Settings::TimeScale, nullptr, 100, true, 0, 1000},
+    {"Navigator", "Width", &Settings::NavigatorWidth, nullptr, 150, true, 150, 1000},
 }};
 
 const Settings::Entry& Settings::entry(std::string_view section, std::string_view key) {
@@ -164,7 +166,7 @@ Settings::Settings() {
 }
 
 void Settings::Entry::set(Settings& s, std::int64_t v) const {
-  if (lowest <= highest) v = std::clamp(v, lowest, highest);
+  v = std::clamp(v, lowest, highest);
   if (number) s.*number = static_cast<std::int32_t>(v);
   if (flag) s.*flag = v != 0;
 }

@@ -22,6 +22,8 @@ struct Settings {
   bool LockBases;                 // [Main] LockBases, never written
   std::int32_t RecoveryInterval;  // [Recovery] Interval, 1 to 86400 seconds between copies;
                                   // never written
+  std::int32_t TimeScale;         // [Simulation] TimeScale, milliseconds per time unit
+  std::int32_t NavigatorWidth;    // [Navigator] Width, pixels of the expanded panel
 
   struct Entry {
     const char* section;
@@ -30,14 +32,14 @@ struct Settings {
     bool Settings::*flag;
     std::int64_t byDefault;
     bool saved;
-    // The range a number is held to; an empty one (lowest > highest) holds it to none.
-    std::int64_t lowest;
-    std::int64_t highest;
+    // A number read outside these bounds is taken as the nearer one.
+    std::int64_t lowest = INT64_MIN;
+    std::int64_t highest = INT64_MAX;
     void set(Settings& s, std::int64_t v) const;
     std::int64_t get(const Settings& s) const;
   };
   // In the order SaveCfg adds missing keys.
-  static const std::array<Entry, 8> kEntries;
+  static const std::array<Entry, 10> kEntries;
   // The entry of [section] key; throws std::out_of_range for a key the table lacks.
   static const Entry& entry(std::string_view section, std::string_view key);
 
@@ -49,7 +51,7 @@ struct Settings {
 
   // Reads the file; anything missing or not an integer keeps its default.
   void InitCfg(const std::filesystem::path& file);
-  // Writes the six editable settings, creating the folder when needed; keeps every other
+  // Writes the editable settings, creating the folder when needed; keeps every other
   // line of the file. Throws FileError naming the file when it cannot be written.
   void SaveCfg(const std::filesystem::path& file) const;
   // Puts the schematic first in the list that the file holds now (another run may have

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/text.h"
 #include "workbench/edit_step.h"
 
 namespace korvex {
@@ -224,7 +225,7 @@ std::vector<std::string> Workbench::restoreState(const SchematicState& state,
       if (seen++ == nth) break;
     }
     if (!node) {
-      notes.push_back("Элемент «" + want.Name + "» не восстановлен: его нет в навигаторе");
+      notes.push_back("Элемент «" + clipped(want.Name) + "» не восстановлен: его нет в навигаторе");
       continue;
     }
     try {

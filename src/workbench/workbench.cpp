@@ -42,16 +42,15 @@ CellRect visibleCells(int left, int top, int width, int height, int gridStep) {
   return r;
 }
 
-GridCell firstFreeCell(const Schematic& schematic, int width, int height, const CellRect& area) {
-  constexpr int kSide = NodeGrid::kSide;
-  const GridCell fallback{std::clamp(area.Left, 0, 199), std::clamp(area.Top, 0, 199)};
-  if (width < 0 || height < 0) return fallback;
-  // Bodies counted per node, summed so that any rectangle of nodes costs four look-ups.
-  std::vector<int> sum(static_cast<std::size_t>((kSide + 1) * (kSide + 1)), 0);
-  const auto at = [&](int x, int y) -> int& {
-    return sum[static_cast<std::size_t>(y * (kSide + 1) + x)];
-  };
+namespace {
+constexpr int kSide = NodeGrid::kSide;
+std::size_t nodeAt(int x, int y) { return static_cast<std::size_t>(y * (kSide + 1) + x); }
+}  // namespace
+
+FieldRoom::FieldRoom(const Schematic& schematic, const std::vector<int>& ignored)
+    : taken_(static_cast<std::size_t>((kSide + 1) * (kSide + 1)), 0) {
   for (int i = 1; i <= schematic.ElementCount; ++i) {
+    if (std::find(ignored.begin(), ignored.end(), i) != ignored.end()) continue;
     const TElement& e = schematic.element(i);
     if (e.Width < 0 || e.Height < 0) continue;
     const std::int64_t x0 = std::max<std::int64_t>(e.X, 0);
@@ -60,22 +59,58 @@ GridCell firstFreeCell(const Schematic& schematic, int width, int height, const 
     const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{e.Y} + e.Height, kSide - 1);
     for (std::int64_t y = y0; y <= y1; ++y) {
       for (std::int64_t x = x0; x <= x1; ++x) {
-        at(static_cast<int>(x) + 1, static_cast<int>(y) + 1) = 1;
+        taken_[nodeAt(static_cast<int>(x) + 1, static_cast<int>(y) + 1)] = 1;
       }
     }
   }
+  sum();
+}
+
+void FieldRoom::sum() {
+  // Bodies counted per node and summed, so that any rectangle of nodes costs four look-ups.
+  sums_ = taken_;
   for (int y = 1; y <= kSide; ++y) {
-    for (int x = 1; x <= kSide; ++x) at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+    for (int x = 1; x <= kSide; ++x) {
+      sums_[nodeAt(x, y)] +=
+          sums_[nodeAt(x - 1, y)] + sums_[nodeAt(x, y - 1)] - sums_[nodeAt(x - 1, y - 1)];
+    }
   }
-  const auto roomAt = [&](int x, int y) {
-    if (x + width > kSide - 1 || y + height > kSide - 1) return false;
-    const int x1 = x + width + 1, y1 = y + height + 1;
-    return at(x1, y1) - at(x, y1) - at(x1, y) + at(x, y) == 0;
-  };
+}
+
+void FieldRoom::take(int x, int y, int width, int height) {
+  for (int ny = std::max(0, y); ny <= std::min(kSide - 1, y + height); ++ny) {
+    for (int nx = std::max(0, x); nx <= std::min(kSide - 1, x + width); ++nx) {
+      taken_[nodeAt(nx + 1, ny + 1)] = 1;
+    }
+  }
+  sum();
+}
+
+int FieldRoom::bodyNodes(int x0, int y0, int x1, int y1) const {
+  x0 = std::max(0, x0);
+  y0 = std::max(0, y0);
+  x1 = std::min(kSide - 1, x1);
+  y1 = std::min(kSide - 1, y1);
+  if (x1 < x0 || y1 < y0) return 0;
+  return sums_[nodeAt(x1 + 1, y1 + 1)] - sums_[nodeAt(x0, y1 + 1)] - sums_[nodeAt(x1 + 1, y0)] +
+         sums_[nodeAt(x0, y0)];
+}
+
+bool FieldRoom::fits(int x, int y, int width, int height) const {
+  if (width < 0 || height < 0 || x < 0 || y < 0) return false;
+  if (x + width > kSide - 1 || y + height > kSide - 1) return false;
+  const int g = kPlacementGap;
+  return bodyNodes(x - g, y - g, x + width + g, y + height + g) == 0;
+}
+
+GridCell firstFreeCell(const Schematic& schematic, int width, int height, const CellRect& area) {
+  const GridCell fallback{std::clamp(area.Left, 0, 199), std::clamp(area.Top, 0, 199)};
+  if (width < 0 || height < 0) return fallback;
+  const FieldRoom room(schematic);
   const auto scan = [&](const CellRect& r, GridCell& found) {
     for (int y = std::max(0, r.Top); y <= std::min(199, r.Bottom); ++y) {
       for (int x = std::max(0, r.Left); x <= std::min(199, r.Right); ++x) {
-        if (roomAt(x, y)) {
+        if (room.fits(x, y, width, height)) {
           found = {x, y};
           return true;
         }
@@ -86,6 +121,25 @@ GridCell firstFreeCell(const Schematic& schematic, int width, int height, const 
   GridCell found;
   if (scan(area, found) || scan(CellRect{}, found)) return found;
   return fallback;
+}
+
+GridCell nearestFreeCell(const FieldRoom& room, int width, int height, GridCell wanted) {
+  const GridCell clipped{std::clamp(wanted.X, 0, std::max(0, 200 - width)),
+                         std::clamp(wanted.Y, 0, std::max(0, 200 - height))};
+  if (room.fits(clipped.X, clipped.Y, width, height)) return clipped;
+  GridCell best = clipped;
+  std::int64_t bestDistance = -1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const std::int64_t dx = x - wanted.X, dy = y - wanted.Y;
+      const std::int64_t d = dx * dx + dy * dy;
+      if (bestDistance >= 0 && d >= bestDistance) continue;
+      if (!room.fits(x, y, width, height)) continue;
+      best = {x, y};
+      bestDistance = d;
+    }
+  }
+  return best;
 }
 
 std::string describePin(const Schematic& schematic, int element, int pin, bool running) {
@@ -103,7 +157,25 @@ std::string describePin(const Schematic& schematic, int element, int pin, bool r
 }
 
 Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
-    : library_(library), pictures_(pictures) {}
+    : library_(library), pictures_(pictures), subcircuits_(library, pictures) {
+  sim_.setCatalog(&subcircuits_);
+  sim_.afterReset = [this] { showResetLevels(); };
+}
+
+void Workbench::showResetLevels() {
+  if (!pictures_) return;
+  for (int i = 1; i <= schematic_.ElementCount; ++i) {
+    TElement& e = schematic_.element(i);
+    const SimRole role = kindInfo(e.kind()).role;
+    if (!e.Image || (role != SimRole::Lamp && role != SimRole::Level)) continue;
+    e.Image->Picture = pictures_->special(e.kind(), e.State);
+    // The new bitmap has no highlight yet; a selected element keeps its look.
+    if (e.Selected) {
+      e.Selected = false;
+      schematic_.Select(e);
+    }
+  }
+}
 
 void Workbench::reroute() {
   schematic_.RebuildNetPoints();
@@ -118,12 +190,49 @@ void Workbench::rerouteAndRedraw() {
 
 void Workbench::selectByClick(int e, bool ctrl) { korvex::selectByClick(schematic_, e, ctrl); }
 
+void Workbench::selectOnly(const std::vector<int>& elements) {
+  schematic_.DeselectAll();
+  for (const int e : elements) {
+    if (schematic_.validElement(e)) schematic_.Select(schematic_.element(e));
+  }
+}
+
 void Workbench::selectInBand(TPoint anchor, TPoint end, bool full) {
   korvex::selectInBand(schematic_, anchor, end, full, gridStep_);
 }
 
 std::vector<int> Workbench::dragSelection(int pressed, int dx, int dy) {
-  return korvex::dragSelection(schematic_, pressed, dx, dy, gridStep_);
+  if (!dragged_) {
+    dragOrigins_.clear();
+    for (int k = 1; k <= schematic_.ElementCount; ++k) {
+      const TElement& e = schematic_.element(k);
+      if (e.Selected) dragOrigins_.push_back({k, GridCell{e.X, e.Y}});
+    }
+  }
+  std::vector<int> moved = korvex::dragSelection(schematic_, pressed, dx, dy, gridStep_);
+  if (!moved.empty()) dragged_ = true;
+  return moved;
+}
+
+std::vector<int> Workbench::moveSelection(int dx, int dy) {
+  std::vector<int> moved;
+  for (int k = 1; k <= schematic_.ElementCount; ++k) {
+    TElement& e = schematic_.element(k);
+    if (!e.Selected) continue;
+    const int x = e.X + dx, y = e.Y + dy;
+    bool changed = false;
+    if (dx && x >= 0 && x + e.Width <= Schematic::kGridMax) {
+      e.X = x;
+      changed = true;
+    }
+    if (dy && y >= 0 && y + e.Height <= Schematic::kGridMax) {
+      e.Y = y;
+      changed = true;
+    }
+    if (changed) moved.push_back(k);
+  }
+  if (!moved.empty()) schematic_.changed();
+  return moved;
 }
 
 void Workbench::setPicture(int e, Bitmap picture) {
@@ -136,13 +245,21 @@ void Workbench::placeSelectedNode() {
   place(tree_.selected);
 }
 
-void Workbench::place(TreeNode* node) {
+void Workbench::placeSelectedNodeAt(GridCell cell) {
+  if (tree_.empty() || !tree_.selected || tree_.selected->ImageIndex < kIconNotPlaced) return;
+  const EditStep step(*this, EditStep::ResetsSimulation);
+  place(tree_.selected, cell);
+}
+
+void Workbench::place(TreeNode* node, std::optional<GridCell> at) {
   const std::string text = node->Text;
   const ElementKind kind = kindOf(text);
   const ElementKindInfo& info = kindInfo(kind);
+  const auto refusal = [&](const std::string& why) {
+    return Refusal("Элемент " + clipped(text) + " не размещён: " + why);
+  };
   if (schematic_.full()) {
-    throw Refusal("Элемент " + text + " не размещён: на схеме уже " +
-                  std::to_string(Schematic::kMaxElements) + " элементов");
+    throw refusal("на схеме уже " + std::to_string(Schematic::kMaxElements) + " элементов");
   }
 
   // Everything the element needs is gathered before the table changes.
@@ -155,40 +272,38 @@ void Workbench::place(TreeNode* node) {
     const TreeNode* group = tree_.parentOf(node);
     const std::string mark = group ? group->Text : std::string();
     if (!library_ || !library_->microchips.active()) {
-      throw Refusal("Элемент " + text + " не размещён: база микросхем не открыта");
+      throw refusal("база микросхем не открыта");
     }
     // Looked up by value: the shared cursors, and the grids bound to them, stay where they are.
     const auto chip = library_->microchips.findRecord("Mark", mark);
     if (!chip) {
-      throw Refusal("Элемент " + text + " не размещён: микросхемы «" + mark + "» нет в базе");
+      throw refusal("микросхемы «" + clipped(mark) + "» нет в базе");
     }
     const std::string elementName = chip->asString("Elem_name");
     const auto element = library_->elements.active()
                              ? library_->elements.findRecord("Name", elementName)
                              : std::nullopt;
     if (!element) {
-      throw Refusal("Элемент " + text + " не размещён: элемента «" + elementName + "» микросхемы " +
-                    mark + " нет в базе элементов");
+      throw refusal("элемента «" + clipped(elementName) + "» микросхемы " + clipped(mark) +
+                    " нет в базе элементов");
     }
     const std::string pictureName = element->asString("Image_Name");
     const auto picture =
         library_->images.active() ? library_->images.findRecord("Name", pictureName) : std::nullopt;
     if (!picture) {
-      throw Refusal("Элемент " + text + " не размещён: изображения «" + pictureName +
-                    "» нет в базе изображений");
+      throw refusal("изображения «" + clipped(pictureName) + "» нет в базе изображений");
     }
     try {
       bitmap = decodeBmp(decodePictureField(picture->cell("Image").text));
     } catch (const PictureError& e) {
-      throw Refusal("Элемент " + text + " не размещён: изображение «" + pictureName +
-                    "»: " + e.what());
+      throw refusal("изображение «" + clipped(pictureName) + "»: " + e.what());
     }
     for (const auto& [field, target] :
          {std::pair{"React_Time_LH", &timeLH}, std::pair{"React_Time_HL", &timeHL}}) {
       const std::string value = chip->asString(field);
       if (!wholeNumber(value, *target)) {
-        throw Refusal("Элемент " + text + " не размещён: задержка " + field + " микросхемы " +
-                      mark + " («" + value + "») не является целым числом");
+        throw refusal("задержка " + std::string(field) + " микросхемы " + clipped(mark) + " («" +
+                      clipped(value) + "») не является целым числом");
       }
     }
     script = splitLines(element->asString("Script"));
@@ -209,9 +324,10 @@ void Workbench::place(TreeNode* node) {
   }
 
   // Before the new element joins the table, so that it is no obstacle to itself.
-  const GridCell origin = findFreeCell_ ? firstFreeCell(schematic_, bitmap.width / 10,
-                                                        bitmap.height / 10, placementArea_)
-                                        : GridCell{};
+  const int width = bitmap.width / 10, height = bitmap.height / 10;
+  const GridCell origin = !findFreeCell_ ? GridCell{}
+                          : at ? nearestFreeCell(FieldRoom(schematic_), width, height, *at)
+                               : firstFreeCell(schematic_, width, height, placementArea_);
   const int index = schematic_.appendElement();
   TElement& e = schematic_.element(index);
   e.State = state;
@@ -368,14 +484,7 @@ void Workbench::addCurrentChip() {
   Table& chips = library_->microchips;
   const std::string mark = chips.RecordCount() > 0 ? chips.asString("Mark") : std::string();
   const std::int64_t count = chips.RecordCount() > 0 ? chips.asInteger("Elem_Count") : 0;
-  ++chipCounter_;
-  TreeNode* group = tree_.insert(nullptr, 0, mark, kIconGroup);
-  group->Data = chipCounter_;
-  const std::string number =
-      std::string(kindInfo(ElementKind::Chip).word) + std::to_string(group->Data);
-  for (std::int64_t k = 1; k <= count && k <= Schematic::kMaxElements; ++k) {
-    tree_.insert(group, -1, count == 1 ? number : number + "." + std::to_string(k), kIconNotPlaced);
-  }
+  addChipGroup(mark, count);
 }
 
 }  // namespace korvex

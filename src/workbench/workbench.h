@@ -13,6 +13,7 @@
 #include "sim/simulation.h"
 #include "workbench/run_session.h"
 #include "workbench/settings.h"
+#include "workbench/subcircuits.h"
 #include "workbench/undo_stack.h"
 
 namespace korvex {
@@ -75,18 +76,41 @@ struct CellRect {
 // Bottom < Top) when none does.
 CellRect visibleCells(int left, int top, int width, int height, int gridStep);
 
-// Where a new element of width x height cells goes. An element's body is the nodes it
-// covers, (X .. X + Width) x (Y .. Y + Height), as the router marks them. A cell (X, Y) is
-// free when the new body there shares no node with the body of elements 1 .. ElementCount
-// and ends inside the grid (X + width <= 200, Y + height <= 200). The answer is the first
-// free cell of area, scanning its rows from the top and each row from the left; when area has
-// none (or is empty), the first free cell of the whole field scanned the same way from (0, 0);
-// when the field has none either, area's top-left cell clipped to the field.
 struct GridCell {
   int X = 0, Y = 0;
   bool operator==(const GridCell&) const = default;
 };
+
+// Room on the field for new elements. An element's body is the nodes it covers,
+// (X .. X + Width) x (Y .. Y + Height), as the router marks them. A new body of width x height
+// cells fits at (X, Y) when it ends inside the grid (X >= 0, Y >= 0, X + width <= 200,
+// Y + height <= 200) and no node within kPlacementGap nodes of it belongs to another body: one
+// free cell stays between neighbours, so that wires can pass between them.
+inline constexpr int kPlacementGap = 2;
+class FieldRoom {
+ public:
+  // The bodies of elements 1 .. ElementCount, except those listed in `ignored`.
+  explicit FieldRoom(const Schematic& schematic, const std::vector<int>& ignored = {});
+  bool fits(int x, int y, int width, int height) const;
+  // A body now taken too.
+  void take(int x, int y, int width, int height);
+
+ private:
+  int bodyNodes(int x0, int y0, int x1, int y1) const;
+  void sum();
+  std::vector<int> taken_;  // per node, 0 or 1
+  std::vector<int> sums_;   // summed over the rectangle from node (0, 0)
+};
+
+// Where a new element of width x height cells goes: the first cell of area where it fits,
+// scanning its rows from the top and each row from the left; when area has none (or is empty),
+// the first of the whole field scanned the same way from (0, 0); when the field has none
+// either, area's top-left cell clipped to the field.
 GridCell firstFreeCell(const Schematic& schematic, int width, int height, const CellRect& area);
+
+// The cell nearest to `wanted` where such an element fits (the least squared distance, ties
+// to the first in row order), or `wanted` clipped to the field when none does.
+GridCell nearestFreeCell(const FieldRoom& room, int width, int height, GridCell wanted);
 
 // The text shown over a pin: the element's name and the pin as its logic numbers it ("вход 2",
 // "выход 1"), and while a run is on the pin's level. Empty for an element or pin that is not there.
@@ -119,7 +143,15 @@ class Workbench {
   void removeSchematicObserver(SchematicObserver* o) { schematic_.removeObserver(o); }
   void setNavigatorObserver(NavigatorObserver* o) { tree_.setObserver(o); }
   void setSimDisplay(SimDisplay* display) { sim_.setDisplay(display); }
+  // Told of every step as the run's recording is (the timeline).
+  void watchSteps(StepObserver* o) { sim_.addWatcher(o); }
+  void unwatchSteps(StepObserver* o) { sim_.removeWatcher(o); }
   ComponentLibrary* library() const { return library_; }
+  // The library's subcircuits as this workbench's simulation resolves them.
+  LibrarySubcircuits& subcircuits() { return subcircuits_; }
+  // The schematic as the simulation runs it, every placed subcircuit replaced by its gates
+  // (built now when the plan is not; throws SimError as a step would).
+  const FlatCircuit& flatCircuit() { return sim_.flatCircuit(); }
 
   // Settings: the file read and written, a setting changed as the settings dialog does, the
   // list of recent schematics.
@@ -149,10 +181,21 @@ class Workbench {
   void deselectAll() { schematic_.DeselectAll(); }
   void invertSelection() { schematic_.InvertSelection(); }
   void deselect(int e) { schematic_.Deselect(schematic_.element(e)); }
+  // The given elements become the selection (invalid indices are passed over).
+  void selectOnly(const std::vector<int>& elements);
   void selectByClick(int e, bool ctrl);
   void selectInBand(TPoint anchor, TPoint end, bool full);
   // One drag step of the selection (dragSelection); returns the elements moved.
   std::vector<int> dragSelection(int pressed, int dx, int dy);
+  // The drop that ends a drag: a selection that lies over other elements moves, as one group,
+  // to the nearest place where it covers none (nearestFreeShift), or back where the drag took
+  // it from when the field has none. Nothing happens when no drag came before. Returns
+  // whether anything moved.
+  bool settleDrop();
+  // Every selected element moves by (dx, dy) cells, one that would leave the field keeping
+  // that coordinate; returns the elements moved. No step of its own: the gesture around it
+  // records it.
+  std::vector<int> moveSelection(int dx, int dy);
   // The navigator node the commands work on.
   void selectNode(TreeNode* node) { tree_.selected = node; }
   // The element's picture shows a new bitmap (an indicator's level, a recoloured line art).
@@ -183,6 +226,9 @@ class Workbench {
   // node already placed or a group; throws Refusal, with nothing changed, when the table is
   // full or the chip, its element, its picture or whole-number delays are not in the library.
   void placeSelectedNode();
+  // The same, at the cell nearest to `cell` where the element fits (a node dragged onto the
+  // field and dropped there).
+  void placeSelectedNodeAt(GridCell cell);
   // Selects the selected node's element, or every placed element of a chip group.
   void selectNodeElements();
   // Adds a node of a special kind, numbered after the highest of its kind; returns it, or null
@@ -203,12 +249,28 @@ class Workbench {
   void deleteNet(int n);
   // A switch's double-click: toggles it and shows the other picture.
   void toggleSwitch(int e);
+  // After a reset: every indicator and switch picture shows the level it has now.
+  void showResetLevels();
   // The generator's high and low periods as typed: a text that is no whole number ends the
   // update there, keeping what was stored.
   void setGeneratorPeriods(int e, const std::string& high, const std::string& low);
 
   // Deletes the selected elements, re-associates the navigator and re-routes.
   void deleteSelectedElements();
+
+  // Copies (clipboard.cpp). The selected elements with the nets among them, as text.
+  std::string copySelection() const;
+  // The copy, then the selected elements deleted; one step.
+  std::string cutSelection();
+  // Pastes a copy: each copied chip becomes a new chip of the navigator, numbered as adding one
+  // numbers it, each special element a new node after the highest of its kind; the elements
+  // keep their layout, their top-left at the cell nearest to `at` (without it, beside where
+  // they were copied) where all of them have room, with their delays and the nets among them,
+  // and become the selection. One step. Returns notes on elements that could not be pasted;
+  // throws Refusal for text that is no copy.
+  std::vector<std::string> paste(const std::string& text, std::optional<GridCell> at);
+  // A copy pasted beside the selection, past the clipboard.
+  std::vector<std::string> duplicateSelection();
 
   // Undo and redo of the editing commands (undo.cpp). Nothing is recorded until enableUndo.
   void enableUndo(std::size_t steps = UndoStack::kDefaultLimit);
@@ -239,6 +301,10 @@ class Workbench {
   // user: the interrupted save, records cut short, elements not placed, members and nets
   // dropped.
   std::vector<std::string> openSchematic(const std::filesystem::path& file);
+  // Of the last Open's notes, those that say what of the files it could not take over
+  // (records cut short, elements not placed, members and nets dropped): what a copy saved
+  // now would lack. A repeated member that was dropped is not among them.
+  const std::vector<std::string>& lostOnOpen() const { return lostOnOpen_; }
   // The same from bytes already read; base names the files in messages and the document
   // gets no file name.
   std::vector<std::string> openSchematicBytes(const SchematicBytes& bytes,
@@ -267,7 +333,8 @@ class Workbench {
   // Undo (back) or redo: the step taken from the history and its state brought back.
   std::vector<std::string> moveInHistory(bool back);
   friend class EditStep;
-  void place(TreeNode* node);
+  void place(TreeNode* node, std::optional<GridCell> at = std::nullopt);
+  TreeNode* addChipGroup(const std::string& mark, std::int64_t count);
   void historyChanged() {
     if (view_) view_->historyChanged();
   }
@@ -288,6 +355,7 @@ class Workbench {
     std::optional<SchematicState> gesture;  // of the gesture going on
   } undo_;
   std::filesystem::path fileName_;
+  std::vector<std::string> lostOnOpen_;
   std::optional<SchematicState> saved_{SchematicState{}};
 
   ComponentLibrary* library_;
@@ -297,6 +365,7 @@ class Workbench {
 
   Schematic schematic_;
   Navigator tree_;
+  LibrarySubcircuits subcircuits_;
   Simulation sim_{schematic_};
   Router router_;
   Settings settings_;
@@ -309,6 +378,8 @@ class Workbench {
   CellRect placementArea_;
   // Off while a schematic is loaded: each element then takes its record's position at once.
   bool findFreeCell_ = true;
+  bool dragged_ = false;                               // since the last drop
+  std::vector<std::pair<int, GridCell>> dragOrigins_;  // cells of the dragged ones before it
 };
 
 }  // namespace korvex

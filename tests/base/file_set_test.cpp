@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include "base/error.h"
 #include "support/file_util.h"
@@ -309,6 +311,42 @@ TEST_F(FileSetTest, ADamagedJournalIsReportedAndTouchesNothing) {
   }
   EXPECT_EQ(whichSet(), "old");
   EXPECT_EQ(recoverFileSet(at("none.journal")), SetRecovery::None);
+}
+
+// While another program holds the set's lock, a save waits for it a little and then fails
+// saying so, leaving the previous set; one let go of in time is waited for.
+TEST_F(FileSetTest, ASecondSaveWaitsForTheFirstOrSaysThatItRuns) {
+  writeOld();
+  setFileSetLockWait(std::chrono::milliseconds(50));
+  {
+    const SetLock first = lockFileSet(journal());
+    ASSERT_TRUE(first.held());
+    try {
+      replaceFileSet(set("new"), journal());
+      FAIL() << "saved";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("«" + at("s.tsv").string() +
+                                           "» сейчас сохраняет другая программа"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(whichSet(), "old");
+    std::vector<std::string> bytes;
+    EXPECT_THROW(readFileSet({at("s.tsv")}, journal(), bytes), FileError);  // nor read it
+  }
+  EXPECT_EQ(names(), kThree);  // the lock file goes with the lock
+
+  setFileSetLockWait(std::chrono::milliseconds(5000));
+  auto first = std::make_unique<SetLock>(lockFileSet(journal()));
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first.reset();
+  });
+  EXPECT_NO_THROW(replaceFileSet(set("new"), journal()));
+  letGo.join();
+  EXPECT_EQ(whichSet(), "new");
+  EXPECT_EQ(names(), kThree);
+  setFileSetLockWait(std::chrono::milliseconds(3000));
 }
 
 TEST_F(FileSetTest, OneFileNeedsNoJournal) {

@@ -28,5 +28,23 @@ TEST(Text, CharacterHelpersCountCodePoints) {
   EXPECT_EQ(charSubstr("ab", 1), "b");
 }
 
+TEST(Text, ClippedKeepsShortTextsAndCutsLongOnesAtWholeCharacters) {
+  std::string cyrillic;
+  for (int i = 0; i < 100; ++i) cyrillic += "ж";
+  struct Case {
+    std::string text;
+    std::size_t chars;
+    std::string want;
+  };
+  for (const Case& c : {Case{"", 80, ""}, Case{"D1.1", 80, "D1.1"},
+                        Case{std::string(80, 'x'), 80, std::string(80, 'x')},
+                        Case{std::string(81, 'x'), 80, std::string(79, 'x') + "…"},
+                        Case{std::string(4000000, 'x'), 80, std::string(79, 'x') + "…"},
+                        Case{cyrillic, 10, charSubstr(cyrillic, 0, 9) + "…"}}) {
+    EXPECT_EQ(clipped(c.text, c.chars), c.want) << c.text.substr(0, 20) << " " << c.chars;
+  }
+  EXPECT_EQ(clipped(std::string(100, 'x')), std::string(kQuotedChars - 1, 'x') + "…");
+}
+
 }  // namespace
 }  // namespace korvex

@@ -87,6 +87,76 @@ TEST(SchematicFormat, ATreeLineTwoLevelsDeeperIsRefusedNamingTheFile) {
   }
 }
 
+struct TreeCase {
+  const char* name;
+  std::vector<TreeLine> nodes;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class TreeRoundTrip : public ::testing::TestWithParam<TreeCase> {};
+
+// What is written of a tree reads back as it was, also with nodes of empty or blank text (a
+// chip whose marking is empty): the lines under such a node stay its own.
+TEST_P(TreeRoundTrip, ReadsBackAsItWas) {
+  Navigator tree;
+  std::vector<TreeNode*> atDepth;
+  for (const TreeLine& l : GetParam().nodes) {
+    atDepth.resize(l.depth);
+    atDepth.push_back(tree.insert(l.depth ? atDepth[l.depth - 1] : nullptr, -1, l.text));
+  }
+  const DecodedSchematic d = decodeSchematic(encodeSchematic(Schematic{}, tree), "/w/s.");
+  ASSERT_EQ(d.tree.size(), GetParam().nodes.size());
+  for (std::size_t i = 0; i < d.tree.size(); ++i) {
+    EXPECT_EQ(d.tree[i].depth, GetParam().nodes[i].depth) << i;
+    EXPECT_EQ(d.tree[i].text, GetParam().nodes[i].text) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, TreeRoundTrip,
+    ::testing::Values(TreeCase{"EmptyMarkingAfterAGroup", {{0, "A"}, {1, "B"}, {0, ""}, {1, "C"}}},
+                      TreeCase{"EmptyMarkingFirst",
+                               {{0, ""}, {1, "D1.1"}, {1, "D1.2"}, {0, "К155ЛА3"}}},
+                      TreeCase{"EmptyMarkingsWithoutElements", {{0, ""}, {0, ""}, {0, "A"}}},
+                      TreeCase{"EmptyMarkingLast", {{0, "A"}, {1, "B"}, {0, ""}}},
+                      TreeCase{"BlankMarking", {{0, "A"}, {1, "B"}, {0, "  "}, {1, "C"}}},
+                      TreeCase{"EmptyElementText", {{0, "A"}, {1, ""}, {1, "B"}}}),
+    [](const ::testing::TestParamInfo<TreeCase>& i) { return std::string(i.param.name); });
+
+// Files written before read as they did: tabs or spaces before a text are its depth, and the
+// last line's ending, of whatever kind, or none, makes no node of its own.
+TEST(SchematicFormat, StoredTreesReadAsBefore) {
+  for (const char* ending : {"", "\r\n", "\n", "\r"}) {
+    SchematicBytes bytes;
+    bytes.tree =
+        toCp1251("К155ЛА3\r\n\tD1.1\r\n  D1.2\n\t D1.2.1\rСпец. элементы\r\n\tИндикатор1") + ending;
+    const DecodedSchematic d = decodeSchematic(bytes, "/w/s.");
+    std::vector<std::pair<std::size_t, std::string>> got;
+    for (const TreeLine& l : d.tree) got.emplace_back(l.depth, l.text);
+    EXPECT_EQ(got, (std::vector<std::pair<std::size_t, std::string>>{{0, "К155ЛА3"},
+                                                                     {1, "D1.1"},
+                                                                     {2, "D1.2"},
+                                                                     {2, "D1.2.1"},
+                                                                     {0, "Спец. элементы"},
+                                                                     {1, "Индикатор1"}}))
+        << "ending " << testing::PrintToString(ending);
+  }
+}
+
+TEST(SchematicFormat, AnErrorQuotesAVeryLongLineOnlyInPart) {
+  SchematicBytes bytes;
+  bytes.tree = "a\r\n\t\t" + std::string(4000000, 'x') + "\r\n";
+  try {
+    decodeSchematic(bytes, "/w/s.");
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    const std::string msg = e.what();
+    EXPECT_LT(charCount(msg), 200U) << msg.substr(0, 300);
+    EXPECT_NE(msg.find("«" + std::string(kQuotedChars - 1, 'x') + "…»"), std::string::npos) << msg;
+  }
+}
+
 TEST(SchematicFormat, TheLastThreeCharactersOfTheChosenNameGiveWayToTheEndings) {
   EXPECT_EQ(schematicBaseOf("/w/adder.tsv"), std::filesystem::path("/w/adder."));
   EXPECT_EQ(schematicBaseOf("/w/adder.x"), std::filesystem::path("/w/adde"));

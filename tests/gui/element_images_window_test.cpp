@@ -39,7 +39,7 @@ TEST_F(ElementsWindowTest, ImagesWindowAddsAndReplacesPicturesFromBitmapFiles) {
   answer = true;
   f->Button3Click();
   EXPECT_EQ(questions.back(), "Вы действительно хотите удалить текущую картинку");
-  EXPECT_EQ(images().RecordCount(), 12);
+  EXPECT_EQ(images().RecordCount(), 17);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(ElementsWindowTest, AddingAnElementTakesThePictureTheImagesCursorIsOn) {
   EXPECT_EQ(messages.size(), 1U);
   answer = true;
   f->Button7Click();
-  EXPECT_EQ(elements().RecordCount(), 12);
+  EXPECT_EQ(elements().RecordCount(), 17);
 }
 
 TEST_F(ElementsWindowTest, PicturePickerSetsOrRestoresThePicture) {
@@ -209,19 +209,31 @@ class ScriptCheck : public ElementsWindowTest {
   void save() { QTest::mouseClick(buttonOf(window->Form7, "Сохранить в базе"), Qt::LeftButton); }
 };
 
-TEST_F(ScriptCheck, AnUnparsedFunctionIsReportedWithItsPositionAndStillStored) {
+// An unparsed function is stored only when the user says so; "Нет" keeps what was stored.
+TEST_F(ScriptCheck, AnUnparsedFunctionIsStoredOnlyWhenTheUserSaysSo) {
   ASSERT_TRUE(window->library().findChip("К155ЛА3"));  // 2И-НЕ, two inputs
+  const std::string stored = elements().asString("Script");
+  answer = false;
   typeScript("Y=1&&2");
   save();
-  ASSERT_EQ(messages.size(), 1U);
-  EXPECT_EQ(messages[0], "Внимание: Скрипт не распознан: «Y=1&&2», позиция 5");
+  ASSERT_EQ(questions.size(), 1U);
+  EXPECT_EQ(questions[0], "Скрипт не распознан: «Y=1&&2», позиция 5. Сохранить всё равно?");
+  EXPECT_FALSE(elements().editing());
+  EXPECT_EQ(elements().asString("Script"), stored);
+  EXPECT_EQ(window->Form7->DBMemo1->toPlainText().replace("\n", "\r\n").toStdString(), stored);
+  answer = true;
+  typeScript("Y=1&&2");
+  save();
+  ASSERT_EQ(questions.size(), 2U);
+  EXPECT_FALSE(elements().editing());
   EXPECT_EQ(elements().asString("Script"), "Y=1&&2");
   EXPECT_EQ(window->Form7->truthTable->text().toStdString(),
             "Скрипт не распознан, позиция 5: выход всегда 1");
   typeScript("Y=");  // the empty function is not in the notation either
   save();
-  ASSERT_EQ(messages.size(), 2U);
-  EXPECT_EQ(messages[1], "Внимание: Скрипт не распознан: «Y=», позиция 3");
+  ASSERT_EQ(questions.size(), 3U);
+  EXPECT_EQ(questions[2], "Скрипт не распознан: «Y=», позиция 3. Сохранить всё равно?");
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ScriptCheck, AFunctionInTheNotationSavesQuietlyAndShowsItsTable) {

@@ -71,5 +71,43 @@ TEST_F(GuiTest, CornersAndStraightPiecesJoinWithoutGaps) {
   EXPECT_EQ(field.pixel(44, 50) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+class JunctionTest : public ::testing::TestWithParam<int> {};
+
+// A junction with wires west, east and south, and another net's wire passing just north of it:
+// the wires run into the dot without a background pixel between, nothing goes north, and a
+// second drawing leaves the field exactly as it was.
+TEST_P(JunctionTest, WiresMeetTheDotWithoutAGap) {
+  const int g = GetParam() / 10;
+  QImage field = makeFieldImage(g);
+  paintBackground(field, g, 0xFFFFFF, 0xFFFFFF);  // plain white: the wires show black
+  const QImage before = field.copy();
+  NodeGrid wires(0), nets(-1);
+  const auto put = [&](int c, int r, std::int32_t v, int net) {
+    wires(c, r) = v;
+    nets(c, r) = net;
+  };
+  put(9, 10, code::kWestEast, 0);
+  put(10, 10, code::kJunction, 0);
+  put(11, 10, code::kWestEast, 0);
+  put(10, 11, code::kNorthSouth, 0);
+  put(9, 9, code::kWestEast, 1);
+  put(10, 9, code::kWestEast, 1);
+  put(11, 9, code::kWestEast, 1);
+  DrawField(field, wires, nets, g, -1);
+  const int px = 10 * g, py = 10 * g;
+  const QRgb wire = 0;
+  for (int x = px - g; x <= px + g; ++x) EXPECT_EQ(field.pixel(x, py) & 0xFFFFFF, wire) << x;
+  for (int y = py; y <= py + g; ++y) EXPECT_EQ(field.pixel(px, y) & 0xFFFFFF, wire) << y;
+  const WirePen pen(g);
+  for (int y = py - pen.junctionRadius - 1; y > py - g + pen.hi; --y) {
+    EXPECT_EQ(field.pixel(px, y) & 0xFFFFFF, 0xFFFFFFu) << "north " << y;
+  }
+  DrawField(field, wires, nets, g, -1);
+  EXPECT_EQ(field, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryZoom, JunctionTest, ::testing::Range(30, 210, 10),
+                         [](const auto& info) { return std::to_string(info.param); });
+
 }  // namespace
 }  // namespace korvex

@@ -51,10 +51,11 @@ TEST_F(EditorTest, DraggingMovesTheSelectionInWholeCells) {
   EXPECT_EQ(s.element(1).X, 5);
   f->Image1MouseUp(picture(1), left(7, 3));
   EXPECT_EQ(s.element(3).X, 5);                 // not selected, not moved
-  f->Image1MouseDown(picture(3), left(10, 3));  // an unselected element does not move
+  f->Image1MouseDown(picture(3), left(10, 3));  // an unselected element pressed moves alone
   f->Image1MouseMove(picture(3), left(40, 3));
-  EXPECT_EQ(s.element(3).X, 5);
-  f->Image1MouseUp(picture(3), left(40, 3));
+  EXPECT_EQ(s.element(3).X, 8);
+  EXPECT_EQ(s.element(1).X, 5);
+  f->Image1MouseUp(picture(3), left(10, 3));
   EXPECT_TRUE(selected(3));
   EXPECT_FALSE(selected(1));
 }
@@ -236,6 +237,36 @@ TEST_F(RealInputTest, WithSelConnOffADragLeavesNoColourBehind) {
   EXPECT_EQ(f()->fieldImage(), now);
 }
 
+// A drag that ends over another element leaves the dragged one at the nearest place where it
+// covers nothing, the wires routed there; one undo takes the whole gesture back.
+TEST_F(RealInputTest, AnElementDroppedOnAnotherMovesBesideIt) {
+  auto& model = inside(wb()).schematic;
+  QWidget* panel = f()->panel();
+  const TElement& sw = model.element(1);
+  const TElement& lamp = model.element(2);
+  // Pressed at (10, 3) of the switch at cell (5, 5); released where it lies on the indicator.
+  input::click(picture(1), QPoint(10, 3));
+  input::press(picture(1), QPoint(10, 3));
+  for (int x = 62; x <= 212; x += 10) input::move(panel, QPoint(x, 55));
+  input::move(panel, QPoint(212, 65));
+  input::release(panel, QPoint(212, 65));
+  const int x0 = sw.X, y0 = sw.Y;
+  const bool apart = sw.X > lamp.X + lamp.Width || lamp.X > sw.X + sw.Width ||
+                     sw.Y > lamp.Y + lamp.Height || lamp.Y > sw.Y + sw.Height;
+  EXPECT_TRUE(apart) << x0 << "," << y0;
+  EXPECT_EQ(x0, 20);  // below the indicator, the nearest way out
+  EXPECT_EQ(y0, lamp.Y + lamp.Height + 1);
+  EXPECT_EQ(picture(1)->pos(), QPoint(x0 * 10 + 2, y0 * 10 + 2));
+  input::key(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(sw.X, 5);
+  EXPECT_EQ(sw.Y, 5);
+  // A click alone moves nothing, even on elements that overlap already.
+  moveTo(1, 21, 6);
+  input::click(picture(1), QPoint(10, 3));
+  EXPECT_EQ(sw.X, 21);
+  EXPECT_EQ(sw.Y, 6);
+}
+
 TEST_F(RealInputTest, RubberBandLeavesTheFieldAsItWas) {
   window->Button4Click();
   const QImage before = f()->fieldImage().copy();
@@ -344,8 +375,12 @@ TEST_P(WireHoleTest, NoGridDotShowsThroughAWire) {
   inside(wb).settings.Desktop = c.desktop;
   inside(wb).settings.Grid = c.grid;
   window->ComboBox1->setCurrentIndex(c.zoomIndex);
+  // One output and two inputs: a junction, and no short to draw in the warning colour.
+  wb.addSpecialNode(ElementKind::Oscilloscope);
+  doubleClick("Осциллограф1");
+  moveTo(4, 20, 20);
   wb.ConnectPins(1, 0, 2, 0);
-  wb.ConnectPins(3, 0, 2, 0);
+  wb.ConnectPins(4, 0, 2, 0);
   window->DesktopSetup();
   window->Button4Click();
   const QImage field = window->field()->fieldImage().copy();

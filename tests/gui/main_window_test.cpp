@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <sstream>
 
 #include "base/file_set.h"
@@ -159,6 +163,77 @@ TEST_F(GuiTest, NavigatorCollapsesAndExpandsByClicks) {
     EXPECT_GT(window->TreeView1->width(), 100);
     EXPECT_TRUE(window->findChild<QWidget*>("Button3")->isVisible());
   }
+}
+
+// The navigator's right edge dragged with the mouse widens it; the width is kept in the
+// settings file, comes back after collapsing and at the next start.
+TEST_F(GuiTest, NavigatorWidensByItsEdgeAndKeepsTheWidth) {
+  QWidget* nav = window->navigatorPanel;
+  ASSERT_EQ(nav->width(), 150);
+  QWidget* edge = window->navigatorEdge;
+  ASSERT_TRUE(edge->isVisible());
+  EXPECT_EQ(edge->mapTo(nav, QPoint(0, 0)).x() + edge->width(), 150);
+  const QPoint start = edge->mapTo(window.get(), edge->rect().center());
+  input::mouse(window.get(), start, QEvent::MouseButtonPress, Qt::LeftButton, {}, 1000);
+  for (int dx = 20; dx <= 120; dx += 20) {
+    input::mouse(window.get(), start + QPoint(dx, 3), QEvent::MouseMove, Qt::NoButton);
+  }
+  input::mouse(window.get(), start + QPoint(120, 3), QEvent::MouseButtonRelease, Qt::LeftButton);
+  EXPECT_EQ(nav->width(), 270);
+  // Never narrower than at first.
+  const QPoint now = edge->mapTo(window.get(), edge->rect().center());
+  input::mouse(window.get(), now, QEvent::MouseButtonPress, Qt::LeftButton, {}, 1000);
+  input::mouse(window.get(), now - QPoint(200, 0), QEvent::MouseMove, Qt::NoButton);
+  EXPECT_EQ(nav->width(), 150);
+  input::mouse(window.get(), now, QEvent::MouseMove, Qt::NoButton);
+  input::mouse(window.get(), now, QEvent::MouseButtonRelease, Qt::LeftButton);
+  EXPECT_EQ(nav->width(), 270);
+
+  auto* header = window->findChild<QWidget*>("Panel3");
+  input::click(header, header->rect().center());
+  EXPECT_EQ(nav->width(), 15);
+  EXPECT_FALSE(edge->isVisible());
+  input::click(window->Panel4, window->Panel4->rect().center());
+  EXPECT_EQ(nav->width(), 270);
+  EXPECT_TRUE(edge->isVisible());
+
+  window->close();
+  window.reset();
+  window = std::make_unique<TForm1>(dir.path());
+  window->askRecover = [](const RecoveryCopy&) { return false; };
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->navigatorPanel->width(), 270);
+}
+
+// A name cut by the panel's edge shows whole in a tip; one that fits has none.
+TEST_F(GuiTest, ANavigatorNameThatDoesNotFitShowsInATip) {
+  Workbench& wb = window->workbench();
+  window->library().findChip("К155ЛА3");
+  wb.addCurrentChip();
+  wb.addSpecialNode(ElementKind::Oscilloscope);
+  QCoreApplication::processEvents();
+  QTreeView* tree = window->TreeView1;
+  const QModelIndex chip = tree->model()->index(0, 0);
+  const QModelIndex special = tree->model()->index(1, 0);
+  const QModelIndex scope = tree->model()->index(0, 0, special);
+  ASSERT_EQ(scope.data().toString().toStdString(), "Осциллограф1");
+  const auto tip = [&](const QModelIndex& i) {
+    if (QToolTip::isVisible()) {
+      QToolTip::hideText();
+      EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    }
+    const QPoint at = tree->visualRect(i).center();
+    QHelpEvent e(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &e);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  ASSERT_GE(tree->visualRect(scope).right(), tree->viewport()->width());
+  EXPECT_EQ(tip(scope), "Осциллограф1");
+  EXPECT_EQ(tip(chip), "");
+  window->navigatorPanel->setFixedWidth(400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tip(scope), "");
 }
 
 // A damaged element file naming 400 elements the tree does not have.
@@ -350,20 +425,20 @@ class DocumentTest : public GuiTest {
 
 TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
   EXPECT_EQ(title(), "Electronic Korvex v0.99");
-  EXPECT_FALSE(window->actSave->isEnabled());
   edit();
   EXPECT_EQ(title(), "Electronic Korvex v0.99 *");
-  key(Qt::Key_S, Qt::ControlModifier);  // no file name yet: "Сохранить" is off
-  EXPECT_EQ(saveDialogs, 0);
+  key(Qt::Key_S, Qt::ControlModifier);  // no file name yet: "Сохранить" asks for one
+  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 *");  // cancelled
   saveName = file("s.tsv");
   key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(saveDialogs, 2);
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
   EXPECT_TRUE(window->actSave->isEnabled());
   edit();
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv *");
   key(Qt::Key_S, Qt::ControlModifier);  // saves where it was saved, without asking
-  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(saveDialogs, 2);
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
   EXPECT_NE(testing::slurp(dir.path() / "s.tsv").find(toCp1251("Переключатель2")),
             std::string::npos);
@@ -371,6 +446,55 @@ TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv *");
   key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(title(), "Electronic Korvex v0.99 — s.tsv");
+}
+
+// "Сохранить как" to a folder's name: refused with a message, nothing written, still unsaved.
+TEST_F(DocumentTest, SaveAsToANameThatNamesNoFileIsRefused) {
+  edit();
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  for (const char* name : {"", "ab"}) {
+    saveName = file(name);
+    messages.clear();
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(messages.size(), 1U) << name;
+    EXPECT_NE(messages[0].find("не называет файл схемы"), std::string::npos) << messages[0];
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 *");
+}
+
+// A pipe as the element file: Open is refused at once with a message naming it, not blocked.
+TEST_F(DocumentTest, OpenOfAPipeIsRefusedNamingIt) {
+  saveName = file("p.tsv");
+  key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  std::filesystem::remove(dir.path() / "p.esv");
+  ASSERT_EQ(::mkfifo((dir.path() / "p.esv").c_str(), 0644), 0);
+  openName = file("p.tsv");
+  messages.clear();
+  key(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find((dir.path() / "p.esv").string() + "»: это не обычный файл"),
+            std::string::npos)
+      << messages[0];
+}
+
+// A new schematic: Ctrl+S and the tool bar's save button both ask for the name and save there.
+TEST_F(DocumentTest, SavingANewSchematicAsksForItsName) {
+  edit();
+  saveName = file("first.tsv");
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saveDialogs, 1);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — first.tsv");
+  key(Qt::Key_N, Qt::ControlModifier);
+  edit();
+  saveName = file("second.tsv");
+  auto* bar = window->findChild<QToolBar*>("ToolBar1");
+  QWidget* button = bar->widgetForAction(window->actSaveAs);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(saveDialogs, 2);
+  EXPECT_EQ(title(), "Electronic Korvex v0.99 — second.tsv");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "second.esv"));
 }
 
 TEST_F(DocumentTest, NoQuestionWithoutUnsavedChanges) {
@@ -674,6 +798,100 @@ TEST_F(EditorTest, RunAtTimeScaleZeroTakesEventsBetweenBatchesAndRecordsItsVcd) 
   EXPECT_EQ(net % 10, 0);
   EXPECT_EQ(stampOf(vcd, "\"", '1'), net + 5);
   EXPECT_TRUE(messages.empty());
+}
+
+// A reset sends every switch and indicator back to low: their pictures say so at the start of
+// the next run and after placing, whatever the last run showed.
+TEST_F(EditorTest, PicturesShowTheLevelsAfterEveryReset) {
+  Workbench& wb = window->workbench();
+  auto& model = inside(wb).schematic;
+  model.NetList = {{{1, 0}, {2, 0}}};  // switch to indicator
+  model.changed();
+  window->Form15->TrackBar1->setValue(0);
+  const Bitmap switchOff = model.element(1).Image->Picture;
+  const Bitmap lampLow = model.element(2).Image->Picture;
+  QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
+  ASSERT_TRUE(model.element(1).State);
+  const Bitmap switchOn = model.element(1).Image->Picture;
+  ASSERT_NE(switchOn, switchOff);
+
+  const auto runFor = [&](int ms, auto during) {
+    QTimer::singleShot(ms, [&] {
+      during();
+      QTest::mouseClick(toolButton(window.get(), window->actStop), Qt::LeftButton);
+    });
+    QTest::mouseClick(toolButton(window.get(), window->actRun), Qt::LeftButton);
+  };
+  // The first run resets the switch too: it is toggled on again while running.
+  Bitmap switchWhileRunning;
+  QTimer::singleShot(100, [&] {
+    switchWhileRunning = model.element(1).Image->Picture;
+    QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
+  });
+  runFor(300, [] {});
+  EXPECT_EQ(switchWhileRunning, switchOff);
+  EXPECT_EQ(model.element(1).Image->Picture, switchOn);
+  ASSERT_NE(model.element(2).Image->Picture, lampLow);  // the lamp lit
+
+  Bitmap lampAtStart, switchAtStart;
+  runFor(100, [&] {
+    switchAtStart = model.element(1).Image->Picture;
+    lampAtStart = model.element(2).Image->Picture;
+  });
+  EXPECT_EQ(switchAtStart, switchOff);
+  EXPECT_EQ(lampAtStart, lampLow);
+  EXPECT_FALSE(model.element(1).State);
+
+  // Placing resets as well; a selected switch keeps its highlight on the new picture.
+  QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
+  model.Select(model.element(1));
+  Bitmap offSelected = switchOff;
+  applyHighlight(offSelected, offSelected.height * wb.gridStep() / 10);
+  wb.addSpecialNode(ElementKind::Indicator);
+  doubleClick("Индикатор2");
+  EXPECT_TRUE(model.element(1).Selected);
+  EXPECT_EQ(model.element(1).Image->Picture, offSelected);
+}
+
+// The time scale and the oscilloscopes stay on top, but give way to every modal dialog while it
+// is up, whoever opened it, and come back on top after it.
+TEST_F(EditorTest, SecondaryWindowsGiveWayToModalDialogs) {
+  Workbench& wb = window->workbench();
+  wb.addSpecialNode(ElementKind::Oscilloscope);
+  doubleClick("Осциллограф1");
+  window->N15Click();
+  window->actTimeScale->setChecked(true);
+  const std::vector<QWidget*> secondary{window->Form15, window->Form17};
+  const auto onTop = [&] {
+    int n = 0;
+    for (QWidget* w : secondary) {
+      EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+      n += (w->windowHandle()->flags() & Qt::WindowStaysOnTopHint) ? 1 : 0;
+    }
+    return n;
+  };
+  ASSERT_EQ(onTop(), 2);
+  window->runGeneratorDialog = [](TForm16* f) { return f->exec(); };
+  const std::pair<const char*, std::function<void()>> openers[] = {
+      {"VCD file",
+       [&] { QTest::mouseClick(toolButton(window.get(), window->actVcd), Qt::LeftButton); }},
+      {"export", [&] { window->actExport->trigger(); }},
+      {"generator", [&] { QTest::mouseDClick(picture(3), Qt::LeftButton, {}, QPoint(10, 3)); }},
+  };
+  for (const auto& [name, open] : openers) {
+    QWidget* modal = nullptr;
+    int onTopMeanwhile = -1;
+    QTimer::singleShot(100, [&] {
+      modal = QApplication::activeModalWidget();
+      onTopMeanwhile = onTop();
+      if (modal) input::key(modal, Qt::Key_Escape);
+    });
+    open();
+    EXPECT_NE(modal, nullptr) << name;
+    EXPECT_EQ(onTopMeanwhile, 0) << name;
+    EXPECT_EQ(onTop(), 2) << name;
+  }
+  EXPECT_FALSE(window->actVcd->isChecked());
 }
 
 }  // namespace

@@ -1,3 +1,7 @@
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
 #include "gui/gui_fixture.h"
 
 namespace korvex {
@@ -8,7 +12,7 @@ TEST_F(MicrochipsWindowTest, AddingAChipTakesTheCurrentElement) {
   ASSERT_TRUE(window->library().findChip("К155ЛН1"));  // its element: НЕ
   f->Form11->Edit1->setText("К155ТЛ2К155ТЛ2К155ТЛ2К155");
   f->Form11->Button1Click();
-  EXPECT_EQ(chips().RecordCount(), 13);
+  EXPECT_EQ(chips().RecordCount(), 18);
   EXPECT_EQ(chips().asString("Mark"), "К155ТЛ2К155ТЛ2К155ТЛ");
   EXPECT_EQ(chips().asString("Elem_name"), "НЕ");
   EXPECT_TRUE(chips().cell("React_Time_LH").empty());
@@ -19,21 +23,71 @@ TEST_F(MicrochipsWindowTest, AddingAChipTakesTheCurrentElement) {
   f->Form11->Edit1->setText("К155ТЛ2К155ТЛ2К155ТЛ");
   f->Form11->Button1Click();  // the same marking with an empty type again: a duplicate key
   EXPECT_EQ(messages.size(), 2U);
-  EXPECT_EQ(chips().RecordCount(), 13);
+  EXPECT_EQ(chips().RecordCount(), 18);
+}
+
+// Captions show whole: the third tab, and the title of the box that confirms a deletion, which
+// asks with "Да" and "Нет".
+TEST_F(GuiTest, ChipsWindowCaptionsShowWhole) {
+  TForm10* f = window->Form10;
+  ASSERT_TRUE(input::activate(f));
+  QTabBar* bar = f->findChild<QTabWidget*>()->tabBar();
+  ASSERT_EQ(bar->count(), 3);
+  for (int i = 0; i < bar->count(); ++i) {
+    const QRect r = bar->tabRect(i);
+    EXPECT_TRUE(bar->rect().contains(r)) << bar->tabText(i).toStdString();
+    EXPECT_GE(r.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 8)
+        << bar->tabText(i).toStdString();
+  }
+  EXPECT_EQ(bar->tabText(2).toStdString(), "Описание работы");
+
+  const int before = window->library().microchips.RecordCount();
+  QString title;
+  int width = 0, need = 0;
+  QStringList buttons;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    timer->stop();
+    title = box->windowTitle();
+    width = box->width();
+    QFont bold = box->font();
+    bold.setBold(true);
+    need = QFontMetrics(bold).horizontalAdvance(title) + 100;
+    QAbstractButton* no = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+      buttons << b->text();
+      if (b->text() == "Нет") no = b;
+    }
+    if (no) {
+      QTest::mouseClick(no, Qt::LeftButton);
+    } else {
+      box->reject();
+    }
+  });
+  timer->start(5);
+  f->DBGrid1->setFocus();
+  QTest::keyClick(f->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+  delete timer;
+  EXPECT_EQ(title.toStdString(), "Подтверждение");
+  EXPECT_GE(width, need);
+  EXPECT_EQ(buttons, (QStringList{"Да", "Нет"}));
+  EXPECT_EQ(window->library().microchips.RecordCount(), before);
 }
 
 TEST_F(MicrochipsWindowTest, DeletingAsksFirst) {
   TForm10* f = window->Form10;
   answer = false;
   f->Button4Click();
-  EXPECT_EQ(chips().RecordCount(), 12);
+  EXPECT_EQ(chips().RecordCount(), 17);
   ASSERT_EQ(questions.size(), 1U);
   EXPECT_EQ(questions[0], "Вы действительно хотите удалить текущий элемент");
   answer = true;
   chips().First();
   f->Button4Click();
-  EXPECT_EQ(chips().RecordCount(), 11);
-  EXPECT_EQ(chips().asString("Mark"), "К155ЛА2");  // the next one is current
+  EXPECT_EQ(chips().RecordCount(), 16);
+  EXPECT_EQ(chips().asString("Mark"), "К155ИМ3");  // the next one is current
 }
 
 TEST_F(MicrochipsWindowTest, ElementPickerSetsTheChipsElement) {

@@ -47,7 +47,7 @@ TEST_F(PlacementTest, ANewElementGoesToTheVisibleTopLeftAndTheNextBesideIt) {
   EXPECT_TRUE(cornerSeen(1));
   doubleClickRow("Генератор2");
   ASSERT_EQ(inside(wb).schematic.ElementCount, 2);
-  EXPECT_EQ(inside(wb).schematic.element(2).X, 31 + 8);  // past the first one's body and its edge
+  EXPECT_EQ(inside(wb).schematic.element(2).X, 31 + 10);  // past the first one and a free cell
   EXPECT_EQ(inside(wb).schematic.element(2).Y, 15);
   EXPECT_TRUE(cornerSeen(2));
 }

@@ -25,12 +25,13 @@ class LibraryTest : public ::testing::Test {
 };
 
 TEST_F(LibraryTest, StartsOnTheFirstChipWithItsElementAndPicture) {
-  EXPECT_EQ(lib.microchips.RecordCount(), 12);
-  EXPECT_EQ(lib.elements.RecordCount(), 12);
-  EXPECT_EQ(lib.images.RecordCount(), 12);
-  EXPECT_EQ(lib.microchips.asString("Mark"), "К155ЛА1");
-  EXPECT_EQ(lib.elements.asString("Name"), "4И-НЕ");
-  EXPECT_EQ(lib.images.asString("Name"), "4И-НЕ");
+  EXPECT_EQ(lib.microchips.RecordCount(), 17);
+  EXPECT_EQ(lib.elements.RecordCount(), 17);
+  EXPECT_EQ(lib.images.RecordCount(), 17);
+  EXPECT_EQ(lib.subcircuits.RecordCount(), 5);
+  EXPECT_EQ(lib.microchips.asString("Mark"), "К155ИЕ5");
+  EXPECT_EQ(lib.elements.asString("Name"), "Счётчик 4");
+  EXPECT_EQ(lib.images.asString("Name"), "Счётчик 4");
   EXPECT_TRUE(lib.elementFound());
   EXPECT_TRUE(lib.pictureFound());
 }
@@ -182,6 +183,11 @@ TEST_F(LibraryTest, PicturesAndFunctionsMatchTheLegPatterns) {
     }
     const std::string script = lib.elements.asString("Script");
     ASSERT_GT(script.size(), 2U);
+    if (script[2] == '@') {  // a subcircuit: its schematic is its function
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), b), seen.end());
+      seen.push_back(b);
+      continue;
+    }
     std::string named;
     for (const char c : script.substr(2)) {
       if (c >= '1' && c <= '8' && named.find(c) == std::string::npos) named += c;

@@ -16,18 +16,6 @@ namespace {
 
 using namespace korvex::testing;
 
-void expectSame(const Schematic& a, const Schematic& b, const std::vector<std::uint8_t>& la,
-                const std::vector<std::uint8_t>& lb, const std::string& where) {
-  ASSERT_EQ(la, lb) << where;
-  for (int i = 1; i <= a.ElementCount; ++i) {
-    const TElement& x = a.element(i);
-    const TElement& y = b.element(i);
-    ASSERT_EQ(x.State, y.State) << "element " << i << " " << where;
-    ASSERT_EQ(x.Trace, y.Trace) << "element " << i << " " << where;
-    ASSERT_EQ(x.Pins, y.Pins) << "element " << i << " " << where;
-  }
-}
-
 class StepMatchesReference : public ::testing::TestWithParam<bool> {};
 
 TEST_P(StepMatchesReference, StepByStepWithTogglesResetsAndEdits) {
@@ -126,6 +114,36 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
                  "round " + std::to_string(round) + " run " + std::to_string(run));
       if (::testing::Test::HasFatalFailure()) return;
     }
+  }
+}
+
+// Twenty thousand gates: unit by unit, then runs that jump, each against the rules.
+TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
+  constexpr int kGates = 20000;
+  Twins w(
+      [](Schematic& s) {
+        std::mt19937 rng(20000);
+        buildLargeRandomCircuit(s, rng, kGates);
+      },
+      kGates + kGates / 20);
+  ASSERT_GE(w.fast->ElementCount, kGates);
+  std::mt19937 rng(3);
+  for (int step = 0; step < 120; ++step) {
+    w.sim.SimStep();
+    referenceStep(*w.slow, w.levels, w.now);
+    if (step % 2 == 1) w.sim.SimTime = ++w.now;
+  }
+  expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "after stepping");
+  for (int run = 0; run < 6; ++run) {
+    if (run == 3) {
+      for (int e = 1; e <= w.fast->ElementCount; ++e) w.toggle(e);
+    }
+    const auto units = std::uniform_int_distribution<int>(10, 60)(rng);
+    ASSERT_EQ(w.sim.runUnits(units), units);
+    w.referenceUnits(units);
+    ASSERT_EQ(w.sim.SimTime, w.now);
+    expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "run " + std::to_string(run));
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 // Random circuits, and a schematic under test beside its twin stepped by the reference.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -77,12 +80,76 @@ inline void buildRandomCircuit(Schematic& s, std::mt19937& rng, bool randomFunct
   }
 }
 
+// A large circuit: every chip output drives a net of one to three inputs anywhere, with
+// generators, switches and probes among the gates, and some nets of random members on top
+// (several outputs, inputs in two nets).
+inline void buildLargeRandomCircuit(Schematic& s, std::mt19937& rng, int gates) {
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  static const char* kInputs[] = {"01", "0101", "11011", "111101111", "1"};
+  static const char* kOutputs[] = {"01", "001", "0101", "1"};
+  std::vector<TConn> inputs;
+  for (int i = 0; i < gates; ++i) {
+    const std::string name = std::to_string(i);
+    if (i % 50 == 7) addGenerator(s, std::string("Генератор").append(name), uni(1, 60), uni(1, 90));
+    if (i % 400 == 11) addSwitch(s, std::string("Переключатель").append(name));
+    if (i % 300 == 13) addScope(s, std::string("Осциллограф").append(name));
+    if (i % 300 == 17) addIndicator(s, std::string("Индикатор").append(name));
+    addChip(s, std::string("D").append(name), kInputs[uni(0, 3)], kOutputs[uni(0, 3)],
+            randomScript(rng, uni(0, 1) == 0), uni(-1, 30), uni(0, 30));
+  }
+  for (int e = 1; e <= s.ElementCount; ++e) {
+    const std::vector<TPin>& pins = s.element(e).Pins;
+    for (std::size_t p = 0; p < pins.size(); ++p) {
+      if (pins[p].DX == 0) inputs.push_back({e, static_cast<std::int32_t>(p)});
+    }
+  }
+  for (int e = 1; e <= s.ElementCount; ++e) {
+    const std::vector<TPin>& pins = s.element(e).Pins;
+    for (std::size_t p = 0; p < pins.size(); ++p) {
+      if (pins[p].DX == 0) continue;
+      TConns net{{e, static_cast<std::int32_t>(p)}};
+      for (int k = uni(1, 3); k > 0; --k)
+        net.push_back(
+            inputs[static_cast<std::size_t>(uni(0, static_cast<int>(inputs.size()) - 1))]);
+      addNet(s, net);
+    }
+  }
+  for (int k = gates / 40; k > 0; --k) {
+    TConns net;
+    for (int m = uni(2, 5); m > 0; --m) {
+      const int e = uni(1, s.ElementCount);
+      const int pins = static_cast<int>(s.element(e).Pins.size());
+      if (pins > 0) net.push_back({e, uni(0, pins - 1)});
+    }
+    if (net.size() >= 2) addNet(s, net);
+  }
+}
+
+inline void expectSame(const Schematic& a, const Schematic& b, const std::vector<std::uint8_t>& la,
+                       const std::vector<std::uint8_t>& lb, const std::string& where) {
+  ASSERT_EQ(la, lb) << where;
+  for (int i = 1; i <= a.ElementCount; ++i) {
+    const TElement& x = a.element(i);
+    const TElement& y = b.element(i);
+    ASSERT_EQ(x.State, y.State) << "element " << i << " " << where;
+    ASSERT_EQ(x.Trace, y.Trace) << "element " << i << " " << where;
+    ASSERT_EQ(x.Pins, y.Pins) << "element " << i << " " << where;
+  }
+}
+
 // The schematic under test and its twin stepped by the reference, edited alike.
 struct Twins {
-  explicit Twins(std::uint32_t seed, bool randomFunctions) {
-    std::mt19937 build1(seed), build2(seed);
-    buildRandomCircuit(*fast, build1, randomFunctions);
-    buildRandomCircuit(*slow, build2, randomFunctions);
+  explicit Twins(std::uint32_t seed, bool randomFunctions)
+      : Twins([&](Schematic& s) {
+          std::mt19937 rng(seed);
+          buildRandomCircuit(s, rng, randomFunctions);
+        }) {}
+  // Both schematics built by `build`, with room for `capacity` elements.
+  explicit Twins(const std::function<void(Schematic&)>& build,
+                 int capacity = Schematic::kMaxElements)
+      : fast(std::make_unique<Schematic>(capacity)), slow(std::make_unique<Schematic>(capacity)) {
+    build(*fast);
+    build(*slow);
     sim.SimReset();
     resetOnly.SimReset();
     levels = resetOnly.NetLevels;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <random>
 
+#include "sim/reference_twins.h"
 #include "sim/sim_fixture.h"
 
 namespace korvex {
@@ -29,11 +32,9 @@ class Hooks : public RunHooks {
  public:
   int scale = 100;
   int started = 0, ended = 0, plots = 0;
-  bool visible = true;
   int timeScale() override { return scale; }
   void runStarted() override { ++started; }
   void runEnded() override { ++ended; }
-  bool scopesVisible() override { return visible; }
   void plotScopes() override { ++plots; }
 };
 
@@ -88,7 +89,6 @@ TEST(RunLoop, ResetDuringARunRestartsTheClock) {
   const int ind = addIndicator(s, "Индикатор1");
   ScriptedPump pump;
   Hooks hooks;
-  hooks.visible = false;
   RunLoop loop;
   pump.onTurn = [&](int turn) {
     if (turn == 4) {
@@ -169,6 +169,90 @@ TEST(RunLoop, TimeScaleZeroRunsABatchPerTurnAndShowsItOnce) {
   EXPECT_LE(display.indicators.size(), 3U);
   ASSERT_FALSE(display.indicators.empty());
   EXPECT_EQ(display.indicators.back().second, s.element(ind).State);
+}
+
+// Slow generators into chains of inverters and NANDs, watched by oscilloscopes and an
+// indicator: long quiet stretches between bursts of changes.
+void buildQuietCircuit(Schematic& s) {
+  for (int c = 0; c < 3; ++c) {
+    const std::string n = std::to_string(c + 1);
+    const int gen = addGenerator(s, "Генератор" + n, 300 + 170 * c, 450 - 60 * c);
+    TConn prev{gen, c % 2};
+    for (int k = 0; k < 12; ++k) {
+      const bool nand = k % 4 == 3;
+      const int g =
+          nand ? addChip(s, "D" + n + std::to_string(k), "0101", "001", "Y=~1+~2", 5 + k % 3, 4 + c)
+               : addChip(s, "D" + n + std::to_string(k), "01", "01", "Y=~1", 3 + c, 2 + k % 5);
+      addNet(s, nand ? TConns{prev, {g, 0}, {g, 1}} : TConns{prev, {g, 0}});
+      prev = {g, nand ? 2 : 1};
+    }
+    const int osc = addScope(s, "Осциллограф" + n);
+    s.ScopeSlots[static_cast<std::size_t>(c + 1)] = osc;
+    s.NetList.back().push_back({osc, 0});
+  }
+  s.ScopeCount = 3;
+  const int sw = addSwitch(s, "Переключатель1");
+  const int ind = addIndicator(s, "Индикатор1");
+  addNet(s, {{sw, 0}, {ind, 0}});
+}
+
+// At time scale 0 the batches jump over the quiet units, and what every turn leaves (levels,
+// pins, the oscilloscopes' traces, the indicators) is what stepping unit by unit gives.
+TEST(RunLoop, TimeScaleZeroJumpsOverQuietUnitsAsSteppingWouldGo) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<Twins> w =
+        round == 0 ? std::make_unique<Twins>(buildQuietCircuit)
+                   : std::make_unique<Twins>(static_cast<std::uint32_t>(rng()), round % 2 == 0);
+    RecordingDisplay display;
+    w->sim.setDisplay(&display);
+    BatchHooks hooks;
+    hooks.scale = 0;
+    TurnPump pump;
+    RunLoop loop;
+    pump.onTurn = [&](int turn) {
+      ASSERT_GE(w->sim.SimTime, w->now);
+      w->referenceUnits(w->sim.SimTime - w->now);
+      expectSame(*w->fast, *w->slow, w->sim.NetLevels, w->levels, "turn " + std::to_string(turn));
+      if (::testing::Test::HasFatalFailure()) w->sim.StopRequested = true;
+      // A switch toggled between two turns, as a double-click does.
+      if (turn % 5 == 0) {
+        for (int e = 1; e <= w->fast->ElementCount; ++e) w->toggle(e);
+      }
+      if (turn == 40) w->sim.StopRequested = true;
+    };
+    loop.run(w->sim, pump, hooks);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(pump.turns, 40);
+    EXPECT_GT(loop.unitsJumped(), 0);
+    if (round == 0) {
+      // Most of the time nothing can change.
+      EXPECT_GT(loop.unitsJumped(), w->sim.SimTime / 2);
+      EXPECT_GT(w->fast->element(w->fast->ScopeSlots[3]).Trace.size(), 4U);
+    }
+  }
+}
+
+// With nothing ever due a batch would reach the end of time at once: it stops at its
+// number of units and waits out the rest of its time, dispatching events.
+TEST(RunLoop, TimeScaleZeroOnAnIdleCircuitGoesOnAtABoundedRate) {
+  Schematic s;
+  Simulation sim{s};
+  addNet(s, {{addSwitch(s, "Переключатель1"), 0}, {addIndicator(s, "Индикатор1"), 0}});
+  BatchHooks hooks;
+  hooks.scale = 0;
+  hooks.clock.step = 1;
+  TurnPump pump;
+  RunLoop loop;
+  pump.onTurn = [&](int turn) {
+    EXPECT_EQ(sim.SimTime, turn * RunLoop::kBatchUnits);
+    if (turn == 3) s.element(1).State = true;
+    if (turn == 5) sim.StopRequested = true;
+  };
+  loop.run(sim, pump, hooks);
+  EXPECT_EQ(pump.waits, 5);
+  EXPECT_TRUE(s.element(2).State);
 }
 
 // The clock stops at its last value instead of wrapping below zero, and the run ends there.

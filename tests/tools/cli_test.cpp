@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "support/file_util.h"
+#include "support/vcd_compare.h"
 #include "support/workbench_fixture.h"
 #include "support/workbench_internals.h"
+#include "workbench/test_vectors.h"
 
 namespace korvex {
 namespace {
@@ -29,9 +34,12 @@ Result runCommand(const std::string& cmd) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-// Runs korvex-cli through the shell with `redirect` after the arguments.
-Result runShell(const std::string& args, const char* redirect) {
-  return runCommand(std::string(KORVEX_CLI) + " " + args + " " + redirect);
+// Runs korvex-cli through the shell with `redirect` after the arguments; it runs in `folder`
+// when one is given, behind `wrapper` (such as "timeout 20 ") when one is given.
+Result runShell(const std::string& args, const char* redirect, const std::string& folder = {},
+                const std::string& wrapper = {}) {
+  return runCommand((folder.empty() ? "" : "cd " + folder + " && ") + wrapper +
+                    std::string(KORVEX_CLI) + " " + args + " " + redirect);
 }
 
 Result run(const std::string& args) { return runShell(args, "2>/dev/null"); }
@@ -223,6 +231,32 @@ TEST_F(CliTest, ADumpThatCannotBeWrittenSaysWhy) {
   }
 }
 
+// The check prints nothing for a sound schematic; a short makes it exit 1, with the inputs
+// left free and a chip node whose chip the library lacks listed after it.
+TEST_F(CliTest, CheckListsFindingsOneALineAndExitsOneOnAShort) {
+  Result r = run("check " + file + bases);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+
+  auto& s = inside(*bench).schematic;
+  s.NetList = {{{1, 2}, {3, 0}, {4, 0}, {2, 0}}};
+  s.changed();
+  TreeNode* group = inside(*bench).tree.insert(nullptr, 0, "К155ЛА99", kIconGroup);
+  inside(*bench).tree.insert(group, -1, "D9", kIconNotPlaced);
+  const std::string bad = (dir.path() / "bad.tsv").string();
+  bench->saveSchematic(bad);
+  r = run("check " + bad + bases);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "short\t0\tD1.1:out1\tПереключатель1:out1\n"
+            "unconnected\tD1.1:in1\n"
+            "unconnected\tD1.1:in2\n"
+            "missing-chip\tD9\tК155ЛА99\n");
+
+  EXPECT_EQ(run("check /nonexistent.tsv" + bases).code, 2);
+  EXPECT_EQ(run("check").code, 2);
+}
+
 // Saving what was just opened writes the same bytes again, for schematics the program saved:
 // empty, with chips partly placed and numbering gaps, with nets and oscilloscopes.
 class CliSaveTest : public CliTest, public ::testing::WithParamInterface<const char*> {};
@@ -285,6 +319,107 @@ TEST_F(CliTest, SaveFailsWithOneLineAndWritesNothing) {
   EXPECT_EQ(run("save " + file).code, 2);  // no OUT
 }
 
+std::string le32(std::int32_t v) {
+  std::string s;
+  for (int i = 0; i < 4; ++i)
+    s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+  return s;
+}
+
+// A copy that lost part of the schematic is no copy: a save whose load had to drop anything
+// writes nothing, names what would be lost and fails. A repeated member is no loss.
+TEST_F(CliTest, SaveWritesNothingWhenTheLoadDroppedAnything) {
+  struct Case {
+    const char* name;
+    const char* ending;  // the file that is changed
+    std::string appended;
+    const char* lost;  // in the message, or null when the save goes ahead
+  };
+  const std::string record = le32(1) + le32(1) + std::string(1, 4) + "None" +
+                             std::string(40 - 13, '\0');  // a name of no node
+  const std::vector<Case> cases = {
+      {"unplaced", "esv", record, "не найден в дереве"},
+      {"cut", "csv", "abc", "обрывается посреди записи"},
+      {"beyond", "csv", le32(9) + le32(0) + le32(1) + le32(0) + le32(0) + le32(0),
+       "короче, чем нужно соединениям"},
+      {"repeated", "csv",
+       le32(1) + le32(0) + le32(1) + le32(0) + le32(2) + le32(0) + le32(0) + le32(0), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path in = dir.path() / (std::string(c.name) + ".tsv");
+    for (const char* e : {"tsv", "esv", "csv"}) {
+      std::string bytes = slurp(dir.path() / (std::string("c.") + e));
+      if (std::string(e) == c.ending) bytes += c.appended;
+      testing::spit(dir.path() / (std::string(c.name) + "." + e), bytes);
+    }
+    const std::filesystem::path out = dir.path() / (std::string(c.name) + "-copy.tsv");
+    const Result r = runForErrors("save " + in.string() + " " + out.string() + bases);
+    const std::vector<std::string> said = lines(r.out);
+    if (!c.lost) {
+      EXPECT_EQ(r.code, 0) << r.out;
+      ASSERT_EQ(said.size(), 1U) << r.out;
+      EXPECT_NE(said[0].find("warning: Из файла"), std::string::npos) << r.out;
+      EXPECT_NE(said[0].find("повторных участников соединений: 1"), std::string::npos) << r.out;
+      // The copy holds the net once: its two other members.
+      EXPECT_EQ(
+          slurp(dir.path() / (std::string(c.name) + "-copy.csv")),
+          slurp(dir.path() / "c.csv") + le32(1) + le32(0) + le32(2) + le32(0) + le32(0) + le32(0));
+      continue;
+    }
+    EXPECT_EQ(r.code, 1);
+    ASSERT_GE(said.size(), 2U) << r.out;
+    EXPECT_NE(r.out.find(c.lost), std::string::npos) << r.out;
+    EXPECT_NE(said.back().find("«" + out.string() + "» не записан"), std::string::npos) << r.out;
+    for (const char* e : {"tsv", "esv", "csv", "tsv.journal"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string(c.name) + "-copy." + e))) << e;
+    }
+  }
+}
+
+// A pipe or a device as one of the three files is refused at once, naming it; the pipe
+// would block for ever, the device would be read until memory ran out.
+TEST_F(CliTest, SpecialFilesAreRefusedNamingThem) {
+  for (const char* ending : {"tsv", "esv", "csv"}) {
+    for (const char* special : {"fifo", "/dev/zero"}) {
+      SCOPED_TRACE(std::string(ending) + " " + special);
+      const auto base = dir.path() / "sp.";
+      for (const char* e : {"tsv", "esv", "csv"}) {
+        std::filesystem::remove(base.string() + e);
+        std::filesystem::copy_file(dir.path() / (std::string("c.") + e), base.string() + e);
+      }
+      const std::string target = base.string() + ending;
+      std::filesystem::remove(target);
+      if (std::string(special) == "fifo") {
+        ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+      } else {
+        std::filesystem::create_symlink(special, target);
+      }
+      const Result r =
+          runShell("route " + base.string() + "tsv" + bases, "2>&1 >/dev/null", {}, "timeout 20 ");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(lines(r.out).size(), 1U) << r.out;
+      EXPECT_NE(r.out.find("«" + target + "»: это не обычный файл"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// An OUT that names no file, or too short to keep a base before the ending, would write files
+// called "tsv", "esv" and "csv".
+TEST_F(CliTest, SaveToANameThatNamesNoSchematicFileIsRefused) {
+  const std::filesystem::path sub = dir.path() / "sub";
+  std::filesystem::create_directory(sub);
+  for (const std::string& out : {std::string("''"), sub.string() + "/", sub.string() + "/.",
+                                 sub.string() + "/..", sub.string() + "/ab"}) {
+    const Result r = runShell("save " + file + " " + out + bases, "2>&1 >/dev/null", sub.string());
+    EXPECT_EQ(r.code, 1) << out;
+    EXPECT_NE(r.out.find("не называет файл схемы"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(sub)) << out;
+  }
+  for (const char* f : {"tsv", "esv", "csv"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / f)) << f;
+}
+
 struct Output {
   int code;
   std::string out, err;
@@ -326,15 +461,17 @@ TEST_F(CliLibraryTest, ListsEveryChipWithItsElementFunctionAndDelays) {
   const Output r = cli("library --bases BASES");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto l = lines(r.out);
-  ASSERT_EQ(l.size(), 1U + 13U);
+  ASSERT_EQ(l.size(), 1U + 18U);
   EXPECT_EQ(l[0],
             "Mark\tType\tElem_Count\tElem_name\tInt_Define\tExt_Define\tFunction\tReact_Time_"
             "LH\tReact_Time_HL");
-  EXPECT_EQ(l[1], "К155ЛА1\tТТЛ\t2\t4И-НЕ\t11011\t00100\t~1+~2+~3+~4\t12\t8");
-  EXPECT_EQ(l[3], "К155ЛА3\tТТЛ\t4\t2И-НЕ\t101\t010\t~1+~2\t11\t7");
-  EXPECT_EQ(l[7], "К155ЛИ1\tТТЛ\t4\t2И\t101\t010\t1&2\t18\t12");
-  EXPECT_EQ(l[12], "К155ЛП5\tТТЛ\t4\t2ИСКЛ-ИЛИ\t101\t010\t1^2\t15\t11");
-  EXPECT_EQ(l[13], "Моя серия\tКМОП быстрая\t2.5\tНет такого\t\t\t\t\t");
+  EXPECT_EQ(l[4], "К155ЛА1\tТТЛ\t2\t4И-НЕ\t11011\t00100\t~1+~2+~3+~4\t12\t8");
+  EXPECT_EQ(l[6], "К155ЛА3\tТТЛ\t4\t2И-НЕ\t101\t010\t~1+~2\t11\t7");
+  EXPECT_EQ(l[10], "К155ЛИ1\tТТЛ\t4\t2И\t101\t010\t1&2\t18\t12");
+  EXPECT_EQ(l[15], "К155ЛП5\tТТЛ\t4\t2ИСКЛ-ИЛИ\t101\t010\t1^2\t15\t11");
+  // A subcircuit chip: its element names itself after "@".
+  EXPECT_EQ(l[17], "К155ТМ2\tТТЛ\t2\tD-триггер\t01111\t011\t@D-триггер\t0\t0");
+  EXPECT_EQ(l[18], "Моя серия\tКМОП быстрая\t2.5\tНет такого\t\t\t\t\t");
   for (std::size_t i = 1; i < l.size(); ++i) {
     EXPECT_EQ(std::count(l[i].begin(), l[i].end(), '\t'), 8) << l[i];
     if (i > 1) {
@@ -421,6 +558,163 @@ TEST_F(CliLibraryTest, ErrorsGiveTheirExitCodeAndMessage) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("microchips.db"), std::string::npos) << r.err;
   EXPECT_EQ(cli("--help").code, 0);
+}
+
+// The half adder of the test data: Переключатель1 and Переключатель2 in, the sum on Индикатор1
+// and the carry on Индикатор2.
+class CliTableTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    adder = (std::filesystem::path(KORVEX_TEST_DATA) / "schematics" / "half_adder.tsv").string();
+  }
+  std::string table(const std::string& name, const std::string& text) {
+    const auto path = dir.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::string adder;
+};
+
+TEST_F(CliTableTest, APassingTablePrintsOnlyItsSummary) {
+  const std::string cases = table("pass.txt",
+                                  "# half adder\n"
+                                  "Переключатель1 Переключатель2 | Индикатор1 Индикатор2\n"
+                                  "0 0 | 0 0\n"
+                                  "0\t1 |\t1 0\n"
+                                  "\n"
+                                  "1 0|1 0\n"
+                                  "1 1 | 0 1 @60\n"
+                                  "1 1 | x 1\n");
+  const Result r = run("test " + cases + " " + adder + bases);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, adder + ": ok, 0 of 5 cases failed\n");
+}
+
+// Each case starts where the one before left the circuit: five units are too few for the carry
+// to fall, so the case after "1 1" still shows it.
+TEST_F(CliTableTest, AFailingTablePrintsEachFailingRowAsWrittenWithWhatItShowed) {
+  const std::string cases = table("fail.txt",
+                                  "Переключатель1 Переключатель2 | Индикатор1 Индикатор2\n"
+                                  "1 1 | 0 1\n"
+                                  "0 1 | 1 0 @5\n"
+                                  "1 0 | 0 0\n"
+                                  "0 0 | 0 x\n");
+  const Result r = run("test " + cases + " " + adder + bases);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, adder + ":3: 0 1 | 1 0 @5  got 0 1\n" + adder + ":4: 1 0 | 0 0  got 1 0\n" +
+                       adder + ": FAIL, 2 of 4 cases failed\n");
+}
+
+TEST_F(CliTableTest, SeveralFilesGiveOneSummaryEachAndFailWhenAnyFails) {
+  const std::string cases = table("pass.txt",
+                                  "Переключатель1 Переключатель2 | Индикатор1 Индикатор2\n"
+                                  "1 1 | 0 1\n");
+  Result r = run("test " + cases + " " + adder + " " + adder + bases);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{adder + ": ok, 0 of 1 cases failed",
+                                                    adder + ": ok, 0 of 1 cases failed"}));
+  // The fixture's circuit has no Переключатель2 and no Индикатор2; a missing file says so too.
+  const std::string missing = (dir.path() / "none.tsv").string();
+  r = run("test " + cases + " " + file + " " + adder + " " + missing + bases);
+  EXPECT_EQ(r.code, 1);
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 3U) << r.out;
+  EXPECT_EQ(l[0].rfind(file + ": FAIL, ", 0), 0U) << l[0];
+  EXPECT_NE(l[0].find("Переключатель2"), std::string::npos) << l[0];
+  EXPECT_EQ(l[1], adder + ": ok, 0 of 1 cases failed");
+  EXPECT_EQ(l[2].rfind(missing + ": FAIL, ", 0), 0U) << l[2];
+}
+
+TEST_F(CliTableTest, UsageAndTableErrorsExitWithTwoAndRunNothing) {
+  const std::string good = table("good.txt", "Переключатель1 | Индикатор1\n1 | 1\n");
+  for (const auto& [args, says] : std::vector<std::pair<std::string, std::string>>{
+           {"test", "test needs CASES and at least one FILE.tsv"},
+           {"test " + good, "test needs CASES and at least one FILE.tsv"},
+           {"test " + good + " " + adder + " --frob", "unknown option --frob"},
+           {"test " + good + " " + adder + " --bases", "--bases needs a value"},
+           {"test " + (dir.path() / "none.txt").string() + " " + adder, "none.txt"},
+           {"test " + table("t1.txt", "# only a comment\n") + " " + adder, "нет строки"},
+           {"test " + table("t2.txt", "A B | C\n0 1 | 1 1\n") + " " + adder, "строка 2"},
+           {"test " + table("t3.txt", "A | C\n2 | 1\n") + " " + adder, "строка 2"},
+           {"test " + table("t4.txt", "A | C\n1 | 1 @x\n") + " " + adder, "строка 2"},
+           {"test " + table("t5.txt", "A C\n") + " " + adder, "строка 1"},
+           {"verilog", "verilog needs one FILE.tsv"},
+           {"verilog " + adder + " -o", "-o needs a value"}}) {
+    const Result r = runShell(bases + " " + args, "2>&1");
+    EXPECT_EQ(r.code, 2) << args << ": " << r.out;
+    EXPECT_NE(r.out.find(says), std::string::npos) << args << ": " << r.out;
+  }
+}
+
+TEST_F(CliTableTest, TheLibraryFolderMayComeFirst) {
+  const std::string cases =
+      table("pass.txt", "Переключатель1 Переключатель2 | Индикатор2\n1 1 | 1\n");
+  EXPECT_EQ(run(bases + " test " + cases + " " + adder).out,
+            run("test " + cases + " " + adder + bases).out);
+  EXPECT_EQ(run(bases + " verilog " + adder).out, run("verilog " + adder + bases).out);
+}
+
+// The netlist Icarus Verilog runs beside `simulate --vcd`: a generator and a switch through
+// three NANDs, the switch's level given to Icarus as the bench's parameter. After the start-up
+// (outputs start low in the step, unknown in Verilog) the wires change at the same times.
+TEST_F(CliTableTest, VerilogRunsInIcarusAsSimulateRunsIt) {
+  const std::string out = (dir.path() / "adder.v").string();
+  ASSERT_EQ(run("verilog " + adder + " -o " + out + bases).code, 0);
+  const std::string v = slurp(out);
+  EXPECT_EQ(run("verilog " + adder + bases).out, v);
+  EXPECT_NE(v.find("`timescale 1ns/1ns"), std::string::npos);
+  EXPECT_NE(v.find("module half_adder(\n  input wire e1_out1,  // Переключатель1\n"),
+            std::string::npos)
+      << v;
+  EXPECT_NE(v.find("  wire e3_out1;  // D1.1\n"), std::string::npos) << v;
+  EXPECT_NE(v.find("nand #(11, 7) g3_out1(e3_out1, e1_out1, e2_out1);"), std::string::npos) << v;
+  EXPECT_EQ(runForErrors("verilog " + (dir.path() / "none.tsv").string() + bases).code, 1);
+  if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
+
+  bench->addSpecialNode(ElementKind::Generator);
+  const int gen = place("Генератор1");
+  const int second = place("D1.2"), third = place("D1.3");
+  auto& sch = inside(*bench).schematic;
+  // The fixture's NAND (element 1) gets the generator and the switch (element 2), the next
+  // NAND inverts it, and the third takes it and the switch again.
+  sch.NetList = {{{gen, 0}, {1, 0}},
+                 {{2, 0}, {1, 1}, {third, 1}},
+                 {{1, 2}, {second, 0}, {second, 1}},
+                 {{second, 2}, {third, 0}},
+                 {{third, 2}, {3, 0}, {4, 0}}};
+  sch.changed();
+  const std::string circuit = (dir.path() / "gen.tsv").string();
+  bench->saveSchematic(circuit);
+  ASSERT_EQ(run("verilog " + circuit + " -o " + out + bases).code, 0);
+  const std::string d = dir.path().string(), units = "1000";
+  ASSERT_EQ(testing::shell("iverilog -Pgen_bench.e2_level=1 -o " + d + "/a.vvp " + out), 0)
+      << slurp(out);
+  ASSERT_EQ(testing::shell("vvp -n " + d + "/a.vvp +units=" + units + " +vcd=" + d +
+                           "/icarus.vcd >/dev/null"),
+            0);
+  ASSERT_EQ(run("simulate " + circuit + " --time " + units + " --switch Переключатель1=1 --vcd " +
+                d + "/korvex.vcd" + bases)
+                .code,
+            0);
+  bench->openSchematic(circuit);
+  const Schematic& s = bench->model();
+  const auto korvex = testing::readVcd(slurp(d + "/korvex.vcd"));
+  const auto icarus = testing::readVcd(slurp(d + "/icarus.vcd"));
+  ASSERT_GE(korvex.size(), s.NetList.size());
+  const std::vector<testing::VcdVar> nets(
+      korvex.begin(), korvex.begin() + static_cast<std::ptrdiff_t>(s.NetList.size()));
+  ASSERT_EQ(testing::firstShortPulse(s, nets, 0), std::numeric_limits<double>::infinity());
+  const auto from = static_cast<double>(settleUnits(s));
+  int compared = 0;
+  for (std::size_t n = 0; n < nets.size(); ++n) {
+    const std::string wire = testing::driverWire(s, static_cast<int>(n));
+    const testing::VcdVar* w = testing::findVar(icarus, wire);
+    ASSERT_NE(w, nullptr) << wire;
+    EXPECT_EQ(testing::compareWaves(nets[n].wave, w->wave, 1.0, from, 1000), "") << wire;
+    compared += nets[n].wave.size() > 4 ? 1 : 0;
+  }
+  EXPECT_EQ(compared, 4);
 }
 
 }  // namespace

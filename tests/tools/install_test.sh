@@ -21,6 +21,10 @@ expect_file bin/korvex-cli
 for table in microchips.db elements.db elements_images.db; do expect_file "share/korvex/bases/$table"; done
 if [ "$gui" = 1 ]; then
   expect_file bin/korvex
+  expect_file share/korvex/examples/index.txt
+  expect_file share/korvex/examples/rs-latch.tsv
+  expect_file share/doc/korvex/guide.html
+  expect_file share/doc/korvex/pictures/rs-latch.png
   expect_file share/applications/korvex.desktop
   expect_file share/icons/hicolor/scalable/apps/korvex.svg
   for size in 48 128 256; do expect_file "share/icons/hicolor/${size}x$size/apps/korvex.png"; done
@@ -39,6 +43,15 @@ code=$?
 set -e
 [ "$code" = 1 ] || fail "korvex-cli exited $code on a missing schematic"
 if grep -q '^warning:' "$scratch/cli.err"; then fail "korvex-cli did not find the library: $(cat "$scratch/cli.err")"; fi
+
+# Every command finds it, save as well: a schematic of chips comes out whole, byte for byte.
+sample=$(dirname "$0")/../data/schematics/half_adder
+"$prefix/bin/korvex-cli" save "$sample.tsv" "$scratch/copy.tsv" 2>"$scratch/save.err" ||
+  fail "korvex-cli save failed: $(cat "$scratch/save.err")"
+[ ! -s "$scratch/save.err" ] || fail "korvex-cli save warned: $(cat "$scratch/save.err")"
+for ending in tsv esv csv; do
+  cmp -s "$sample.$ending" "$scratch/copy.$ending" || fail "save changed the .$ending file"
+done
 
 if [ "$gui" = 1 ]; then
   # Nothing beside the installed program; the library copied into the user's folder.

@@ -26,6 +26,8 @@ struct FolderCase {
   const char* bases;
   const char* seed;  // "" for none
   const char* documents;
+  const char* examples;
+  const char* guide;
 };
 // Cases print as their names.
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -54,24 +56,32 @@ TEST_P(ChooseAppFolders, PicksTheFoldersForTheLayout) {
   EXPECT_EQ(f.bases.lexically_normal(), expect(c.bases));
   EXPECT_EQ(f.seedBases.lexically_normal(), expect(c.seed));
   EXPECT_EQ(f.documents.lexically_normal(), expect(c.documents));
+  EXPECT_EQ(f.examples.lexically_normal(), expect(c.examples));
+  EXPECT_EQ(f.guide.lexically_normal(), expect(c.guide));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ChooseAppFolders,
     ::testing::Values(
         FolderCase{"BuildTree", "build/bin", true, "build/bin/bases", true, true,
-                   "build/bin/config/main.ini", "build/bin/bases", "", "build/bin"},
-        FolderCase{"InstalledSystemWide", "usr/bin", false, "usr/bin;usr/share/korvex/bases", true,
-                   true, "user/main.ini", "user/bases", "usr/share/korvex/bases", "home"},
+                   "build/bin/config/main.ini", "build/bin/bases", "", "build/bin",
+                   "build/bin/examples", "build/bin/doc"},
+        FolderCase{"InstalledSystemWide", "usr/bin", false,
+                   "usr/bin;usr/share/korvex/bases;usr/share/korvex/examples;usr/share/doc/korvex",
+                   true, true, "user/main.ini", "user/bases", "usr/share/korvex/bases", "home",
+                   "usr/share/korvex/examples", "usr/share/doc/korvex"},
         FolderCase{"InstalledUnderAWritablePrefix", "opt/k/bin", true,
                    "opt/k/bin;opt/k/share/korvex/bases", true, true, "user/main.ini", "user/bases",
-                   "opt/k/share/korvex/bases", "home"},
+                   "opt/k/share/korvex/bases", "home", "opt/k/bin/examples", "opt/k/bin/doc"},
         FolderCase{"ReadOnlyCopyWithItsLibrary", "media/k", false, "media/k/bases", true, true,
-                   "user/main.ini", "user/bases", "media/k/bases", "home"},
+                   "user/main.ini", "user/bases", "media/k/bases", "home", "media/k/examples",
+                   "media/k/doc"},
         FolderCase{"ReadOnlyWithoutAnyLibrary", "media/k", false, "media/k", true, false,
-                   "user/main.ini", "user/bases", "", "user"},
-        FolderCase{"NoUserFolderStaysBesideTheProgram", "usr/bin", false, "usr/share/korvex/bases",
-                   false, true, "usr/bin/config/main.ini", "usr/bin/bases", "", "usr/bin"}),
+                   "user/main.ini", "user/bases", "", "user", "media/k/examples", "media/k/doc"},
+        FolderCase{"NoUserFolderStaysBesideTheProgram", "usr/bin", false,
+                   "usr/share/korvex/bases;usr/share/korvex/examples", false, true,
+                   "usr/bin/config/main.ini", "usr/bin/bases", "", "usr/bin",
+                   "usr/share/korvex/examples", "usr/bin/doc"}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST(UserConfigFolder, XdgFirstThenHome) {

@@ -52,12 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FreeCellCase{"EmptyFieldGivesTheAreasTopLeft", {}, 7, 8, {12, 30, 60, 70}, {12, 30}},
         FreeCellCase{
-            "NextToAnElementAlreadyThere", {{12, 30, 7, 8}}, 2, 2, {12, 30, 60, 70}, {20, 30}},
-        FreeCellCase{"SharingAnEdgeNodeIsOverlap", {{0, 0, 2, 2}}, 2, 2, {0, 0, 199, 199}, {3, 0}},
+            "NextToAnElementAlreadyThere", {{12, 30, 7, 8}}, 2, 2, {12, 30, 60, 70}, {22, 30}},
+        FreeCellCase{"OneFreeCellStaysBetween", {{0, 0, 2, 2}}, 2, 2, {0, 0, 199, 199}, {5, 0}},
         FreeCellCase{
-            "BodyAboveTheAreaBlocksItsFirstRow", {{0, 0, 50, 5}}, 2, 2, {0, 3, 40, 40}, {0, 6}},
+            "BodyAboveTheAreaBlocksItsFirstRows", {{0, 0, 50, 5}}, 2, 2, {0, 3, 40, 40}, {0, 8}},
         FreeCellCase{
-            "AreaRowFullGoesToTheNextRow", {{10, 10, 20, 2}}, 2, 2, {10, 10, 30, 40}, {10, 13}},
+            "AreaRowFullGoesToTheNextRow", {{10, 10, 20, 2}}, 2, 2, {10, 10, 30, 40}, {10, 15}},
         FreeCellCase{"BodyMustEndInsideTheGrid", {}, 7, 8, {196, 195, 199, 199}, {0, 0}},
         FreeCellCase{
             "FullAreaFallsBackToTheWholeField", {{20, 20, 40, 40}}, 7, 8, {25, 25, 50, 50}, {0, 0}},
@@ -68,12 +68,44 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      2,
                      {0, 0, 199, 199},
-                     {4, 0}},
+                     {6, 0}},
         FreeCellCase{
-            "ScansPastAFullBandOfElements", bandOfGenerators(27), 7, 8, {0, 0, 199, 199}, {0, 27}}),
+            "ScansPastAFullBandOfElements", bandOfGenerators(27), 7, 8, {0, 0, 199, 199}, {0, 29}}),
     [](const ::testing::TestParamInfo<FreeCellCase>& info) {
       return std::string(info.param.name);
     });
+
+struct NearestCase {
+  const char* name;
+  std::vector<Body> placed;
+  int width, height;
+  GridCell wanted, expected;
+};
+void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
+
+class NearestFreeCell : public ::testing::TestWithParam<NearestCase> {};
+
+TEST_P(NearestFreeCell, FindsTheClosestCellWithRoom) {
+  const NearestCase& c = GetParam();
+  Schematic s;
+  for (const Body& b : c.placed) {
+    TElement& e = s.element(s.appendElement());
+    e.X = b.x;
+    e.Y = b.y;
+    e.Width = b.width;
+    e.Height = b.height;
+  }
+  EXPECT_EQ(nearestFreeCell(FieldRoom(s), c.width, c.height, c.wanted), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NearestFreeCell,
+    ::testing::Values(
+        NearestCase{"FreeCellItself", {{0, 0, 7, 8}}, 2, 2, {40, 40}, {40, 40}},
+        NearestCase{"OnABodyGoesToItsNearestSide", {{40, 40, 7, 8}}, 2, 2, {46, 44}, {50, 44}},
+        NearestCase{"TooCloseMovesOutOfTheGap", {{40, 40, 7, 8}}, 2, 2, {48, 44}, {50, 44}},
+        NearestCase{"PastTheEdgeIsClipped", {}, 7, 8, {198, 199}, {193, 192}}),
+    [](const ::testing::TestParamInfo<NearestCase>& info) { return std::string(info.param.name); });
 
 struct VisibleCase {
   const char* name;
@@ -118,7 +150,7 @@ TEST_F(WorkbenchTest, PlacementStartsAtTheVisibleTopLeftAndNeverStacks) {
   EXPECT_EQ(pictureRect(first, 20).Left, 30 * 20 + 2);
   EXPECT_EQ(pictureRect(first, 20).Top, 20 * 20 + 2);
   const TElement& second = inside(*bench).schematic.element(place("Генератор2"));
-  EXPECT_EQ(second.X, 38);
+  EXPECT_EQ(second.X, 40);  // one free cell after the first's body, nodes 30 to 37
   EXPECT_EQ(second.Y, 20);
   // Moved away, the first leaves its cell to the next one.
   inside(*bench).schematic.element(1).X = 100;

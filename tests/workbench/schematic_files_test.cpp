@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,34 @@ TEST_F(FilesTest, LastThreeCharactersOfTheChosenNameAreReplaced) {
     EXPECT_TRUE(std::filesystem::exists(file(f))) << f;
 }
 
+// Names that hold no file name, or too few characters to keep any before the ending, would
+// give files called just "tsv", "esv" and "csv": refused before anything is written.
+TEST_F(FilesTest, ANameThatNamesNoSchematicFileIsRefused) {
+  buildSample();
+  const std::string folder = dir.path().string();
+  for (const std::string& name :
+       {std::string(), folder + "/", folder + "/.", folder + "/..", folder + "/sub/..",
+        folder + "/ab", folder + "/abc", folder + "/схе"}) {
+    SCOPED_TRACE("«" + name + "»");
+    try {
+      bench->saveSchematic(name);
+      ADD_FAILURE() << "saved";
+    } catch (const Refusal& e) {
+      EXPECT_NE(std::string(e.what()).find("не называет файл схемы"), std::string::npos)
+          << e.what();
+    }
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename(), "bases") << e.path();
+  for (const char* f : {"tsv", "esv", "csv"}) {
+    EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / f)) << f;
+  }
+  EXPECT_TRUE(bench->modified());          // nothing was saved
+  bench->saveSchematic(folder + "/abcd");  // one character before the ending is enough
+  EXPECT_TRUE(std::filesystem::exists(file("atsv")));
+}
+
 TEST_F(FilesTest, NetRecordsWithoutTheFinalEndOrWithEmptyNets) {
   buildSample();
   bench->saveSchematic(file("n.tsv"));
@@ -158,7 +187,33 @@ TEST_F(FilesTest, MembersThatDoNotResolveAreDropped) {
   EXPECT_NE(notes[1].find("(1): элемент 1 вывод 7"), std::string::npos) << notes[1];
   EXPECT_NE(notes[2].find("«" + file("d.csv").string() + "»"), std::string::npos) << notes[2];
   EXPECT_NE(notes[2].find("меньше двух участников: 1"), std::string::npos) << notes[2];
-  bench->reroute();  // and routing it is safe
+  EXPECT_EQ(bench->lostOnOpen(), notes);  // each says what a copy would lack
+  bench->reroute();                       // and routing it is safe
+}
+
+// A member that comes again in its net adds nothing: it is dropped when read, with a note,
+// and counts as nothing lost. The same pin in another net is that net's own member.
+TEST_F(FilesTest, RepeatedMembersAreDroppedWhenRead) {
+  buildSample();
+  bench->saveSchematic(file("r.tsv"));
+  std::string nets = le(2) + le(0);
+  for (int i = 0; i < 3; ++i) nets += le(1) + le(0) + le(2) + le(0);
+  nets +=
+      le(0) + le(0) + le(1) + le(2) + le(3) + le(0) + le(1) + le(2) + le(2) + le(0) + le(0) + le(0);
+  spit(file("r.csv"), nets);
+  const auto notes = bench->openSchematic(file("r.tsv"));
+  EXPECT_EQ(inside(*bench).schematic.NetList,
+            (std::vector<TConns>{{{2, 0}, {1, 0}}, {{1, 2}, {3, 0}, {2, 0}}}));
+  ASSERT_EQ(notes.size(), 1U);
+  EXPECT_NE(notes[0].find("«" + file("r.csv").string() +
+                          "» отброшено повторных участников "
+                          "соединений: 6"),
+            std::string::npos)
+      << notes[0];
+  EXPECT_TRUE(bench->lostOnOpen().empty());
+  bench->openSchematicBytes({slurp(file("r.tsv")), slurp(file("r.esv")), le(2) + le(0) + le(9)},
+                            dir.path() / "x.");
+  EXPECT_FALSE(bench->lostOnOpen().empty());  // of the last Open only
 }
 
 TEST_F(FilesTest, LongNamesAreCutAndThenMatchNoNode) {
@@ -212,6 +267,56 @@ TEST_F(FilesTest, TreeLinesEndInAnyWayAndSpacesCountAsDepth) {
   EXPECT_EQ(inside(*bench).ChipCounter, 7);  // numbering goes on after the loaded chips
   bench->addSpecialNode(ElementKind::Indicator);
   EXPECT_NE(node("Индикатор3"), nullptr);
+}
+
+// A chip marking of a hand-edited tree that runs on for a megabyte: the note about it quotes
+// only its start.
+TEST_F(FilesTest, NotesQuoteAVeryLongTreeLineOnlyInPart) {
+  std::string record(40, '\0');
+  record[8] = 4;
+  record.replace(9, 4, "D1.1");
+  spit(file("v.tsv"), std::string(1000000, 'Z') + "\r\n\tD1.1\r\n");
+  spit(file("v.esv"), record);
+  spit(file("v.csv"), "");
+  const auto notes = bench->openSchematic(file("v.tsv"));
+  ASSERT_EQ(notes.size(), 1U);
+  EXPECT_LT(charCount(notes[0]), 200U) << notes[0].substr(0, 300);
+  EXPECT_NE(notes[0].find("«" + std::string(kQuotedChars - 1, 'Z') + "…» нет в базе"),
+            std::string::npos)
+      << notes[0].substr(0, 300);
+}
+
+// A chip whose marking is empty is written as a blank line; it opens again as the group it was,
+// its elements under it and placed, not moved to the group before.
+TEST_F(FilesTest, AChipOfEmptyMarkingOpensAsItWasSaved) {
+  addChip("К155ЛА3");
+  library.microchips.AppendRecord("");
+  library.microchips.setText("Type", "ТТЛ");
+  library.microchips.setField("Elem_Count", Cell::ofNumber(2));
+  library.microchips.setText("Elem_name", "2И-НЕ");
+  library.microchips.setField("React_Time_LH", Cell::ofNumber(3));
+  library.microchips.setField("React_Time_HL", Cell::ofNumber(4));
+  library.microchips.Post();
+  bench->addCurrentChip();  // the new group goes first: "", D2.1, D2.2, К155ЛА3, D1.1, ...
+  const int a = place("D2.2");
+  const int b = place("D1.1");
+  inside(*bench).schematic.element(b).X = 30;
+  inside(*bench).schematic.NetList = {{{a, 2}, {b, 0}}};
+  inside(*bench).schematic.changed();
+  bench->saveSchematic(file("e.tsv"));
+  const std::vector<std::string> before = texts();
+  const SchematicBytes saved = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
+
+  bench->newSchematic();
+  EXPECT_TRUE(bench->openSchematic(file("e.tsv")).empty());
+  EXPECT_EQ(texts(), before);
+  ASSERT_EQ(inside(*bench).tree.top().size(), 2U);
+  EXPECT_EQ(inside(*bench).tree.top()[0]->Children.size(), 2U);
+  EXPECT_EQ(node("D2.2")->ImageIndex, kIconPlaced);
+  const SchematicBytes again = encodeSchematic(inside(*bench).schematic, inside(*bench).tree);
+  EXPECT_EQ(again.tree, saved.tree);
+  EXPECT_EQ(again.elements, saved.elements);
+  EXPECT_EQ(again.nets, saved.nets);
 }
 
 TEST_F(FilesTest, FailedSaveKeepsThePreviousFiles) {
@@ -312,9 +417,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::filesystem::remove(b.string() + "tsv");
                                    std::filesystem::create_directory(b.string() + "tsv");
                                  }},
-                      DamageCase{"UnreadableJournal", "tsv.journal",
+                      // One of the program's own journals, damaged: the set may be mixed.
+                      // (Something else under its name does not stop Open.)
+                      DamageCase{"DamagedJournal", "tsv.journal",
                                  [](const std::filesystem::path& b) {
-                                   spit(b.string() + "tsv.journal", "not a journal");
+                                   spit(b.string() + "tsv.journal",
+                                        "korvex file set 1\nforward\n1 99 bad.tsv\n");
                                  }}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
@@ -545,11 +653,137 @@ TEST_F(FilesTest, KilledSavesAlwaysLeaveOneWholeSet) {
       if (n.find("оно отменено") != std::string::npos) ++undone;
     }
     EXPECT_FALSE(std::filesystem::exists(file("out.tsv.journal")));
+    // Nothing of the killed save is left beside the set.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string n = e.path().filename().string();
+      EXPECT_EQ(n.rfind("out.", 0) == 0 ? n.size() : 7, 7U) << n;
+    }
   }
   std::printf(
       "%d kills (a save takes ~%ld us): set A %d times, set B %d times; interrupted switches "
       "finished %d, undone %d\n",
       kKills, static_cast<long>(oneSave), outcomes[0], outcomes[1], finished, undone);
+}
+
+// Whatever stands in the way of a save stops it before anything is written, with a message
+// naming what to remove; the set that was there still opens, and once the thing is removed
+// the save goes through.
+TEST_F(FilesTest, WhatStandsInTheWayOfASaveIsNamedAndThePreviousSetStillOpens) {
+  buildSample();
+  bench->saveSchematic(file("out.tsv"));
+  const std::string tree = slurp(file("out.tsv")), elements = slurp(file("out.esv")),
+                    nets = slurp(file("out.csv"));
+  struct Case {
+    const char* name;  // what stands in the way
+    char kind;         // 'd' a folder with a file in it, 'f' a foreign file, 'p' a pipe
+  };
+  for (const Case c :
+       {Case{"out.csv.old", 'd'}, Case{"out.esv.part", 'd'}, Case{"out.tsv.journal", 'f'},
+        Case{"out.tsv.journal", 'd'}, Case{"out.esv.part", 'p'}, Case{"out.tsv.lock", 'd'},
+        Case{"out.tsv.journal.part", 'd'}, Case{"out.csv", 'd'}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.kind);
+    const std::filesystem::path obstacle = file(c.name);
+    if (std::string(c.name) == "out.csv") std::filesystem::remove(obstacle);
+    if (c.kind == 'd') {
+      std::filesystem::create_directories(obstacle / "inside");
+    } else if (c.kind == 'f') {
+      spit(obstacle, "notes of someone else\n");
+    } else {
+      ASSERT_EQ(::mkfifo(obstacle.c_str(), 0644), 0);
+    }
+    Workbench other(&library, &pictures);
+    try {
+      other.saveSchematic(file("out.tsv"));
+      ADD_FAILURE() << "saved";
+    } catch (const FileError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find("«" + obstacle.string() + "»"), std::string::npos) << msg;
+      EXPECT_NE(msg.find("уберите"), std::string::npos) << msg;
+    }
+    if (std::string(c.name) == "out.csv") {
+      EXPECT_TRUE(std::filesystem::is_directory(obstacle / "inside"));
+      std::filesystem::remove_all(obstacle);
+      spit(obstacle, nets);
+      continue;
+    }
+    // Nothing was written or turned to "undo", and the previous set opens.
+    EXPECT_EQ(slurp(file("out.tsv")), tree);
+    EXPECT_EQ(slurp(file("out.esv")), elements);
+    EXPECT_EQ(slurp(file("out.csv")), nets);
+    std::vector<std::string> notes;
+    ASSERT_NO_THROW(notes = bench->openSchematic(file("out.tsv")));
+    EXPECT_EQ(inside(*bench).schematic.ElementCount, 3);
+    if (std::string(c.name) == "out.tsv.journal") {
+      ASSERT_EQ(notes.size(), 1U);
+      EXPECT_NE(notes[0].find("чужой файл или папка"), std::string::npos) << notes[0];
+    } else {
+      EXPECT_TRUE(notes.empty()) << notes[0];
+    }
+    std::filesystem::remove_all(obstacle);
+    bench->saveSchematic(file("out.tsv"));
+    EXPECT_EQ(slurp(file("out.esv")), elements);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string n = e.path().filename().string();
+      EXPECT_TRUE(n == "bases" || n == "out.tsv" || n == "out.esv" || n == "out.csv") << n;
+    }
+  }
+}
+
+// What a killed save plainly left (its temporary files) goes at the next Open; a folder
+// under such a name is not the program's and stays.
+TEST_F(FilesTest, OpenRemovesTheTemporariesOfAKilledSave) {
+  buildSample();
+  bench->saveSchematic(file("k.tsv"));
+  for (const char* f : {"k.tsv.part", "k.esv.part", "k.csv.old.part", "k.tsv.journal.part"})
+    spit(file(f), "left by a killed save");
+  std::filesystem::create_directories(file("k.csv.part") / "inside");
+  bench->openSchematic(file("k.tsv"));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bases", "k.csv", "k.csv.part", "k.esv", "k.tsv"}));
+}
+
+// Two programs saving to one set at once, again and again, take turns: neither fails, for as
+// long as they run, and the set is always one of the two whole.
+TEST_F(FilesTest, TwoProgramsSavingOneSetTakeTurns) {
+  buildSample();
+  bench->saveSchematic(file("a.tsv"));
+  bench->addSpecialNode(ElementKind::Switch);
+  place("Переключатель1");
+  bench->saveSchematic(file("b.tsv"));
+  const std::string out = file("out.tsv").string();
+  const std::string bases = (dir.path() / "bases").string(), a = file("a.tsv").string(),
+                    b = file("b.tsv").string();
+  std::vector<pid_t> pids;
+  for (int k = 0; k < 2; ++k) {
+    char* args[] = {const_cast<char*>(KORVEX_SAVE_LOOP),
+                    const_cast<char*>(bases.c_str()),
+                    const_cast<char*>(k ? a.c_str() : b.c_str()),
+                    const_cast<char*>(k ? b.c_str() : a.c_str()),
+                    const_cast<char*>(out.c_str()),
+                    const_cast<char*>("2000"),
+                    nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KORVEX_SAVE_LOOP, nullptr, nullptr, args, environ), 0);
+    pids.push_back(pid);
+  }
+  std::vector<std::string> notes;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NO_THROW(notes = bench->openSchematic(out));  // reading takes its turn too
+    EXPECT_TRUE(notes.empty()) << notes[0];
+    EXPECT_EQ(
+        inside(*bench).schematic.ElementCount == 3 ? slurp(file("a.esv")) : slurp(file("b.esv")),
+        slurp(file("out.esv")));
+  }
+  for (const pid_t pid : pids) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "a saving program ended: " << status;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
 }
 
 TEST_F(FilesTest, MissingFileIsAClearError) {

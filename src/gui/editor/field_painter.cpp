@@ -92,9 +92,18 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
 
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
                QRgb highlight) {
+  DrawField(field, wires, nets, g, hoverNet, highlight, {}, 0);
+}
+
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
+               QRgb highlight, const std::vector<bool>& warned, QRgb warning) {
   const WirePen pen(g);
   const int h = pen.h, e = pen.e, lo = pen.lo, hi = pen.hi;
-  const QRgb masks[] = {0, 0x00FFFFFF, highlight & 0x00FFFFFF};
+  const QRgb masks[] = {0, 0x00FFFFFF, highlight & 0x00FFFFFF, warning & 0x00FFFFFF};
+  const auto isWarned = [&warned](int net) {
+    return net >= 0 && static_cast<std::size_t>(net) < warned.size() &&
+           warned[static_cast<std::size_t>(net)];
+  };
   const int width = field.width(), height = field.height();
   // Every piece marks its pixels first and each marked pixel is XORed once, so a junction's
   // dot and the pieces it overlaps never cancel out into a gap. The first piece to reach a
@@ -126,9 +135,21 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       const std::int32_t v = wires(c, r);
       const int arms = wireArms(v);
       if (arms < 0) continue;
-      const std::uint8_t colour = nets(c, r) == hoverNet ? 2 : 1;
+      const int net = nets(c, r);
+      const std::uint8_t colour = isWarned(net) ? 3 : net == hoverNet ? 2 : 1;
       const int px = c * g, py = r * g;
       if (v == code::kJunction) {
+        // Arms towards the pieces that reach this node, so that nothing shows between them and
+        // the dot, whatever the step.
+        const auto reaches = [&](int nc, int nr, int arm) {
+          return NodeGrid::inside(nc, nr) && wireArms(wires(nc, nr)) > 0 &&
+                 (wireArms(wires(nc, nr)) & arm) != 0;
+        };
+        fill(px + lo, py + lo, px + hi, py + hi, colour);
+        if (reaches(c - 1, r, kEastArm)) fill(px - h, py + lo, px + lo - 1, py + hi, colour);
+        if (reaches(c + 1, r, kWestArm)) fill(px + hi + 1, py + lo, px + e, py + hi, colour);
+        if (reaches(c, r - 1, kSouthArm)) fill(px + lo, py - h, px + hi, py + lo - 1, colour);
+        if (reaches(c, r + 1, kNorthArm)) fill(px + lo, py + hi + 1, px + hi, py + e, colour);
         const int radius = pen.junctionRadius;
         for (int dy = -radius; dy <= radius; ++dy) {
           for (int dx = -radius; dx <= radius; ++dx) {

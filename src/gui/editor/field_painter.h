@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPoint>
 #include <cstdint>
+#include <vector>
 
 #include "base/bitmap.h"
 #include "export/field_drawing.h"
@@ -29,6 +30,9 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
 // The same with the highlight pen given: onto an XOR layer, which holds no desktop colour.
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep,
                int hoverNet, QRgb highlight);
+// The same with the nets marked in `warned` (by index) in the warning pen, over the highlight.
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep,
+               int hoverNet, QRgb highlight, const std::vector<bool>& warned, QRgb warning);
 
 // The markers below draw onto a field image, or onto a one-byte mark layer
 // (Format_Grayscale8), where they only switch pixels on and off.

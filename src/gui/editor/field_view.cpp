@@ -1,6 +1,10 @@
 #include "gui/editor/field_view.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,6 +15,7 @@
 
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_painter.h"
+#include "workbench/check.h"
 #include "workbench/editing.h"
 #include "workbench/pin_zone.h"
 
@@ -193,16 +198,26 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
       emit netCountChanged(static_cast<int>(wb_.model().NetList.size()));
     });
   });
+  connect(netMenu_->addAction("Добавить в диаграмму"), &QAction::triggered, this, [this] {
+    const auto& nets = wb_.model().NetList;
+    if (menuNet_ < 0 || menuNet_ >= static_cast<int>(nets.size())) return;
+    const auto& members = nets[static_cast<std::size_t>(menuNet_)];
+    if (!members.empty()) emit addToTimeline(members.front().Element, members.front().Pin);
+  });
   pinMenu_ = new QMenu(this);
   pinMenu_->setObjectName("PopupMenu3");
   connect(pinMenu_->addAction("Отсоединить"), &QAction::triggered, this,
           [this] { guarded([this] { wb_.disconnectPin(wireSource_.Element, wireSource_.Pin); }); });
+  connect(pinMenu_->addAction("Добавить в диаграмму"), &QAction::triggered, this,
+          [this] { emit addToTimeline(wireSource_.Element, wireSource_.Pin); });
   dragRoute_.setSingleShot(true);
   connect(&dragRoute_, &QTimer::timeout, this, [this] { guarded([this] { rerouteAndRedraw(); }); });
   sinceRoute_.start();
   wb_.addSchematicObserver(this);
   wb_.setWireView(this);
   qApp->installEventFilter(this);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
 }
 
 FieldView::~FieldView() {
@@ -217,6 +232,7 @@ void FieldView::DesktopSetup() {
   // The layer starts empty, which is how the emptied WireGrid looks drawn; no band on it.
   wiresDrawn_ = true;
   drawnHover_ = -1;
+  drawnShorts_.clear();
   bandDrawn_ = false;
   panel_->resize(field_->width() + 4, field_->height() + 4);
   // Line art follows the desktop colour.
@@ -227,9 +243,12 @@ QRgb FieldView::highlightPen() const { return field_->desktop() ^ 0x0000FF; }
 
 void FieldView::DrawField() {
   // Without Sel_conn no net is coloured, whatever HoverNet says.
-  if (!wiresDrawn_) drawnHover_ = wb_.options().SelConn ? HoverNet : -1;
+  if (!wiresDrawn_) {
+    drawnHover_ = wb_.options().SelConn ? HoverNet : -1;
+    drawnShorts_ = shortedNets(wb_.model());
+  }
   korvex::DrawField(field_->layer(), wb_.wires().WireGrid, wb_.wires().NetGrid, wb_.gridStep(),
-                    drawnHover_, highlightPen());
+                    drawnHover_, highlightPen(), drawnShorts_, field_->desktop() ^ 0xFF0000);
   wiresDrawn_ = !wiresDrawn_;
   field_->update();
 }
@@ -412,7 +431,14 @@ void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
     pic->setCursor(Qt::CrossCursor);
   }
   dragGrip_ = in.pos;
-  if (!in.ctrl) dragArmed_ = true;
+  if (!in.ctrl) {
+    dragArmed_ = true;
+    // An unselected element pressed becomes the selection, so that this very drag moves it.
+    if (hit < 0 && !wb_.model().element(e).Selected) {
+      wb_.selectByClick(e, false);
+      syncPictures();
+    }
+  }
 }
 
 void FieldView::Image1MouseMove(ElementPicture* pic, const MouseInput& in) {
@@ -493,6 +519,7 @@ void FieldView::Image1MouseUp(ElementPicture* pic, const MouseInput& in) {
     return;
   }
   guarded([&] {
+    wb_.settleDrop();  // never left hidden under another element
     wb_.selectByClick(e, in.ctrl);
     rerouteAndRedraw();
   });
@@ -521,7 +548,10 @@ void FieldView::Image1DblClick(ElementPicture* pic) {
 void FieldView::Frame21Image1MouseDown(const MouseInput& in) {
   if (in.button == Qt::LeftButton) releaseAbandoned_ = false;
   if (in.button == Qt::RightButton) {
-    if (HoverNet != -1) netMenu_->popup(field_->mapToGlobal(in.pos));
+    if (HoverNet != -1) {
+      menuNet_ = HoverNet;
+      netMenu_->popup(field_->mapToGlobal(in.pos));
+    }
   } else if (in.button == Qt::LeftButton) {
     bandAnchor_ = bandCorner_ = in.pos;
     bandShown_ = true;
@@ -561,7 +591,79 @@ void FieldView::Frame21Image1MouseUp(const MouseInput& in) {
   syncPictures();
 }
 
+void FieldView::dragEnterEvent(QDragEnterEvent* e) {
+  if (!acceptedDrop.isEmpty() && e->mimeData()->hasFormat(acceptedDrop)) {
+    e->acceptProposedAction();
+  } else {
+    e->ignore();
+  }
+}
+
+void FieldView::dragMoveEvent(QDragMoveEvent* e) {
+  if (!acceptedDrop.isEmpty() && e->mimeData()->hasFormat(acceptedDrop)) {
+    e->acceptProposedAction();
+  } else {
+    e->ignore();
+  }
+}
+
+void FieldView::dropEvent(QDropEvent* e) {
+  if (acceptedDrop.isEmpty() || !e->mimeData()->hasFormat(acceptedDrop)) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  const QPoint at = field_->mapFrom(viewport(), e->position().toPoint());
+  const int g = wb_.gridStep();
+  const auto floorDiv = [g](int v) { return v >= 0 ? v / g : -((-v + g - 1) / g); };
+  emit dropped(e->mimeData(), floorDiv(at.x()), floorDiv(at.y()));
+}
+
+void FieldView::keyPressEvent(QKeyEvent* e) {
+  const int k = e->key();
+  const bool arrow =
+      k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const Schematic& s = wb_.model();
+  bool anySelected = false;
+  for (int i = 1; i <= s.ElementCount && !anySelected; ++i) anySelected = s.element(i).Selected;
+  if (!arrow || (mods != Qt::NoModifier && mods != Qt::ShiftModifier) || !anySelected || wiring_ ||
+      dragArmed_ || bandShown_) {
+    QScrollArea::keyPressEvent(e);
+    return;
+  }
+  const int step = mods == Qt::ShiftModifier ? 5 : 1;
+  const int dx = k == Qt::Key_Left ? -step : k == Qt::Key_Right ? step : 0;
+  const int dy = k == Qt::Key_Up ? -step : k == Qt::Key_Down ? step : 0;
+  // The presses of one run, the key held or pressed again before it was let go, are one step.
+  if (!keyRun_) {
+    wb_.beginGesture();
+    keyRun_ = true;
+  }
+  guarded([&] {
+    if (!wb_.moveSelection(dx, dy).empty()) rerouteAndRedraw();
+  });
+  e->accept();
+}
+
+void FieldView::keyReleaseEvent(QKeyEvent* e) {
+  const int k = e->key();
+  const bool arrow =
+      k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down;
+  if (arrow && keyRun_ && !e->isAutoRepeat()) {
+    keyRun_ = false;
+    wb_.endGesture();
+  }
+  QScrollArea::keyReleaseEvent(e);
+}
+
+void FieldView::focusOutEvent(QFocusEvent* e) {
+  if (std::exchange(keyRun_, false)) wb_.endGesture();
+  QScrollArea::focusOutEvent(e);
+}
+
 void FieldView::abandonGesture() {
+  keyRun_ = false;
   if (wiring_) {
     wiring_ = false;
     hidePinMark(targetMark_);
@@ -587,6 +689,7 @@ void FieldView::abandonGesture() {
   if (dragArmed_) {
     dragArmed_ = false;
     releaseAbandoned_ = true;
+    wb_.settleDrop();
     rerouteAndRedraw();  // the wires follow the elements to where the drag left them
   }
   wb_.endGesture();

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -146,13 +147,29 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void generatorDoubleClicked(int e);  // the period dialog
   void scopeDoubleClicked(int e);      // the oscilloscopes window
   void commandFailed(const QString& text);
+  // Something dragged in was dropped on the field, over cell (x, y).
+  void dropped(const QMimeData* data, int x, int y);
+  // "Добавить в диаграмму" on a pin or a wire: the net of that pin.
+  void addToTimeline(int element, int pin);
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   // Tool tips over pins; the pictures and the field pass theirs up here.
   bool event(QEvent* e) override;
+  // Arrow keys move the selection one cell, five with Shift.
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  // Navigator nodes (the type `acceptedDrop`) are dropped onto the field.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
+ public:
+  QString acceptedDrop;
+
+ protected:
  private:
   struct PinMark {
     bool shown = false;
@@ -175,12 +192,14 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   std::map<std::uint64_t, ElementPicture*> pictures_;
   QMenu* netMenu_;
   QMenu* pinMenu_;
+  int menuNet_ = -1;  // the net the net menu was opened on
   QPointer<QWidget> wheelKeeper_;
 
   // The layer holds the wires of WireGrid (as it trivially does while WireGrid is empty),
   // drawn with this net in the highlight colour; the next DrawField erases them so.
   bool wiresDrawn_ = true;
   int drawnHover_ = -1;
+  std::vector<bool> drawnShorts_;  // the nets drawn in the warning pen
 
   bool dragArmed_ = false;
   QPoint dragGrip_;
@@ -198,6 +217,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   bool bandDrawn_ = false;  // the band is on the layer, at bandCorner_
   QPoint bandAnchor_, bandCorner_;
   bool releaseAbandoned_ = false;
+  bool keyRun_ = false;  // arrow keys are moving the selection
 };
 
 }  // namespace korvex

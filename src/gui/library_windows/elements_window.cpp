@@ -227,16 +227,20 @@ void TForm7::Button7Click() {
 }
 
 void TForm7::Button1Click() {
-  commitCurrent(library_.elements, prompts_);
-  refresh();
-  // The element stays stored as it is: an unparsed function gives true, as it always has.
+  // An unparsed function gives true; stored only when the user says so.
   const QString line = DBMemo1->toPlainText().section('\n', 0, 0);
   const std::size_t column = scriptErrorColumn(line.toStdString());
-  if (column != 0) {
-    prompts_.message("Внимание", QString("Скрипт не распознан: «%1», позиция %2")
-                                     .arg(line)
-                                     .arg(static_cast<qulonglong>(column)));
+  if (column != 0 &&
+      !prompts_.ask("Внимание",
+                    QString("Скрипт не распознан: «%1», позиция %2. Сохранить всё равно?")
+                        .arg(line)
+                        .arg(static_cast<qulonglong>(column)))) {
+    library_.elements.Cancel();
+    refresh();
+    return;
   }
+  commitCurrent(library_.elements, prompts_);
+  refresh();
 }
 
 void TForm7::showTruthTable() {

@@ -91,6 +91,9 @@ TForm10::TForm10(QWidget* parent, ComponentLibrary& library, Prompts& prompts)
   tabs->addTab(page, "Основные параметры");
   tabs->addTab(new QWidget, "Электрические параметры");
   tabs->addTab(new QWidget, "Описание работы");
+  // Every caption whole: the window is as wide as its tabs need.
+  tabs->setElideMode(Qt::ElideNone);
+  tabs->setUsesScrollButtons(false);
 
   auto* add = new QPushButton("Добавить...", this);
   auto* del = new QPushButton("Удалить", this);

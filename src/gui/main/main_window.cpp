@@ -3,8 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,22 +16,28 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 
+#include "gui/common/questions.h"
+#include "workbench/examples.h"
 #include "workbench/notes.h"
 
 namespace korvex {
@@ -68,6 +77,79 @@ class ClickPanel : public QLabel {
 
  private:
   std::function<void()> onClick_;
+};
+
+// The right edge of the navigator panel, dragged to widen or narrow it.
+class EdgeGrip : public QWidget {
+ public:
+  static constexpr int kWidth = 9;
+  EdgeGrip(QWidget* panel, std::function<void(int)> onWidth, std::function<void()> onDone)
+      : QWidget(panel), onWidth_(std::move(onWidth)), onDone_(std::move(onDone)) {
+    setObjectName("NavigatorEdge");
+    setCursor(Qt::SizeHorCursor);
+    panel->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::Resize) {
+      const QWidget* panel = parentWidget();
+      setGeometry(panel->width() - kWidth, 0, kWidth, panel->height());
+      raise();
+    }
+    return false;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    pressX_ = e->globalPosition().toPoint().x();
+    pressWidth_ = parentWidget()->width();
+    dragging_ = true;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_) onWidth_(pressWidth_ + e->globalPosition().toPoint().x() - pressX_);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !std::exchange(dragging_, false)) return;
+    onDone_();
+  }
+
+ private:
+  std::function<void(int)> onWidth_;
+  std::function<void()> onDone_;
+  bool dragging_ = false;
+  int pressX_ = 0, pressWidth_ = 0;
+};
+
+// A name that the tree shows cut, by the panel's edge or scrolled off, shows whole in a tip.
+class CutNameTips : public QObject {
+ public:
+  explicit CutNameTips(QTreeView* tree) : QObject(tree), tree_(tree) {
+    tree->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QModelIndex i = tree_->indexAt(help->pos());
+    const QRect shown = tree_->visualRect(i);
+    QStyleOptionViewItem option;
+    option.initFrom(tree_);
+    option.font = tree_->font();
+    option.decorationSize = tree_->iconSize();
+    const int need = i.isValid() ? tree_->itemDelegate()->sizeHint(option, i).width() : 0;
+    const bool cut =
+        i.isValid() && (shown.left() < 0 || shown.left() + need > tree_->viewport()->width());
+    if (cut) {
+      QToolTip::showText(help->globalPos(), i.data().toString(), tree_->viewport(), shown);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  QTreeView* tree_;
 };
 
 // The cells of the field that the scrolled view shows.
@@ -154,7 +236,10 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   wb_ = std::make_unique<Workbench>(&library_, &pictures_);
   wb_->enableUndo();
   wb_->setView(this);
-  wb_->setSimDisplay(this);
+  runDisplay_ = std::make_unique<RunDisplay>(*this);
+  wb_->setSimDisplay(runDisplay_.get());
+  timeline_ = std::make_unique<Timeline>(wb_->simulation());
+  wb_->watchSteps(timeline_.get());
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -171,6 +256,22 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   connect(Frame21, &FieldView::commandFailed, this,
           [this](const QString& text) { message("Ошибка", text); });
   connect(Frame21, &FieldView::generatorDoubleClicked, this, &TForm1::generatorDialog);
+  Frame21->acceptedDrop = kNodeMimeType;
+  connect(Frame21, &FieldView::dropped, this, [this](const QMimeData* data, int x, int y) {
+    nodeDropped(data, {x, y});
+  });
+  connect(Frame21, &FieldView::addToTimeline, this, &TForm1::addToTimeline);
+  startHint = new QLabel(Frame21);
+  startHint->setObjectName("startHint");
+  startHint->setText(
+      "С чего начать: <a href=\"guide\">Руководство (F1)</a> · <a href=\"examples\">Примеры "
+      "схем</a> · <a href=\"open\">Открыть схему...</a>");
+  startHint->setStyleSheet(
+      "QLabel { background: #fffbe6; border: 1px solid #c8b560; padding: 4px; }");
+  startHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  startHint->adjustSize();
+  startHint->move(12, 12);
+  connect(startHint, &QLabel::linkActivated, this, &TForm1::startHintLink);
   wb_->reroute();
 
   buildMenus();
@@ -178,6 +279,14 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   statusTime = new QLabel("Время: ", this);
   statusTime->setMinimumWidth(120);
   statusBar()->addWidget(statusTime);
+  statusCheck = new QLabel(this);
+  statusCheck->setObjectName("statusCheck");
+  statusCheck->setStyleSheet("color: #c00000");
+  statusBar()->addWidget(statusCheck, 1);
+  checkWindow = new CheckWindow(this);
+  checkWindow->check = [this] { return checkSchematic(*wb_); };
+  checkWindow->describe = [this](const Finding& f) { return describeFinding(wb_->model(), f); };
+  checkWindow->onChosen = [this](const Finding& f) { showFinding(f); };
 
   // The other windows, in the order of the program's start.
   Form4 = new TForm4(
@@ -193,9 +302,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   prompts.message = [this](const QString& caption, const QString& text) { message(caption, text); };
   Form4->message = prompts.message;
   prompts.ask = [this](const QString& caption, const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
-                                 caption, text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return askYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, caption,
+                    text);
   };
   Form7 = new TForm7(this, library_, prompts);  // with TForm8 and TForm9
   const QString documents = QString::fromStdString(folders_.documents.string());
@@ -210,12 +318,18 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   Form13->message = Form14->message = prompts.message;
   Form15 = new TForm15(this);
   Form15->onClose = [this] { actTimeScale->setChecked(false); };
+  connect(Form15->TrackBar1, &QSlider::valueChanged, this,
+          [this](int v) { wb_->changeSetting(Settings::entry("Simulation", "TimeScale"), v); });
   // Over the top-left corner of the field.
   Form15->corner = [this] { return Frame21->mapToGlobal(QPoint(10, 45)); };
   Form16 = new TForm16(this);
   runGeneratorDialog = [](TForm16* f) { return f->exec(); };
   Form17 = new TForm17(this, wb_->model());
+  onTop = new OnTopWindows(this);
+  onTop->add(Form15);
+  onTop->add(Form17);
   exportDialog = new ExportDialog(this, documents);
+  timelineWindow = new TimelineWindow(this, *timeline_);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
@@ -233,6 +347,7 @@ TForm1::~TForm1() {
   wb_->removeSchematicObserver(this);
   wb_->setView(nullptr);
   wb_->setSimDisplay(nullptr);
+  wb_->unwatchSteps(timeline_.get());
   // The field and the tree view watch the workbench, the database windows the library:
   // they go before those do.
   delete centralWidget();
@@ -265,15 +380,77 @@ void TForm1::afterModelChange() {
 }
 
 void TForm1::updateDocumentState() {
-  if (!actUndo) return;  // still being built
+  if (!actUndo || !checkWindow) return;  // still being built
   const std::filesystem::path& file = wb_->fileName();
+  startHint->setVisible(wb_->model().ElementCount == 0 && wb_->navigator().empty());
   QString title = kTitle;
   if (!file.empty()) title += " — " + path(file.filename());
   if (wb_->modified()) title += " *";
   setWindowTitle(title);
-  actSave->setEnabled(!file.empty());
   actUndo->setEnabled(wb_->canUndo());
   actRedo->setEnabled(wb_->canRedo());
+  reportShorts();
+  if (checkWindow->isVisible()) checkWindow->refresh();
+}
+
+void TForm1::reportShorts() {
+  const Schematic& s = wb_->model();
+  std::vector<std::vector<std::string>> now;
+  QString made;
+  QString first;
+  for (const Finding& f : findShorts(s)) {
+    std::vector<std::string> outputs;
+    for (const TConn& p : f.pins) outputs.push_back(pinLabel(s, p));
+    std::sort(outputs.begin(), outputs.end());
+    const QString text = QString::fromStdString(describeFinding(s, f));
+    if (first.isEmpty()) first = text;
+    if (std::find(knownShorts_.begin(), knownShorts_.end(), outputs) == knownShorts_.end())
+      made = text;
+    now.push_back(std::move(outputs));
+  }
+  knownShorts_ = std::move(now);
+  if (knownShorts_.empty()) {
+    statusCheck->clear();
+  } else if (!made.isEmpty()) {
+    statusCheck->setText(made);
+  } else if (!statusCheck->text().isEmpty()) {
+    // The short it named may be mended while another stays.
+    bool still = false;
+    for (const Finding& f : findShorts(s))
+      still = still || QString::fromStdString(describeFinding(s, f)) == statusCheck->text();
+    if (!still) statusCheck->setText(first);
+  }
+}
+
+void TForm1::checkClick() {
+  Frame21->abandonGesture();
+  checkWindow->refresh();
+  checkWindow->show();
+  checkWindow->raise();
+  checkWindow->activateWindow();
+}
+
+void TForm1::showFinding(const Finding& f) {
+  std::vector<int> elements;
+  if (f.element) elements.push_back(f.element);
+  for (const TConn& p : f.pins) elements.push_back(p.Element);
+  if (elements.empty()) {
+    // A node not placed: the navigator shows it.
+    for (TreeNode* n : wb_->navigator().nodes()) {
+      if (n->Text != f.name) continue;
+      wb_->selectNode(n);
+      TreeView1->setCurrentIndex(model_->indexOf(n));
+      break;
+    }
+    return;
+  }
+  wb_->selectOnly(elements);
+  Frame21->syncPictures();
+  const Schematic& s = wb_->model();
+  if (s.validElement(elements.front())) {
+    const PixelRect r = pictureRect(s.element(elements.front()), wb_->gridStep());
+    Frame21->ensureVisible(r.Left + r.Width / 2, r.Top + r.Height / 2, r.Width, r.Height);
+  }
 }
 
 void TForm1::buildNavigator(QWidget* parent) {
@@ -315,6 +492,8 @@ void TForm1::buildNavigator(QWidget* parent) {
   TreeView1->setIconSize(QSize(16, 16));
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView1->setExpandsOnDoubleClick(false);
+  TreeView1->setDragEnabled(true);
+  TreeView1->setDragDropMode(QAbstractItemView::DragOnly);
   // Long names scroll sideways instead of being cut.
   TreeView1->setTextElideMode(Qt::ElideNone);
   TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -328,6 +507,15 @@ void TForm1::buildNavigator(QWidget* parent) {
   Label1 = new QLabel("Label1", navigatorPanel);
   Label1->setObjectName("Label1");
   col->addWidget(Label1);
+  new CutNameTips(TreeView1);
+  navigatorEdge = new EdgeGrip(
+      navigatorPanel,
+      [this](int w) {
+        navigatorPanel->setFixedWidth(std::clamp(w, kNavigatorWide, widestNavigator()));
+      },
+      [this] {
+        wb_->changeSetting(Settings::entry("Navigator", "Width"), navigatorPanel->width());
+      });
 
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
     if (parent.isValid()) TreeView1->expand(parent);
@@ -362,9 +550,12 @@ void TForm1::buildMenus() {
   actOpen->setShortcut(QKeySequence("Ctrl+O"));
   recentMenu = file->addMenu("Последние файлы");
   recentMenu->setObjectName("RecentMenu");
+  examplesMenu = file->addMenu("Примеры");
+  examplesMenu->setObjectName("ExamplesMenu");
+  buildExamplesMenu();
   actSave = file->addAction("Сохранить", this, &TForm1::saveClick);
+  // Without a name it asks for one, as "Сохранить как..." does.
   actSave->setShortcut(QKeySequence("Ctrl+S"));
-  actSave->setEnabled(false);
   actSaveAs = file->addAction("Сохранить как...", this, &TForm1::Button6Click);
   actSaveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
   actExport = file->addAction("Экспорт изображения...", this, &TForm1::exportImage);
@@ -379,6 +570,15 @@ void TForm1::buildMenus() {
   actUndo->setShortcut(QKeySequence("Ctrl+Z"));
   actRedo = edit->addAction("Повторить", this, &TForm1::redoClick);
   actRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+  edit->addSeparator();
+  actCut = edit->addAction("Вырезать", this, &TForm1::cutClick);
+  actCut->setShortcut(QKeySequence("Ctrl+X"));
+  actCopy = edit->addAction("Копировать", this, &TForm1::copyClick);
+  actCopy->setShortcut(QKeySequence("Ctrl+C"));
+  actPaste = edit->addAction("Вставить", this, &TForm1::pasteClick);
+  actPaste->setShortcut(QKeySequence("Ctrl+V"));
+  actDuplicate = edit->addAction("Дублировать", this, &TForm1::duplicateClick);
+  actDuplicate->setShortcut(QKeySequence("Ctrl+D"));
   edit->addSeparator();
   actSelectAll =
       edit->addAction("Выделить все", this, [this] { guarded([this] { wb_->selectAll(); }); });
@@ -395,10 +595,12 @@ void TForm1::buildMenus() {
     special->addAction(QString::fromUtf8(k.word.data(), qsizetype(k.word.size())), this,
                        [this, kind = k.kind] { addSpecial(kind); });
   }
+  actCheck = scheme->addAction("Проверить схему", this, &TForm1::checkClick);
   actDeleteSelected = scheme->addAction("Удалить выделенные элементы", this, &TForm1::N7Click);
   actDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   scheme->addSeparator();
   actScopes = scheme->addAction("Осцилографы", this, &TForm1::N15Click);
+  actTimeline = scheme->addAction("Временная диаграмма", this, &TForm1::showTimeline);
   scheme->addAction("Управление схемой...")->setEnabled(false);
 
   QMenu* bases = menuBar()->addMenu("Базы данных");
@@ -408,6 +610,12 @@ void TForm1::buildMenus() {
   actChips = bases->addAction("Микросхемы...");
   for (QAction* a : {actImages, actElements, actChipImages, actChips}) a->setEnabled(false);
 
+  QMenu* help = menuBar()->addMenu("Справка");
+  actGuide = help->addAction("Руководство", this, &TForm1::showGuide);
+  actGuide->setShortcut(QKeySequence(Qt::Key_F1));
+  actAbout = help->addAction("О программе", this,
+                             [this] { QMessageBox::about(this, "О программе", aboutText()); });
+
   // Esc belongs to no menu: it ends a wire being drawn or a band.
   actEscape = new QAction(this);
   actEscape->setObjectName("actEscape");
@@ -415,6 +623,68 @@ void TForm1::buildMenus() {
   addAction(actEscape);
   connect(actEscape, &QAction::triggered, this, [this] { Frame21->abandonGesture(); });
   rebuildRecentMenu();
+}
+
+void TForm1::buildExamplesMenu() {
+  const QString folder = path(folders_.examples);
+  for (const ExampleEntry& x : readExampleIndex(folders_.examples)) {
+    QAction* a = examplesMenu->addAction(QString::fromStdString(x.title));
+    const QString file = folder + "/" + QString::fromStdString(x.file);
+    a->setToolTip(QString::fromStdString(x.description));
+    a->setStatusTip(QString::fromStdString(x.description));
+    connect(a, &QAction::triggered, this, [this, file] { openExample(file); });
+  }
+  examplesMenu->setToolTipsVisible(true);
+  examplesMenu->setEnabled(!examplesMenu->isEmpty());
+}
+
+bool TForm1::openExample(const QString& file) {
+  if (!maybeSave()) return false;
+  const bool opened = guarded([&] {
+    std::vector<std::string> notes;
+    const std::filesystem::path base = schematicBaseOf(file.toStdString());
+    const SchematicBytes bytes = readSchematicFiles(base, notes);
+    // An unnamed copy: saving asks for a name, so the shipped file stays as it is.
+    const auto more = wb_->openSchematicBytes(bytes, base);
+    notes.insert(notes.end(), more.begin(), more.end());
+    TreeView1->expandAll();
+    if (!notes.empty()) message("Внимание", QString::fromStdString(summariseNotes(notes)));
+  });
+  if (opened && wb_->model().ScopeCount > 0) {
+    Form17->RefreshScopeList();
+    Form17->show();
+  }
+  return opened;
+}
+
+void TForm1::showGuide() {
+  if (!guide) {
+    guide = new GuideWindow(this);
+    guide->load(path(folders_.guide / "guide.html"));
+  }
+  guide->show();
+  guide->raise();
+  guide->activateWindow();
+}
+
+QString TForm1::aboutText() const {
+  const std::filesystem::path recovery = configFile().parent_path() / "recovery";
+  return "<p><b>" + kTitle + "</b><br>Редактор и модель логических схем.</p>" +
+         "<p>Настройки: " + path(configFile()).toHtmlEscaped() +
+         "<br>Библиотека элементов: " + path(folders_.bases).toHtmlEscaped() +
+         "<br>Копии несохранённых схем: " + path(recovery).toHtmlEscaped() +
+         "<br>Примеры: " + path(folders_.examples).toHtmlEscaped() +
+         "<br>Руководство: " + path(folders_.guide / "guide.html").toHtmlEscaped() + "</p>";
+}
+
+void TForm1::startHintLink(const QString& link) {
+  if (link == "guide") {
+    showGuide();
+  } else if (link == "examples") {
+    examplesMenu->popup(startHint->mapToGlobal(QPoint(0, startHint->height())));
+  } else if (link == "open") {
+    Button7Click();
+  }
 }
 
 void TForm1::rebuildRecentMenu() {
@@ -507,6 +777,8 @@ void TForm1::showEvent(QShowEvent* e) {
   if (const QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
   // FormShow: the settings are in force before the field is first drawn.
   wb_->loadSettings(configFile());
+  Form15->TrackBar1->setValue(wb_->options().TimeScale);
+  navigatorPanel->setFixedWidth(std::min(wb_->options().NavigatorWidth, widestNavigator()));
   // With the lock off, the database windows that exist can be opened; not over bases that
   // were reported damaged or read-only at start.
   const bool editable = !wb_->options().LockBases && startupErrors_.empty();
@@ -605,37 +877,18 @@ void TForm1::Button4Click() { wb_->rerouteAndRedraw(); }
 
 void TForm1::DesktopSetup() { Frame21->DesktopSetup(); }
 
-void TForm1::showStatus(const std::string& text) {
-  statusTime->setText(QString::fromStdString(text));
+void TForm1::showTimeline() {
+  if (!wb_->runSession().running()) timeline_->refreshScopes();
+  timelineWindow->show();
+  timelineWindow->raise();
+  timelineWindow->refresh();
 }
 
-void TForm1::showIndicator(TElement& e, bool high) {
-  if (!e.Image) return;
-  e.Image->Picture = pictures_.special(e.kind(), high);
-  if (ElementPicture* pic = Frame21->pictureOf(e.Image->Id)) {
-    pic->refresh();
-    pic->repaint();
+void TForm1::addToTimeline(int element, int pin) {
+  if (!timeline_->addNet(element, pin)) {
+    message("Внимание", "Эта цепь уже есть в диаграмме или вывод ни с чем не соединён");
   }
-}
-
-void TForm1::runStarted() {
-  actRun->setEnabled(false);
-  actStop->setEnabled(true);
-  actPause->setEnabled(true);
-}
-
-void TForm1::runReset() {}
-
-void TForm1::runEnded() {
-  actRun->setEnabled(true);
-  actStop->setEnabled(false);
-  actPause->setEnabled(false);
-  finishVcd();
-}
-
-void TForm1::clockAtEnd() {
-  message("Внимание", "Время моделирования достигло предела (" +
-                          QString::number(RunLoop::kEndOfTime) + "): моделирование остановлено.");
+  showTimeline();
 }
 
 void TForm1::finishVcd() {
@@ -666,7 +919,7 @@ void TForm1::recordVcd(bool on) {
 
 void TForm1::ToolButton6Click() {
   QtEventPump pump;
-  guarded([&] { wb_->runSession().run(pump, *this); });
+  guarded([&] { wb_->runSession().run(pump, *runDisplay_); });
 }
 
 void TForm1::ComboBox1Change(int index) {
@@ -683,10 +936,13 @@ void TForm1::ToolButton9Click(bool down) {
   if (down) {
     Form15->move(Form15->corner());
     Form15->show();
+    // Active at once, so that the keys typed next (Esc, a number) reach it.
+    Form15->raise();
+    Form15->activateWindow();
   } else {
     Form15->hide();
+    activateWindow();
   }
-  activateWindow();
 }
 
 void TForm1::scopeSlotCleared(int) {
@@ -759,6 +1015,59 @@ bool TForm1::maybeSave() {
   }
 }
 
+bool TForm1::anySelected() const {
+  const Schematic& s = wb_->model();
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    if (s.element(i).Selected) return true;
+  }
+  return false;
+}
+
+void TForm1::copyClick() {
+  if (!anySelected()) return;
+  auto* data = new QMimeData;
+  data->setData(kFragmentMimeType, QByteArray::fromStdString(wb_->copySelection()));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::cutClick() {
+  if (!anySelected()) return;
+  std::string text;
+  if (!guarded([&] { text = wb_->cutSelection(); })) return;
+  auto* data = new QMimeData;
+  data->setData(kFragmentMimeType, QByteArray::fromStdString(text));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::pasteClick() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasFormat(kFragmentMimeType)) return;
+  const std::string text = data->data(kFragmentMimeType).toStdString();
+  std::optional<GridCell> at;
+  const QPoint mouse = Frame21->viewport()->mapFromGlobal(QCursor::pos());
+  if (Frame21->viewport()->rect().contains(mouse)) {
+    const QPoint p = Frame21->fieldWidget()->mapFrom(Frame21->viewport(), mouse);
+    const int g = wb_->gridStep();
+    at = GridCell{std::max(0, p.x() / g), std::max(0, p.y() / g)};
+  }
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->paste(text, at); });
+  afterPaste(notes);
+}
+
+void TForm1::duplicateClick() {
+  if (!anySelected()) return;
+  std::vector<std::string> notes;
+  guarded([&] { notes = wb_->duplicateSelection(); });
+  afterPaste(notes);
+}
+
+void TForm1::afterPaste(const std::vector<std::string>& notes) {
+  TreeView1->expandAll();
+  if (Label1->text() != "Label1") Label1->setText(QString::number(wb_->model().NetList.size()));
+  if (!notes.empty()) message("Внимание", QString::fromStdString(summariseNotes(notes)));
+}
+
 void TForm1::undoClick() {
   std::vector<std::string> notes;
   guarded([&] { notes = wb_->undo(); });
@@ -813,6 +1122,23 @@ void TForm1::TreeView1Click() {
   guarded([&] { wb_->selectNodeElements(); });
 }
 
+void TForm1::nodeDropped(const QMimeData* data, GridCell cell) {
+  const QList<QByteArray> parts = data->data(kNodeMimeType).split('\t');
+  if (parts.size() != 2) return;
+  bool ok = false;
+  const int position = parts[0].toInt(&ok);
+  const std::vector<TreeNode*> nodes = wb_->navigator().nodes();
+  // Only a node of this window's tree, still where the drag began.
+  if (!ok || position < 0 || static_cast<std::size_t>(position) >= nodes.size()) return;
+  TreeNode* n = nodes[static_cast<std::size_t>(position)];
+  if (n->Text != QString::fromUtf8(parts[1]).toStdString()) return;
+  wb_->selectNode(n);
+  TreeView1->setCurrentIndex(model_->indexOf(n));
+  guarded([&] { wb_->placeSelectedNodeAt(cell); });
+  activateWindow();
+  Frame21->setFocus();
+}
+
 void TForm1::TreeView1DblClick() {
   guarded([&] {
     wb_->setPlacementArea(visibleCellsOf(*Frame21, wb_->gridStep()));
@@ -843,9 +1169,15 @@ void TForm1::addSpecial(ElementKind kind) {
   TreeView1->expandAll();
 }
 
+int TForm1::widestNavigator() const {
+  // The field keeps room of its own.
+  return std::max(kNavigatorWide, std::min(1000, width() - 200));
+}
+
 void TForm1::Panel3Click() {
   // Narrowed one pixel at a time, so that the panel is seen sliding.
-  for (int w = kNavigatorWide - 1; w >= kNavigatorNarrow; --w) {
+  navigatorEdge->hide();
+  for (int w = navigatorPanel->width() - 1; w >= kNavigatorNarrow; --w) {
     navigatorPanel->setFixedWidth(w);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
@@ -858,12 +1190,14 @@ void TForm1::Panel3Click() {
 }
 
 void TForm1::Panel4Click() {
-  for (int w = kNavigatorNarrow + 1; w <= kNavigatorWide; ++w) {
+  const int wide = std::min(wb_->options().NavigatorWidth, widestNavigator());
+  for (int w = kNavigatorNarrow + 1; w <= wide; ++w) {
     navigatorPanel->setFixedWidth(w);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::usleep(800);
   }
   Panel4->hide();
+  navigatorEdge->show();
   navigatorPanel->layout()->setContentsMargins(0, 0, 9, 2);
   findChild<QWidget*>("Panel3")->show();
 }

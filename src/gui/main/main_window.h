@@ -14,19 +14,24 @@
 #include <filesystem>
 #include <memory>
 
+#include "gui/common/on_top_windows.h"
 #include "gui/common/qt_pictures.h"
 #include "gui/editor/field_view.h"
 #include "gui/editor/generator_dialog.h"
 #include "gui/library_windows/element_images_window.h"
 #include "gui/library_windows/elements_window.h"
 #include "gui/library_windows/microchips_window.h"
+#include "gui/main/check_window.h"
 #include "gui/main/chip_chooser_dialog.h"
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
+#include "gui/main/guide_window.h"
 #include "gui/main/navigator_model.h"
+#include "gui/main/run_display.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
 #include "gui/main/time_scale_window.h"
+#include "gui/main/timeline_window.h"
 #include "library/library.h"
 #include "sim/run_loop.h"
 #include "workbench/app_folders.h"
@@ -35,12 +40,10 @@
 
 namespace korvex {
 
+inline constexpr const char* kFragmentMimeType = "application/x-korvex-fragment";
+
 // TForm1, the main window, with the fourteen other windows it creates.
-class TForm1 : public QMainWindow,
-               public WorkbenchView,
-               public SimDisplay,
-               public RunHooks,
-               public SchematicObserver {
+class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserver {
   Q_OBJECT
  public:
   explicit TForm1(const std::filesystem::path& folder) : TForm1(foldersBeside(folder)) {}
@@ -50,6 +53,7 @@ class TForm1 : public QMainWindow,
   Workbench& workbench() { return *wb_; }
   ComponentLibrary& library() { return library_; }
   FieldView* field() const { return Frame21; }
+  RunDisplay& runDisplay() { return *runDisplay_; }
   const std::vector<std::string>& startupErrors() const { return startupErrors_; }
 
   // Where messages to the user go; tests replace it to read them.
@@ -72,6 +76,12 @@ class TForm1 : public QMainWindow,
   bool openFrom(const QString& file);
   void saveClick();  // "Сохранить": to the schematic's own file
   void undoClick();
+  // "Вырезать", "Копировать", "Вставить", "Дублировать": the selected elements through the
+  // system clipboard (kFragmentMimeType); a paste lands at the mouse when it is over the field.
+  void cutClick();
+  void copyClick();
+  void pasteClick();
+  void duplicateClick();
   void redoClick();
   void openRecent(const QString& file);
   // Unsaved changes are saved, dropped or kept as the user answers; false means "Отмена".
@@ -84,6 +94,9 @@ class TForm1 : public QMainWindow,
   void watchTerminationSignals();
   void TreeView1Click();
   void TreeView1DblClick();
+  // A navigator node dragged onto the field: its element placed at that cell, or the nearest
+  // one with room.
+  void nodeDropped(const QMimeData* data, GridCell cell);
   void Button3Click();
   void Button5Click();
   void N7Click();
@@ -98,27 +111,27 @@ class TForm1 : public QMainWindow,
   void generatorDialog(int e);
   // "Экспорт изображения...": the dialog, then the field written as it asks.
   void exportImage();
+  // "Примеры": the example opened as a new unnamed schematic, its oscilloscopes shown.
+  bool openExample(const QString& file);
+  // "Временная диаграмма".
+  void showTimeline();
+  // "Добавить в диаграмму": the net of the pin becomes a row, and the window shows.
+  void addToTimeline(int element, int pin);
+  Timeline& timeline() { return *timeline_; }
+  // "Руководство" (F1).
+  void showGuide();
+  // What "О программе" says: the version and the folders the program uses.
+  QString aboutText() const;
+  const AppFolders& folders() const { return folders_; }
 
   // WorkbenchView
   void Button4Click();
   void DesktopSetup() override;
-  // SimDisplay
-  void showStatus(const std::string& text) override;
-  void showIndicator(TElement& e, bool high) override;
   bool scopesShowing() override { return Form17->isVisible(); }
   void tickScopeChannel(int n) override { Form17->tickChannel(n); }
   void RefreshScopeList() override { Form17->RefreshScopeList(); }
   void hideScopes() override { Form17->hide(); }
   void historyChanged() override { updateDocumentState(); }
-  // RunHooks
-  int timeScale() override { return Form15->TrackBar1->value(); }
-  void runStarted() override;
-  void runReset() override;
-  void runEnded() override;
-  void clockAtEnd() override;
-  RunClock* runClock() override { return &runClock_; }
-  bool scopesVisible() override { return Form17->isVisible(); }
-  void plotScopes() override { Form17->plotChannels(wb_->simulation().SimTime); }
   // SchematicObserver
   void scopeSlotCleared(int) override;
   void N15Click();
@@ -128,14 +141,26 @@ class TForm1 : public QMainWindow,
   QLabel* Label1;
   QComboBox* ComboBox1;
   QWidget* navigatorPanel;
-  QWidget* Panel4;  // ">"
+  QWidget* Panel4;         // ">"
+  QWidget* navigatorEdge;  // dragged to widen the navigator
   FieldView* Frame21;
   QLabel* statusTime;
+  QLabel* statusCheck = nullptr;  // a short, while there is one
+  CheckWindow* checkWindow = nullptr;
+  QAction* actCheck = nullptr;
+  // "Проверить схему": the check's findings in their window.
+  void checkClick();
   QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
           *actSettings = nullptr, *actExit = nullptr;
+  QAction *actCut = nullptr, *actCopy = nullptr, *actPaste = nullptr, *actDuplicate = nullptr;
   QAction *actUndo = nullptr, *actRedo = nullptr, *actSelectAll = nullptr,
           *actDeleteSelected = nullptr, *actEscape = nullptr;
   QMenu* recentMenu = nullptr;
+  QMenu* examplesMenu = nullptr;
+  QAction *actGuide = nullptr, *actAbout = nullptr;
+  GuideWindow* guide = nullptr;
+  // The line of links an empty schematic shows on the field.
+  QLabel* startHint = nullptr;
   QAction *actRun, *actStop, *actPause, *actVcd, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
   QMenu* addMenu;
@@ -149,7 +174,10 @@ class TForm1 : public QMainWindow,
   Prompts prompts;
   TForm16* Form16;
   TForm17* Form17;
+  OnTopWindows* onTop;  // the time scale and the oscilloscopes, under any modal dialog
   ExportDialog* exportDialog;
+  TimelineWindow* timelineWindow = nullptr;
+  QAction* actTimeline = nullptr;
   QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
@@ -164,33 +192,36 @@ class TForm1 : public QMainWindow,
   bool guarded(F&& f);
   void afterModelChange();
   void updateDocumentState();
+  // The status bar names a short that the last command made, and is cleared once none is left.
+  void reportShorts();
+  void showFinding(const Finding& f);
   void rememberRecent(const QString& file);
   void rebuildRecentMenu();
+  void buildExamplesMenu();
+  void startHintLink(const QString& link);
   void afterHistoryMove(const std::vector<std::string>& notes);
+  void afterPaste(const std::vector<std::string>& notes);
+  bool anySelected() const;
   void startRecovery();
   void offerRecovery();
   void buildMenus();
   void buildToolBar();
   void buildNavigator(QWidget* parent);
+  int widestNavigator() const;
   std::filesystem::path configFile() const { return folders_.settingsFile; }
 
   AppFolders folders_;
   ComponentLibrary library_;
   QtPictures pictures_;
   std::unique_ptr<Workbench> wb_;
+  std::unique_ptr<Timeline> timeline_;
   NavigatorModel* model_ = nullptr;
-  class WallClock : public RunClock {
-   public:
-    WallClock() { clock_.start(); }
-    std::int64_t microseconds() override { return clock_.nsecsElapsed() / 1000; }
-
-   private:
-    QElapsedTimer clock_;
-  };
-  WallClock runClock_;
+  friend class RunDisplay;
+  std::unique_ptr<RunDisplay> runDisplay_;
   void finishVcd();
   std::vector<std::string> startupErrors_;
   bool shown_ = false;
+  std::vector<std::vector<std::string>> knownShorts_;  // each short's outputs, as pin labels
   std::unique_ptr<RecoveryFolder> recovery_;
   QTimer* recoveryTimer_ = nullptr;
 };

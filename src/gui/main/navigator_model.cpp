@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QMimeData>
+#include <algorithm>
 
 #include "gui/common/qt_pictures.h"
 
@@ -47,6 +49,29 @@ int NavigatorModel::rowCount(const QModelIndex& parent) const {
 }
 
 int NavigatorModel::columnCount(const QModelIndex&) const { return 1; }
+
+Qt::ItemFlags NavigatorModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractItemModel::flags(index);
+  const TreeNode* n = node(index);
+  if (n && !tree_.isTopLevel(n) && n->ImageIndex >= kIconNotPlaced) f |= Qt::ItemIsDragEnabled;
+  return f;
+}
+
+QStringList NavigatorModel::mimeTypes() const { return {kNodeMimeType}; }
+
+QMimeData* NavigatorModel::mimeData(const QModelIndexList& indexes) const {
+  if (indexes.isEmpty()) return nullptr;
+  const TreeNode* n = node(indexes.front());
+  if (!n) return nullptr;
+  const std::vector<TreeNode*> all = tree_.nodes();
+  const auto at = std::find(all.begin(), all.end(), n);
+  if (at == all.end()) return nullptr;
+  auto* data = new QMimeData;
+  data->setData(
+      kNodeMimeType,
+      (QString::number(at - all.begin()) + "\t" + QString::fromStdString(n->Text)).toUtf8());
+  return data;
+}
 
 QVariant NavigatorModel::data(const QModelIndex& index, int role) const {
   const TreeNode* n = node(index);

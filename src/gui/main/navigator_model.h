@@ -7,6 +7,8 @@
 
 namespace korvex {
 
+inline constexpr const char* kNodeMimeType = "application/x-korvex-node";
+
 // The core navigator tree as a read-only Qt item model.
 class NavigatorModel : public QAbstractItemModel, public NavigatorObserver {
  public:
@@ -18,6 +20,12 @@ class NavigatorModel : public QAbstractItemModel, public NavigatorObserver {
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  // A node not yet placed can be dragged onto the field; the drag carries its place in tree
+  // order and its text (nodeMimeType).
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
   TreeNode* node(const QModelIndex& index) const;
   QModelIndex indexOf(const TreeNode* node) const;

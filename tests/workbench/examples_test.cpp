@@ -1,0 +1,84 @@
+#include "workbench/examples.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/workbench_fixture.h"
+
+namespace korvex {
+namespace {
+
+TEST(ExampleIndex, ReadsFileTitleAndDescriptionSkippingWhatIsNoEntry) {
+  const std::string text =
+      "# comment\n"
+      "\n"
+      "a.tsv\tПервая\tОписание\r\n"
+      "b.tsv\tВторая\n"
+      "c.tsv\n"           // no title
+      "\tБез файла\tx\n"  // no file
+      "d.tsv\t\tx\n";     // empty title
+  const std::vector<ExampleEntry> got = parseExampleIndex(text);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].file, "a.tsv");
+  EXPECT_EQ(got[0].title, "Первая");
+  EXPECT_EQ(got[0].description, "Описание");
+  EXPECT_EQ(got[1].title, "Вторая");
+  EXPECT_EQ(got[1].description, "");
+  // What is written reads back.
+  const std::vector<ExampleEntry> again = parseExampleIndex(formatExampleIndex(got));
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].description, "Описание");
+  EXPECT_TRUE(readExampleIndex("/nonexistent").empty());
+}
+
+// The shipped examples: each opens whole over the default library and, run as the run button
+// runs it, shows a change on an indicator or an oscilloscope within 20 units (two seconds at
+// the default time scale of 100 ms a unit), and every oscilloscope sees its level change
+// within 2,000 units.
+class ShippedExamples : public testing::WorkbenchTest {};
+
+TEST_F(ShippedExamples, OpenWholeAndShowChangesSoonAfterRun) {
+  const std::filesystem::path folder = KORVEX_EXAMPLES;
+  const std::vector<ExampleEntry> index = readExampleIndex(folder);
+  ASSERT_GE(index.size(), 8u);
+  for (const ExampleEntry& x : index) {
+    SCOPED_TRACE(x.file);
+    const std::vector<std::string> notes = bench->openSchematic(folder / x.file);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    const Schematic& s = bench->model();
+    ASSERT_GT(s.ScopeCount, 0);
+    int scopes = 0;
+    for (int e = 1; e <= s.ElementCount; ++e) {
+      if (s.element(e).kind() == ElementKind::Oscilloscope) {
+        ++scopes;
+        EXPECT_TRUE(bench->IsPinConnected(e, 0)) << s.element(e).Name;
+      }
+    }
+    EXPECT_EQ(scopes, s.ScopeCount);
+    bench->resetSimulation();
+    Simulation& sim = const_cast<Simulation&>(bench->simulation());
+    std::int32_t firstSeen = -1;
+    std::vector<bool> state(static_cast<std::size_t>(s.ElementCount) + 1, false);
+    for (std::int32_t t = 0; t < 2000; ++t) {
+      sim.advance();
+      for (int e = 1; e <= s.ElementCount && firstSeen < 0; ++e) {
+        const TElement& el = s.element(e);
+        if (el.kind() != ElementKind::Indicator && el.kind() != ElementKind::Oscilloscope) continue;
+        if (el.State != state[static_cast<std::size_t>(e)]) firstSeen = t;
+      }
+    }
+    EXPECT_GE(firstSeen, 0);
+    EXPECT_LE(firstSeen, 20);
+    for (int e = 1; e <= s.ElementCount; ++e) {
+      const TElement& el = s.element(e);
+      if (el.kind() == ElementKind::Oscilloscope) {
+        EXPECT_FALSE(el.Trace.empty()) << el.Name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvex

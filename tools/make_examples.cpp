@@ -1,0 +1,366 @@
+// Build step: draws the example schematics with the workbench's own commands, as a user would
+// place and wire them, and writes them with their index into a folder.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "library/library.h"
+#include "workbench/examples.h"
+#include "workbench/workbench.h"
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pins of the library's elements and of the special ones.
+constexpr int kIn0 = 0, kIn1 = 1, kGateOut = 2;  // a two-input gate
+constexpr int kInvIn = 0, kInvOut = 1;           // an inverter
+constexpr int kGenOut = 0, kGenInverse = 1;      // a generator
+constexpr int kInput = 0;                        // an indicator or an oscilloscope
+constexpr int kSwitchOut = 0;
+
+class Drawing {
+ public:
+  explicit Drawing(ComponentLibrary& library) : wb_(&library, &pictures_), library_(library) {
+    wb_.newSchematic();
+  }
+
+  // Adds a chip to the navigator; returns its number n, its elements being "Dn.k".
+  int chip(const std::string& mark) {
+    if (!library_.findChip(mark)) throw std::runtime_error("нет микросхемы " + mark);
+    wb_.addCurrentChip();
+    return wb_.chipCounter();
+  }
+  // Places the chip element k of chip n with its body's top-left corner in cell (x, y).
+  int gate(int n, int k, int x, int y) {
+    return place("D" + std::to_string(n) + "." + std::to_string(k), x, y);
+  }
+  int special(ElementKind kind, int x, int y) {
+    TreeNode* node = wb_.addSpecialNode(kind);
+    if (!node) throw std::runtime_error("слишком много элементов одного вида");
+    return place(node->Text, x, y);
+  }
+  int generator(int x, int y, int high, int low) {
+    const int e = special(ElementKind::Generator, x, y);
+    wb_.setGeneratorPeriods(e, std::to_string(high), std::to_string(low));
+    return e;
+  }
+  // From an output pin to an input pin.
+  void wire(int from, int outPin, int to, int inPin) { wb_.ConnectPins(from, outPin, to, inPin); }
+
+  void save(const fs::path& file) {
+    wb_.reroute();
+    wb_.saveSchematic(file);
+  }
+
+ private:
+  int place(const std::string& text, int x, int y) {
+    TreeNode* node = nullptr;
+    for (TreeNode* n : wb_.navigator().nodes()) {
+      if (n->Text == text) node = n;
+    }
+    if (!node) throw std::runtime_error("нет узла " + text);
+    wb_.selectNode(node);
+    wb_.setPlacementArea({x, y, x, y});
+    wb_.placeSelectedNode();
+    const int e = node->Element;
+    const TElement& el = wb_.model().element(e);
+    if (e == 0 || el.X != x || el.Y != y) {
+      throw std::runtime_error(text + " не помещается в клетку " + std::to_string(x) + ", " +
+                               std::to_string(y));
+    }
+    return e;
+  }
+
+  PlainPictures pictures_;
+  Workbench wb_;
+  ComponentLibrary& library_;
+};
+
+using Kind = ElementKind;
+
+void firstSteps(Drawing& d) {
+  const int sw = d.special(Kind::Switch, 4, 4);
+  const int lamp = d.special(Kind::Indicator, 20, 4);
+  d.wire(sw, kSwitchOut, lamp, kInput);
+  const int gen = d.generator(2, 14, 10, 10);
+  const int lamp2 = d.special(Kind::Indicator, 20, 15);
+  const int scope = d.special(Kind::Oscilloscope, 30, 12);
+  d.wire(gen, kGenOut, lamp2, kInput);
+  d.wire(gen, kGenOut, scope, kInput);
+}
+
+void gates(Drawing& d) {
+  const int a = d.generator(2, 2, 20, 20);
+  const int b = d.generator(2, 24, 40, 40);
+  const int andChip = d.chip("К155ЛИ1"), orChip = d.chip("К155ЛЛ1");
+  const int nandChip = d.chip("К155ЛА3"), xorChip = d.chip("К155ЛП5");
+  const int g[4] = {d.gate(andChip, 1, 22, 2), d.gate(orChip, 1, 22, 12),
+                    d.gate(nandChip, 1, 22, 22), d.gate(xorChip, 1, 22, 32)};
+  for (int i = 0; i < 4; ++i) {
+    d.wire(a, kGenOut, g[i], kIn0);
+    d.wire(b, kGenOut, g[i], kIn1);
+    d.wire(g[i], kGateOut, d.special(Kind::Indicator, 36, 3 + 10 * i), kInput);
+  }
+  d.wire(a, kGenOut, d.special(Kind::Oscilloscope, 46, 0), kInput);
+  d.wire(b, kGenOut, d.special(Kind::Oscilloscope, 46, 10), kInput);
+  d.wire(g[0], kGateOut, d.special(Kind::Oscilloscope, 46, 20), kInput);
+  d.wire(g[1], kGateOut, d.special(Kind::Oscilloscope, 46, 30), kInput);
+  d.wire(g[3], kGateOut, d.special(Kind::Oscilloscope, 46, 40), kInput);
+}
+
+void rsLatch(Drawing& d) {
+  // Set pulses every 80 units, reset pulses every 160: a repeated set changes nothing. The
+  // pulses are longer than the gates' delays, or the gates would not follow them.
+  const int set = d.generator(2, 2, 60, 20);
+  const int reset = d.generator(2, 16, 20, 140);
+  const int n = d.chip("К155ЛА3");
+  const int q = d.gate(n, 1, 22, 4), nq = d.gate(n, 2, 22, 16);
+  d.wire(set, kGenOut, q, kIn0);
+  d.wire(reset, kGenInverse, nq, kIn1);
+  d.wire(q, kGateOut, nq, kIn0);
+  d.wire(nq, kGateOut, q, kIn1);
+  d.wire(q, kGateOut, d.special(Kind::Indicator, 38, 5), kInput);
+  d.wire(nq, kGateOut, d.special(Kind::Indicator, 38, 17), kInput);
+  d.wire(set, kGenOut, d.special(Kind::Oscilloscope, 48, 0), kInput);
+  d.wire(reset, kGenInverse, d.special(Kind::Oscilloscope, 48, 10), kInput);
+  d.wire(q, kGateOut, d.special(Kind::Oscilloscope, 48, 20), kInput);
+  d.wire(nq, kGateOut, d.special(Kind::Oscilloscope, 48, 30), kInput);
+}
+
+void dLatch(Drawing& d) {
+  const int data = d.generator(2, 2, 70, 70);
+  const int enable = d.generator(2, 18, 30, 60);
+  const int n = d.chip("К155ЛА3");
+  const int n1 = d.gate(n, 1, 20, 2), n2 = d.gate(n, 2, 20, 14);
+  const int q = d.gate(n, 3, 34, 2), nq = d.gate(n, 4, 34, 14);
+  d.wire(data, kGenOut, n1, kIn0);
+  d.wire(enable, kGenOut, n1, kIn1);
+  d.wire(n1, kGateOut, n2, kIn0);
+  d.wire(enable, kGenOut, n2, kIn1);
+  d.wire(n1, kGateOut, q, kIn0);
+  d.wire(nq, kGateOut, q, kIn1);
+  d.wire(n2, kGateOut, nq, kIn1);
+  d.wire(q, kGateOut, nq, kIn0);
+  d.wire(q, kGateOut, d.special(Kind::Indicator, 48, 3), kInput);
+  d.wire(data, kGenOut, d.special(Kind::Oscilloscope, 58, 0), kInput);
+  d.wire(enable, kGenOut, d.special(Kind::Oscilloscope, 58, 10), kInput);
+  d.wire(q, kGateOut, d.special(Kind::Oscilloscope, 58, 20), kInput);
+  d.wire(nq, kGateOut, d.special(Kind::Oscilloscope, 58, 30), kInput);
+}
+
+void ring(Drawing& d) {
+  // The inverse output is low for the first 20 units: the ring settles, then runs for 400.
+  const int enable = d.generator(2, 2, 20, 400);
+  const int nand = d.gate(d.chip("К155ЛА3"), 1, 18, 4);
+  const int inv = d.chip("К155ЛН1");
+  const int i1 = d.gate(inv, 1, 30, 4), i2 = d.gate(inv, 2, 42, 4);
+  d.wire(enable, kGenInverse, nand, kIn0);
+  d.wire(nand, kGateOut, i1, kInvIn);
+  d.wire(i1, kInvOut, i2, kInvIn);
+  d.wire(i2, kInvOut, nand, kIn1);
+  d.wire(i2, kInvOut, d.special(Kind::Indicator, 56, 5), kInput);
+  d.wire(enable, kGenInverse, d.special(Kind::Oscilloscope, 4, 16), kInput);
+  d.wire(nand, kGateOut, d.special(Kind::Oscilloscope, 16, 16), kInput);
+  d.wire(i1, kInvOut, d.special(Kind::Oscilloscope, 28, 16), kInput);
+  d.wire(i2, kInvOut, d.special(Kind::Oscilloscope, 40, 16), kInput);
+}
+
+void trafficLight(Drawing& d) {
+  // Two generators count 0..3 (Q1 Q0 = 11, 10, 01, 00): red, red and yellow, green, yellow.
+  const int q0 = d.generator(2, 2, 50, 50);
+  const int q1 = d.generator(2, 16, 100, 100);
+  const int green = d.gate(d.chip("К155ЛИ1"), 1, 22, 20);
+  d.wire(q1, kGenInverse, green, kIn0);
+  d.wire(q0, kGenOut, green, kIn1);
+  const int red = d.special(Kind::Indicator, 36, 4);
+  const int yellow = d.special(Kind::Indicator, 36, 12);
+  const int lit = d.special(Kind::Indicator, 36, 20);
+  d.wire(q1, kGenOut, red, kInput);
+  d.wire(q0, kGenInverse, yellow, kInput);
+  d.wire(green, kGateOut, lit, kInput);
+  d.wire(q0, kGenOut, d.special(Kind::Oscilloscope, 48, 0), kInput);
+  d.wire(q1, kGenOut, d.special(Kind::Oscilloscope, 48, 10), kInput);
+  d.wire(q1, kGenOut, d.special(Kind::Oscilloscope, 60, 0), kInput);
+  d.wire(q0, kGenInverse, d.special(Kind::Oscilloscope, 60, 10), kInput);
+  d.wire(green, kGateOut, d.special(Kind::Oscilloscope, 60, 20), kInput);
+}
+
+void halfAdder(Drawing& d) {
+  const int a = d.generator(2, 2, 20, 20);
+  const int b = d.generator(2, 16, 40, 40);
+  const int sum = d.gate(d.chip("К155ЛП5"), 1, 22, 4);
+  const int carry = d.gate(d.chip("К155ЛИ1"), 1, 22, 16);
+  for (const int g : {sum, carry}) {
+    d.wire(a, kGenOut, g, kIn0);
+    d.wire(b, kGenOut, g, kIn1);
+  }
+  d.wire(sum, kGateOut, d.special(Kind::Indicator, 36, 5), kInput);
+  d.wire(carry, kGateOut, d.special(Kind::Indicator, 36, 17), kInput);
+  d.wire(a, kGenOut, d.special(Kind::Oscilloscope, 46, 0), kInput);
+  d.wire(b, kGenOut, d.special(Kind::Oscilloscope, 46, 10), kInput);
+  d.wire(sum, kGateOut, d.special(Kind::Oscilloscope, 46, 20), kInput);
+  d.wire(carry, kGateOut, d.special(Kind::Oscilloscope, 46, 30), kInput);
+}
+
+void fullAdder(Drawing& d) {
+  const int a = d.generator(2, 2, 20, 20);
+  const int b = d.generator(2, 14, 40, 40);
+  const int c = d.generator(2, 26, 80, 80);
+  const int x = d.chip("К155ЛП5"), y = d.chip("К155ЛИ1");
+  const int x1 = d.gate(x, 1, 20, 4), x2 = d.gate(x, 2, 34, 6);
+  const int a1 = d.gate(y, 1, 20, 30), a2 = d.gate(y, 2, 34, 22);
+  const int cout = d.gate(d.chip("К155ЛЛ1"), 1, 46, 26);
+  d.wire(a, kGenOut, x1, kIn0);
+  d.wire(b, kGenOut, x1, kIn1);
+  d.wire(x1, kGateOut, x2, kIn0);
+  d.wire(c, kGenOut, x2, kIn1);
+  d.wire(a, kGenOut, a1, kIn0);
+  d.wire(b, kGenOut, a1, kIn1);
+  d.wire(x1, kGateOut, a2, kIn0);
+  d.wire(c, kGenOut, a2, kIn1);
+  d.wire(a2, kGateOut, cout, kIn0);
+  d.wire(a1, kGateOut, cout, kIn1);
+  d.wire(x2, kGateOut, d.special(Kind::Indicator, 50, 7), kInput);
+  d.wire(cout, kGateOut, d.special(Kind::Indicator, 58, 27), kInput);
+  d.wire(a, kGenOut, d.special(Kind::Oscilloscope, 66, 0), kInput);
+  d.wire(b, kGenOut, d.special(Kind::Oscilloscope, 66, 10), kInput);
+  d.wire(c, kGenOut, d.special(Kind::Oscilloscope, 66, 20), kInput);
+  d.wire(x2, kGateOut, d.special(Kind::Oscilloscope, 78, 0), kInput);
+  d.wire(cout, kGateOut, d.special(Kind::Oscilloscope, 78, 20), kInput);
+}
+
+void multiplexer(Drawing& d) {
+  const int a = d.generator(2, 2, 10, 10);
+  const int b = d.generator(2, 14, 30, 30);
+  const int s = d.generator(2, 26, 100, 100);
+  const int notS = d.gate(d.chip("К155ЛН1"), 1, 16, 30);
+  const int n = d.chip("К155ЛА3");
+  const int n1 = d.gate(n, 1, 28, 4), n2 = d.gate(n, 2, 28, 16), y = d.gate(n, 3, 42, 10);
+  d.wire(s, kGenOut, notS, kInvIn);
+  d.wire(a, kGenOut, n1, kIn0);
+  d.wire(notS, kInvOut, n1, kIn1);
+  d.wire(b, kGenOut, n2, kIn0);
+  d.wire(s, kGenOut, n2, kIn1);
+  d.wire(n1, kGateOut, y, kIn0);
+  d.wire(n2, kGateOut, y, kIn1);
+  d.wire(y, kGateOut, d.special(Kind::Indicator, 54, 11), kInput);
+  d.wire(a, kGenOut, d.special(Kind::Oscilloscope, 62, 0), kInput);
+  d.wire(b, kGenOut, d.special(Kind::Oscilloscope, 62, 10), kInput);
+  d.wire(s, kGenOut, d.special(Kind::Oscilloscope, 62, 20), kInput);
+  d.wire(y, kGateOut, d.special(Kind::Oscilloscope, 62, 30), kInput);
+}
+
+void edgePulse(Drawing& d) {
+  const int a = d.generator(2, 2, 50, 50);
+  const int inv = d.chip("К155ЛН1");
+  int last = a, lastPin = kGenOut;
+  for (int k = 1; k <= 5; ++k) {
+    const int i = d.gate(inv, k, 4 + 12 * k, 14);
+    d.wire(last, lastPin, i, kInvIn);
+    last = i;
+    lastPin = kInvOut;
+  }
+  const int y = d.gate(d.chip("К155ЛИ1"), 1, 74, 3);
+  d.wire(a, kGenOut, y, kIn0);
+  d.wire(last, kInvOut, y, kIn1);
+  d.wire(y, kGateOut, d.special(Kind::Indicator, 86, 4), kInput);
+  d.wire(a, kGenOut, d.special(Kind::Oscilloscope, 10, 24), kInput);
+  d.wire(last, kInvOut, d.special(Kind::Oscilloscope, 24, 24), kInput);
+  d.wire(y, kGateOut, d.special(Kind::Oscilloscope, 38, 24), kInput);
+}
+
+struct Example {
+  ExampleEntry entry;
+  std::function<void(Drawing&)> draw;
+};
+
+const std::vector<Example>& examples() {
+  static const std::vector<Example> list = {
+      {{"first-steps.tsv", "Первая схема",
+        "Переключатель с индикатором и генератор с индикатором и осциллографом. Дважды щёлкните "
+        "переключатель, чтобы его переключить."},
+       firstSteps},
+      {{"gates.tsv", "Логические элементы И, ИЛИ, И-НЕ, исключающее ИЛИ",
+        "Два генератора перебирают все сочетания входов; осциллографы показывают входы и "
+        "выходы."},
+       gates},
+      {{"rs-latch.tsv", "RS-триггер на К155ЛА3",
+        "Два элемента 2И-НЕ с перекрёстными связями. Низкий уровень на входе S устанавливает "
+        "триггер, на входе R сбрасывает; повторная установка ничего не меняет."},
+       rsLatch},
+      {{"d-latch.tsv", "D-защёлка на К155ЛА3",
+        "Четыре элемента 2И-НЕ. Пока вход разрешения (Генератор2) высокий, выход повторяет "
+        "вход D; при низком хранит последнее значение."},
+       dLatch},
+      {{"ring-oscillator.tsv", "Кольцевой генератор",
+        "Элемент 2И-НЕ и два инвертора в кольце. Генератор1 разрешает работу кольца; период "
+        "колебаний равен сумме задержек элементов."},
+       ring},
+      {{"traffic-light.tsv", "Светофор",
+        "Два генератора работают как двухразрядный счётчик; его состояния дают фазы красный, "
+        "красный и жёлтый, зелёный, жёлтый (индикаторы 1, 2 и 3)."},
+       trafficLight},
+      {{"half-adder.tsv", "Полусумматор",
+        "Сумма — исключающее ИЛИ (К155ЛП5), перенос — И (К155ЛИ1) двух входов от генераторов."},
+       halfAdder},
+      {{"full-adder.tsv", "Полный сумматор на логических элементах",
+        "Два исключающих ИЛИ, два И и одно ИЛИ; три генератора перебирают все восемь "
+        "сочетаний входов."},
+       fullAdder},
+      {{"multiplexer.tsv", "Мультиплексор 2 в 1 на элементах 2И-НЕ",
+        "Генератор3 выбирает, какой из входов (Генератор1 или Генератор2) проходит на выход."},
+       multiplexer},
+      {{"edge-pulse.tsv", "Формирователь импульса по фронту",
+        "Задержка пяти инверторов даёт на выходе элемента И короткий импульс при каждом "
+        "переходе генератора из низкого уровня в высокий."},
+       edgePulse},
+  };
+  return list;
+}
+
+int makeExamples(const fs::path& bases, const fs::path& folder) {
+  ComponentLibrary library;
+  for (const std::string& e : library.open(bases)) {
+    // Only a library that cannot be read matters here; read-only is fine.
+    if (!library.microchips.active() || !library.elements.active() || !library.images.active()) {
+      throw std::runtime_error(e);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder);
+  std::vector<ExampleEntry> index;
+  for (const Example& x : examples()) {
+    Drawing d(library);
+    x.draw(d);
+    d.save(folder / x.entry.file);
+    index.push_back(x.entry);
+  }
+  writeFileReplacing(folder / kExampleIndex, formatExampleIndex(index));
+  return static_cast<int>(index.size());
+}
+
+}  // namespace
+}  // namespace korvex
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s BASES FOLDER\n", argv[0]);
+    return 2;
+  }
+  try {
+    const int n = korvex::makeExamples(argv[1], argv[2]);
+    std::printf("%d examples written to %s\n", n, argv[2]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
