@@ -71,6 +71,14 @@ class Drawing {
     wb_.placeSelectedNode();
     const int e = node->Element;
     const TElement& el = wb_.model().element(e);
+    // Placement keeps a free cell to each neighbour; an example may set parts closer, as a
+    // user does by moving them.
+    if (e != 0 && (el.X != x || el.Y != y)) {
+      wb_.deselectAll();
+      wb_.selectByClick(e, false);
+      wb_.moveSelection(x - el.X, y - el.Y);
+      wb_.deselectAll();
+    }
     if (e == 0 || el.X != x || el.Y != y) {
       throw std::runtime_error(text + " не помещается в клетку " + std::to_string(x) + ", " +
                                std::to_string(y));

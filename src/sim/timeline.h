@@ -66,6 +66,8 @@ class Timeline : public StepObserver {
   // net or its net is a row already.
   bool addNet(int e, int pin);
   void removeRow(std::size_t row);
+  // No rows: another schematic was opened or a new one begun.
+  void clear() { rows_.clear(); }
   // A run begins: the oscilloscope rows taken afresh from the channels, the nets found
   // again, every history starting at the simulation's time with the levels it has.
   void restart();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/error.h"
+#include "base/system_reason.h"
 #include "support/temp_dir.h"
 
 namespace korvex {
@@ -62,8 +63,9 @@ TEST(ReadWholeFile, OnlyRegularFilesOfSaneSizeAreRead) {
   std::filesystem::resize_file((std::ofstream(at("huge")), at("huge")), kMaxReadBytes + 1);
   std::filesystem::resize_file((std::ofstream(at("limit")), at("limit")), kMaxReadBytes);
   const std::pair<const char*, std::string> cases[] = {
-      {"fifo", "не обычный файл"},   {"to-fifo", "не обычный файл"}, {"zero", "не обычный файл"},
-      {"random", "не обычный файл"}, {"folder", strerror(EISDIR)},   {"huge", "больше 64 МБ"},
+      {"fifo", "не обычный файл"},          {"to-fifo", "не обычный файл"},
+      {"zero", "не обычный файл"},          {"random", "не обычный файл"},
+      {"folder", systemReasonText(EISDIR)}, {"huge", "больше 64 МБ"},
   };
   for (const auto& [name, why] : cases) {
     SCOPED_TRACE(name);

@@ -810,6 +810,10 @@ TEST_F(EditorTest, PicturesShowTheLevelsAfterEveryReset) {
   window->Form15->TrackBar1->setValue(0);
   const Bitmap switchOff = model.element(1).Image->Picture;
   const Bitmap lampLow = model.element(2).Image->Picture;
+  // A press selects the switch; a selected one is drawn highlighted.
+  Bitmap offSelected = switchOff;
+  applyHighlight(offSelected, offSelected.height * wb.gridStep() / 10);
+  const auto offLook = [&](bool selected) { return selected ? offSelected : switchOff; };
   QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
   ASSERT_TRUE(model.element(1).State);
   const Bitmap switchOn = model.element(1).Image->Picture;
@@ -824,29 +828,31 @@ TEST_F(EditorTest, PicturesShowTheLevelsAfterEveryReset) {
   };
   // The first run resets the switch too: it is toggled on again while running.
   Bitmap switchWhileRunning;
+  bool selectedWhileRunning = false;
   QTimer::singleShot(100, [&] {
     switchWhileRunning = model.element(1).Image->Picture;
+    selectedWhileRunning = model.element(1).Selected;
     QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
   });
   runFor(300, [] {});
-  EXPECT_EQ(switchWhileRunning, switchOff);
+  EXPECT_EQ(switchWhileRunning, offLook(selectedWhileRunning));
   EXPECT_EQ(model.element(1).Image->Picture, switchOn);
   ASSERT_NE(model.element(2).Image->Picture, lampLow);  // the lamp lit
 
   Bitmap lampAtStart, switchAtStart;
+  bool selectedAtStart = false;
   runFor(100, [&] {
     switchAtStart = model.element(1).Image->Picture;
+    selectedAtStart = model.element(1).Selected;
     lampAtStart = model.element(2).Image->Picture;
   });
-  EXPECT_EQ(switchAtStart, switchOff);
+  EXPECT_EQ(switchAtStart, offLook(selectedAtStart));
   EXPECT_EQ(lampAtStart, lampLow);
   EXPECT_FALSE(model.element(1).State);
 
   // Placing resets as well; a selected switch keeps its highlight on the new picture.
   QTest::mouseDClick(picture(1), Qt::LeftButton, {}, QPoint(10, 3));
   model.Select(model.element(1));
-  Bitmap offSelected = switchOff;
-  applyHighlight(offSelected, offSelected.height * wb.gridStep() / 10);
   wb.addSpecialNode(ElementKind::Indicator);
   doubleClick("Индикатор2");
   EXPECT_TRUE(model.element(1).Selected);

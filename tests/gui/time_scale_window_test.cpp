@@ -65,12 +65,12 @@ TEST_F(GuiTest, TimeScaleIsKeptInTheSettingsFile) {
   };
   restart();
   EXPECT_EQ(window->Form15->TrackBar1->value(), chosen);
-  EXPECT_EQ(window->timeScale(), chosen);
+  EXPECT_EQ(window->runDisplay().timeScale(), chosen);
 
   for (const auto& [text, read] : {std::pair{"5000", 1000}, {"-3", 0}, {"x", 100}}) {
     testing::spit(ini, std::string("[Simulation]\r\nTimeScale=") + text + "\r\n");
     restart();
-    EXPECT_EQ(window->timeScale(), read) << text;
+    EXPECT_EQ(window->runDisplay().timeScale(), read) << text;
   }
 }
 

@@ -148,6 +148,10 @@ TEST_F(TimelineWindowTest, OscilloscopesAreRowsAndTheMenuOpensTheWindow) {
   EXPECT_EQ(window->timeline().rows()[0].name, "Осциллограф1");
   EXPECT_TRUE(window->timelineWindow->bound->text().contains("100000"));
   EXPECT_EQ(window->actTimeline->text().toStdString(), "Временная диаграмма");
+  // A new schematic has rows of its own.
+  ASSERT_TRUE(window->timeline().addNet(1, 0));
+  window->Button8Click();
+  EXPECT_TRUE(window->timeline().rows().empty());
 }
 
 }  // namespace

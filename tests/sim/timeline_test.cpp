@@ -78,7 +78,8 @@ TEST_F(TimelineTest, RowsFollowTheRunAsTheOscilloscopeDoes) {
   EXPECT_EQ(s.name, "Осциллограф1");
   std::vector<std::int32_t> times;
   for (const auto& c : s.history.changes()) times.push_back(static_cast<std::int32_t>(c.stamp / 2));
-  EXPECT_EQ(times, bench->model().element(scope).Trace);
+  const TraceHistory& trace = bench->model().element(scope).Trace;
+  EXPECT_EQ(times, std::vector<std::int32_t>(trace.begin(), trace.end()));
   // The net changes in the first step of the generator's units.
   const Timeline::Row& n = t.rows()[1];
   EXPECT_EQ(n.name, "D1.1 вход 1");

@@ -646,6 +646,7 @@ bool TForm1::openExample(const QString& file) {
     const SchematicBytes bytes = readSchematicFiles(base, notes);
     // An unnamed copy: saving asks for a name, so the shipped file stays as it is.
     const auto more = wb_->openSchematicBytes(bytes, base);
+    timeline_->clear();
     notes.insert(notes.end(), more.begin(), more.end());
     TreeView1->expandAll();
     if (!notes.empty()) message("Внимание", QString::fromStdString(summariseNotes(notes)));
@@ -1104,6 +1105,7 @@ void TForm1::Button7Click() {
 bool TForm1::openFrom(const QString& file) {
   const bool opened = guarded([&] {
     const auto notes = wb_->openSchematic(file.toStdString());
+    timeline_->clear();
     TreeView1->expandAll();
     if (!notes.empty()) {
       message("Внимание", QString::fromStdString(summariseNotes(notes)));
@@ -1115,7 +1117,10 @@ bool TForm1::openFrom(const QString& file) {
 
 void TForm1::Button8Click() {
   if (!maybeSave()) return;
-  guarded([&] { wb_->newSchematic(); });
+  guarded([&] {
+    wb_->newSchematic();
+    timeline_->clear();
+  });
 }
 
 void TForm1::TreeView1Click() {
