@@ -1,6 +1,9 @@
 #include "export/vcd_writer.h"
 
+#include <cerrno>
+
 #include "base/error.h"
+#include "base/system_reason.h"
 
 namespace korvex {
 namespace {
@@ -129,7 +132,9 @@ void VcdWriter::flush() {
 VcdFile::VcdFile(Simulation& sim, const std::filesystem::path& path)
     : sim_(sim), path_(path), temp_(path.string() + ".part") {
   // A file that cannot be made shows as a failed write at the end, as any other.
+  errno = 0;
   file_.open(temp_, std::ios::binary | std::ios::trunc);
+  if (!file_.is_open()) openError_ = errno;
   writer_ = std::make_unique<VcdWriter>(sim, file_);
   writer_->sample(0, true);
   sim_.setObserver(writer_.get());
@@ -154,11 +159,16 @@ void VcdFile::detach() {
 void VcdFile::finish() {
   detach();
   writer_->flush();
+  errno = 0;
   file_.close();
+  // The reason where the system gave one: opening, the last writes, or the rename.
+  int err = file_ ? 0 : (openError_ ? openError_ : errno);
   std::error_code ec;
   if (!file_ || (std::filesystem::rename(temp_, path_, ec), ec)) {
+    if (ec) err = ec.value();
     std::filesystem::remove(temp_, ec);
-    throw FileError("Не удалось записать файл «" + path_.string() + "»");
+    throw FileError("Не удалось записать файл «" + path_.string() + "»" +
+                    (err ? ": " + systemReasonText(err) : std::string()));
   }
 }
 

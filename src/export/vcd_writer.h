@@ -86,6 +86,7 @@ class VcdFile {
   std::ofstream file_;
   std::unique_ptr<VcdWriter> writer_;
   bool attached_ = false;
+  int openError_ = 0;
 };
 
 }  // namespace korvex

@@ -216,6 +216,21 @@ TEST_F(CliTest, ErrorsExitNonZeroAndWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(vcd));
 }
 
+// A dump that cannot be written says why, as the system tells it.
+TEST_F(CliTest, ADumpThatCannotBeWrittenSaysWhy) {
+  testing::spit(dir.path() / "plain", "x");
+  const std::pair<std::filesystem::path, const char*> cases[] = {
+      {dir.path() / "none" / "run.vcd", "нет такого файла или папки"},
+      {dir.path() / "plain" / "run.vcd", "часть пути не является папкой"},
+  };
+  for (const auto& [vcd, reason] : cases) {
+    const Result r = runForErrors("simulate " + file + " --time 3 --vcd " + vcd.string() + bases);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out,
+              "korvex-cli: Не удалось записать файл «" + vcd.string() + "»: " + reason + "\n");
+  }
+}
+
 // The check prints nothing for a sound schematic; a short makes it exit 1, with the inputs
 // left free and a chip node whose chip the library lacks listed after it.
 TEST_F(CliTest, CheckListsFindingsOneALineAndExitsOneOnAShort) {
