@@ -103,7 +103,7 @@ std::string describePin(const Schematic& schematic, int element, int pin, bool r
 }
 
 Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
-    : library_(library), pictures_(pictures), subcircuits_(library, pictures) {
+    : library_(library), pictures_(pictures), subcircuits_(library) {
   sim_.setCatalog(&subcircuits_);
 }
 
