@@ -87,6 +87,8 @@ class Simulation {
   // The schematic as the step's plan takes it, with every placed subcircuit replaced by its
   // gates; built now when the plan is not. Throws SimError as a step would.
   const FlatCircuit& flatCircuit();
+  // The same as the plan now has it, or null when there is no plan.
+  const FlatCircuit* builtFlatCircuit() const;
   Schematic& schematic() { return schematic_; }
   const Schematic& schematic() const { return schematic_; }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "library/default_subcircuits.h"
 #include "sim/subcircuit.h"
@@ -399,6 +401,42 @@ TEST_F(MadeChips, ASchematicUsingSubcircuitsSavesAndOpensAgainTheSame) {
   }
   EXPECT_EQ(again.simulation().NetLevels, bench->simulation().NetLevels);
   EXPECT_TRUE(again.model().element(ff).Pins[4].Value);  // Q shows its net's level
+}
+
+TEST_F(MadeChips, TheDumpHasAScopePerPlacedSubcircuitWithTheNetsInside) {
+  chain("К155ЛН1", "D1.1", 1, 1);
+  save("НЕ1");
+  chain("НЕ1", "D1", 3, 1);
+  save("НЕ3");
+  useChip("НЕ3");
+  const fs::path vcd = dir.path() / "run.vcd";
+  bench->runSession().recordTo(vcd);
+  bench->setSwitchState(sw, true);
+  bench->runSession().runUnits(300);
+  bench->runSession().finishRecording();
+  const std::string text = slurp(vcd);
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("$scope module schematic $end"), 1U);
+  EXPECT_EQ(count("$scope module D1 $end"), 2U);  // the placed one, and its first part
+  EXPECT_EQ(count("$scope module D2 $end"), 1U);
+  EXPECT_EQ(count("$scope module D3 $end"), 1U);
+  EXPECT_EQ(count("$upscope $end"), 5U);
+  // Each inverter inside has its own output net; the last one's is the placed chip's output.
+  EXPECT_EQ(count(" D1.1_out1 $end"), 3U);
+  // The inside's variables change with the run: every inverter's output went from high to low
+  // or back, so more than the outer nets change.
+  const std::size_t body = text.find("$enddefinitions");
+  ASSERT_NE(body, std::string::npos);
+  std::set<std::string> changed;
+  std::istringstream lines(text.substr(body));
+  for (std::string l; std::getline(lines, l);) {
+    if (!l.empty() && (l[0] == '0' || l[0] == '1')) changed.insert(l.substr(1));
+  }
+  EXPECT_GE(changed.size(), 5U);
 }
 
 TEST(PreviousLibrary, OpensAndRunsUnchangedAndGainsChipsOnlyAsRows) {
