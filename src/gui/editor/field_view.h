@@ -145,6 +145,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void netCountChanged(int nets);      // Label1
   void generatorDoubleClicked(int e);  // the period dialog
   void scopeDoubleClicked(int e);      // the oscilloscopes window
+  void insideRequested(int e);         // a subcircuit element's inside
   void commandFailed(const QString& text);
 
  protected:
@@ -175,6 +176,8 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   std::map<std::uint64_t, ElementPicture*> pictures_;
   QMenu* netMenu_;
   QMenu* pinMenu_;
+  QMenu* insideMenu_;  // on a placed subcircuit element
+  int insideOf_ = 0;
   QPointer<QWidget> wheelKeeper_;
 
   // The layer holds the wires of WireGrid (as it trivially does while WireGrid is empty),

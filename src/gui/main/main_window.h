@@ -23,7 +23,9 @@
 #include "gui/main/chip_chooser_dialog.h"
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
+#include "gui/main/inside_window.h"
 #include "gui/main/navigator_model.h"
+#include "gui/main/save_chip_dialog.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
 #include "gui/main/time_scale_window.h"
@@ -98,6 +100,10 @@ class TForm1 : public QMainWindow,
   void generatorDialog(int e);
   // "Экспорт изображения...": the dialog, then the field written as it asks.
   void exportImage();
+  // "Сохранить как микросхему...": the schematic into the library as a subcircuit chip.
+  void saveAsChipClick();
+  // The inside of placed element e, read only, with the run's levels.
+  void showInside(int e);
 
   // WorkbenchView
   void Button4Click();
@@ -150,6 +156,9 @@ class TForm1 : public QMainWindow,
   TForm16* Form16;
   TForm17* Form17;
   ExportDialog* exportDialog;
+  SaveChipDialog* saveChipDialog;
+  QAction* actSaveChip;
+  InsideWindow* insideWindow = nullptr;  // the last one opened
   QAction* actExport;
   // Tests answer the generator dialog here instead of showing it.
   std::function<int(TForm16*)> runGeneratorDialog;
