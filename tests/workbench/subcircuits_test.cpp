@@ -149,6 +149,32 @@ TEST_F(ChipRig, IE5WithQ1JoinedToC2CountsToSixteenOnFallingEdges) {
   EXPECT_EQ(count(), 0);
 }
 
+// Started with set and reset released (and the clocks low), every flip-flop settles into a
+// state and stays there: no latch inside keeps swinging.
+TEST_F(ChipRig, FlipFlopsSettleFromTheStartWithoutAReset) {
+  struct Case {
+    const char* mark;
+    const char* node;
+    int inputs, outputs;
+    std::vector<int> high;  // inputs held high
+  };
+  for (const Case& c : {Case{"К155ТМ2", "D1.1", 4, 2, {0, 3}}, Case{"К155ТВ1", "D1", 9, 2, {0, 8}},
+                        Case{"К155ИЕ5", "D1", 4, 4, {}}}) {
+    SCOPED_TRACE(c.mark);
+    bench = std::make_unique<Workbench>(&library, &pictures);
+    switches.clear();
+    indicators.clear();
+    build(c.mark, c.node, c.inputs, c.outputs);
+    for (int k : c.high) bench->setSwitchState(switches[static_cast<std::size_t>(k)], true);
+    bench->runSession().runUnits(300);
+    const std::vector<std::uint8_t> settled = bench->simulation().NetLevels;
+    for (int t = 0; t < 300; ++t) {
+      bench->runSession().runUnits(1);
+      ASSERT_EQ(bench->simulation().NetLevels, settled) << "unit " << 300 + t;
+    }
+  }
+}
+
 TEST_F(ChipRig, IM3AddsEveryPairOfNibblesWithTheCarry) {
   build("К155ИМ3", "D1", 9, 5);
   for (unsigned v = 0; v < 512; ++v) {
