@@ -454,6 +454,38 @@ TEST_P(Equivalence, HeadlessRunsWithJumpsAgree) {
 INSTANTIATE_TEST_SUITE_P(Seeds, Equivalence, ::testing::Range<std::uint32_t>(1, 13),
                          [](const auto& info) { return "seed" + std::to_string(info.param); });
 
+// A switch wired straight to an indicator inside: the nets outside on its input and its
+// output become one, as if the wire ran through the chip.
+TEST(FlatCircuit, AWireThroughASubcircuitJoinsTheNetsOnBothSides) {
+  TestCatalog catalog;
+  auto def = std::make_shared<SubcircuitDef>();
+  def->name = "ПРОВОД";
+  def->parts = {{"Переключатель1", pinsOf(0, 1), {}, 0, 0, {}},
+                {"Индикатор1", pinsOf(1, 0), {}, 0, 0, {}}};
+  def->nets = {{{1, 0}, {2, 0}}};
+  def->inputs = {1};
+  def->outputs = {2};
+  catalog.defs["ПРОВОД"] = def;
+
+  Schematic with, without;
+  for (Schematic* s : {&with, &without}) addGenerator(*s, "Генератор1", 7, 5);
+  const int sub = addChip(with, "D1", "1", "1", subcircuitScriptLine("ПРОВОД"), 0, 0);
+  for (Schematic* s : {&with, &without}) addScope(*s, "Осциллограф1");
+  addNet(with, {{1, 0}, {sub, 0}});
+  addNet(with, {{sub, 1}, {3, 0}});
+  addNet(without, {{1, 0}, {2, 0}});
+  Simulation a(with), b(without);
+  a.setCatalog(&catalog);
+  a.SimReset();
+  b.SimReset();
+  a.runUnits(100);
+  b.runUnits(100);
+  EXPECT_EQ(with.element(3).Trace, without.element(2).Trace);
+  EXPECT_FALSE(without.element(2).Trace.empty());
+  EXPECT_EQ(a.NetLevels[1], a.NetLevels[0]);  // the output's net shows the joined level
+  EXPECT_EQ(with.element(sub).Pins[1].Value, with.element(1).Pins[0].Value);
+}
+
 TEST(FlatCircuit, WithoutCatalogASubcircuitChipIsAGateThatWantsHigh) {
   Schematic s;
   const int sub = addChip(s, "D1", "1", "1", subcircuitScriptLine("X"), 1, 1);
