@@ -429,6 +429,25 @@ TEST_F(MadeChips, ASchematicUsingSubcircuitsSavesAndOpensAgainTheSame) {
   EXPECT_TRUE(again.model().element(ff).Pins[4].Value);  // Q shows its net's level
 }
 
+TEST_F(MadeChips, AChangedDefinitionIsTakenAtTheNextReset) {
+  chain("К155ЛН1", "D1.1", 1, 1);
+  save("МОЯ");
+  chain("К155ЛН1", "D1.1", 2, 1);  // two inverters: a buffer
+  const SchematicBytes buffer = encodeSchematic(bench->model(), bench->navigator());
+  useChip("МОЯ");
+  EXPECT_TRUE(run(false));
+  ASSERT_TRUE(
+      library.subcircuits.locate([](const Table& t) { return t.asString("Name") == "МОЯ"; }));
+  library.subcircuits.Edit();
+  library.subcircuits.setField("Tree", Cell::ofBytes(buffer.tree));
+  library.subcircuits.setField("Elements", Cell::ofBytes(buffer.elements));
+  library.subcircuits.setField("Nets", Cell::ofBytes(buffer.nets));
+  library.subcircuits.Post();
+  bench->resetSimulation();
+  EXPECT_FALSE(run(false));
+  EXPECT_TRUE(run(true));
+}
+
 TEST_F(MadeChips, TheDumpHasAScopePerPlacedSubcircuitWithTheNetsInside) {
   chain("К155ЛН1", "D1.1", 1, 1);
   save("НЕ1");
