@@ -523,6 +523,43 @@ INSTANTIATE_TEST_SUITE_P(
                   "WireGrid"}),
     [](const ::testing::TestParamInfo<BasesCase>& info) { return std::string(info.param.name); });
 
+// The fixture's schematic holds an oscilloscope; without it it makes a chip: the switch into
+// a NAND with both inputs, its output on the indicator.
+TEST_F(CliLibraryTest, ChipAddsASchematicToTheLibraryOrSaysWhyNot) {
+  const Output osc = cli("chip FILE --mark МОЯ --bases BASES");
+  EXPECT_EQ(osc.code, 1);
+  EXPECT_NE(osc.err.find("осциллограф"), std::string::npos) << osc.err;
+
+  bench->selectNode(node("Осциллограф1"));
+  bench->deleteSelectedNode();
+  bench->saveSchematic(file);
+  const Output made = cli("chip FILE --mark МОЯ --name \"Мой элемент\" --bases BASES");
+  ASSERT_EQ(made.code, 0) << made.err;
+  const Output listed = cli("library --bases BASES");
+  EXPECT_NE(listed.out.find("МОЯ\tСхема\t1\tМой элемент\t01\t01\t@Мой элемент\t0\t0\n"),
+            std::string::npos)
+      << listed.out;
+
+  const Output again = cli("chip FILE --mark МОЯ --name Другой --bases BASES");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("«МОЯ» уже есть"), std::string::npos) << again.err;
+  EXPECT_EQ(cli("chip FILE --bases BASES").code, 2);
+
+  // No indicator, then no switch.
+  bench->selectNode(node("Индикатор1"));
+  bench->deleteSelectedNode();
+  bench->saveSchematic(file);
+  const Output noIndicator = cli("chip FILE --mark ДРУГАЯ --bases BASES");
+  EXPECT_EQ(noIndicator.code, 1);
+  EXPECT_NE(noIndicator.err.find("индикатора"), std::string::npos) << noIndicator.err;
+  bench->selectNode(node("Переключатель1"));
+  bench->deleteSelectedNode();
+  bench->saveSchematic(file);
+  const Output noSwitch = cli("chip FILE --mark ДРУГАЯ --bases BASES");
+  EXPECT_EQ(noSwitch.code, 1);
+  EXPECT_NE(noSwitch.err.find("переключателя"), std::string::npos) << noSwitch.err;
+}
+
 // A usage error gives its line and then the usage, as it always has; a failure one line.
 TEST_F(CliLibraryTest, ErrorsGiveTheirExitCodeAndMessage) {
   struct Case {
