@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/bmp.h"
+#include "gui/common/file_dialogs.h"
 #include "gui/common/qt_pictures.h"
 #include "gui/library_windows/window_helpers.h"
 
@@ -42,7 +43,7 @@ TForm5::TForm5(QWidget* parent, ComponentLibrary& library, Prompts& prompts, con
   layout->addLayout(top);
   layout->addLayout(buttonRow({add, del, change, ok}));
   askPicture = [this, folder] {
-    return QFileDialog::getOpenFileName(this, "Открыть", folder, "Точечный рисунок BMP (*.bmp)");
+    return askOpenFileName(this, "Открыть", folder, "Точечный рисунок BMP (*.bmp)");
   };
   Form6 = new NameDialog(this, "TForm6", "Ввод имени", "Введите тип элемента", prompts_);
   Form6->onOk = [this](const QString& name) {
