@@ -267,6 +267,8 @@ std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& byt
   fresh->prevGridStep_ = prevGridStep_;
   fresh->chipCounter_ = chipCounter_;
   fresh->findFreeCell_ = false;
+  // Placed low already; the pictures follow the levels once, when the schematic is taken over.
+  fresh->sim_.afterReset = nullptr;
   std::vector<std::string> notes;
   SchematicLoader::buildTree(*fresh, decoded.tree);
   if (decoded.elementsCut) notes.push_back(*decoded.elementsCut);
