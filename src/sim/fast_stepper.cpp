@@ -44,25 +44,20 @@ void FastStepper::compile(Simulation& sim) {
   const std::size_t nets = s.NetList.size();
   if (levels.size() < nets) levels.resize(nets, 0);
 
-  chg_.clear();
   pinRef_.clear();
   std::vector<std::uint32_t> firstPin(elements + 2, 0);
   for (std::size_t i = 1; i <= elements; ++i) {
     firstPin[i] = static_cast<std::uint32_t>(pinRef_.size());
-    for (TPin& p : schematic.element(static_cast<int>(i)).Pins) {
-      chg_.push_back(p.ChangeTime);
-      pinRef_.push_back(&p);
-    }
+    for (TPin& p : schematic.element(static_cast<int>(i)).Pins) pinRef_.push_back(&p);
   }
   firstPin[elements + 1] = static_cast<std::uint32_t>(pinRef_.size());
   const std::size_t pins = pinRef_.size();
-  val_.assign(pins, false);
-  nxt_.assign(pins, false);
+  pins_.assign(pins, PinState{});
   for (std::size_t p = 0; p < pins; ++p) {
-    val_[p] = pinRef_[p]->Value;
-    nxt_[p] = pinRef_[p]->NextValue;
+    pins_[p].chg = pinRef_[p]->ChangeTime;
+    pins_[p].val = pinRef_[p]->Value;
+    pins_[p].nxt = pinRef_[p]->NextValue;
   }
-  touched_.assign(pins, false);
   touchedPins_.clear();
 
   // An input takes the level of the last net that lists it; a net takes the level of its
@@ -137,7 +132,7 @@ void FastStepper::compile(Simulation& sim) {
           const std::uint32_t pin = base + static_cast<std::uint32_t>(inputs[n]);
           chipOf[pin] = c;
           bitOf[pin] = static_cast<std::uint8_t>(1U << n);
-          if (val_[pin]) chip.inputs = static_cast<std::uint8_t>(chip.inputs | (1U << n));
+          if (pins_[pin].val) chip.inputs = static_cast<std::uint8_t>(chip.inputs | (1U << n));
         }
         chips_.push_back(chip);
         chipTable.push_back(it->second);
@@ -250,11 +245,11 @@ void FastStepper::beginCalls(Simulation& sim) {
   }
   switchesNow_.clear();
   for (std::uint32_t k = 0; k < switches_.size(); ++k) {
-    if (val_[switches_[k].pin] != switches_[k].element->State) switchesNow_.push_back(k);
+    if (pins_[switches_[k].pin].val != switches_[k].element->State) switchesNow_.push_back(k);
   }
   probesDue_.clear();
   for (std::uint32_t k = 0; k < probes_.size(); ++k) {
-    if (val_[probes_[k].pin] != probes_[k].element->State) probesDue_.push_back(k);
+    if (pins_[probes_[k].pin].val != probes_[k].element->State) probesDue_.push_back(k);
   }
   if (!switchesNow_.empty() || !probesDue_.empty() || !recollect_.empty()) rare_ = true;
   for (std::uint32_t c = 0; c < chips_.size(); ++c) {
@@ -277,17 +272,17 @@ void FastStepper::endCalls() {
   for (std::uint32_t c : lazy_) materialize(c);
   for (std::uint32_t pin : touchedPins_) {
     TPin& p = *pinRef_[pin];
-    p.Value = val_[pin] != 0;
-    p.NextValue = nxt_[pin] != 0;
-    p.ChangeTime = chg_[pin];
-    touched_[pin] = 0;
+    p.Value = pins_[pin].val != 0;
+    p.NextValue = pins_[pin].nxt != 0;
+    p.ChangeTime = pins_[pin].chg;
+    pins_[pin].touched = 0;
   }
   touchedPins_.clear();
 }
 
 void FastStepper::materialize(std::uint32_t c) {
   const std::uint32_t o = lazyOut_[c];
-  chg_[o] = addTime(low32(lastStep_), lazyDelay_[c]);
+  pins_[o].chg = addTime(low32(lastStep_), lazyDelay_[c]);
   touch(o);
 }
 
@@ -375,6 +370,21 @@ inline void FastStepper::fastStep(Simulation& sim) {
     now = TimingWheel::kPeriod + static_cast<std::int64_t>(static_cast<std::uint32_t>(t));
     resync(now);
   }
+  if (!rare_ && pendingNets_.empty() && visitNext_.empty() && t != 0) {
+    // Most steps: no input changed, so only what the wheel holds for now can move, each
+    // element once.
+    wheel_.advance(now, [&](std::uint32_t id) {
+      if (id < chips_.size()) {
+        turnChip(id, t, now);
+      } else {
+        turnGenerator(id - static_cast<std::uint32_t>(chips_.size()), t, now);
+      }
+    });
+    collectOutputs();
+    rare_ = !genNext_.empty();
+    lastStep_ = now;
+    return;
+  }
   if (++serial_ == 0) [[unlikely]] {
     std::fill(chipMark_.begin(), chipMark_.end(), 0);
     std::fill(genMark_.begin(), genMark_.end(), 0);
@@ -423,17 +433,21 @@ inline void FastStepper::fastStep(Simulation& sim) {
   }
 
   // Outputs to nets.
-  for (std::uint32_t pin : dirtyPins_) {
-    for (std::uint32_t k = drivenStart_[pin]; k < drivenStart_[pin + 1]; ++k)
-      collectNet(drivenNets_[k], pin);
-  }
-  dirtyPins_.clear();
+  collectOutputs();
   if (!recollect_.empty()) {
     for (std::uint32_t n : recollect_) collectNet(n, static_cast<std::uint32_t>(netDriver_[n]));
     recollect_.clear();
   }
   rare_ = !genNext_.empty();
   lastStep_ = now;
+}
+
+inline void FastStepper::collectOutputs() {
+  for (std::uint32_t pin : dirtyPins_) {
+    for (std::uint32_t k = drivenStart_[pin]; k < drivenStart_[pin + 1]; ++k)
+      collectNet(drivenNets_[k], pin);
+  }
+  dirtyPins_.clear();
 }
 
 void FastStepper::rareWork() {
@@ -453,7 +467,7 @@ void FastStepper::rareWork() {
   allTimed_ = false;
   for (std::uint32_t k : switchesNow_) {
     const Special& sw = switches_[k];
-    if (val_[sw.pin] != sw.element->State) setOut(sw.pin, sw.element->State);
+    if (pins_[sw.pin].val != sw.element->State) setOut(sw.pin, sw.element->State);
   }
   switchesNow_.clear();
   for (std::uint32_t g : genNext_) visitGenerator(g);
@@ -466,8 +480,8 @@ inline void FastStepper::deliverNet(std::uint32_t n) {
   const std::uint8_t level = levels_[n] != 0;
   for (std::uint32_t k = netInStart_[n]; k < netInStart_[n + 1]; ++k) {
     const Delivery& d = deliveries_[k];
-    if (val_[d.pin] == level) continue;
-    val_[d.pin] = level;
+    if (pins_[d.pin].val == level) continue;
+    pins_[d.pin].val = level;
     touch(d.pin);
     if (d.kind == kToChip) {
       chips_[d.target].inputs ^= d.bit;
@@ -479,7 +493,7 @@ inline void FastStepper::deliverNet(std::uint32_t n) {
 }
 
 inline void FastStepper::collectNet(std::uint32_t n, std::uint32_t driver) {
-  const std::uint8_t v = val_[driver];
+  const std::uint8_t v = pins_[driver].val;
   if (levels_[n] == v) return;
   levels_[n] = v;
   known_[n] = v;
@@ -518,11 +532,11 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
     return;
   }
   const std::uint32_t o = chip.out;
-  const bool v = val_[o] != 0;
-  const std::int32_t ct = chg_[o];
+  const bool v = pins_[o].val != 0;
+  const std::int32_t ct = pins_[o].chg;
   if (ct == t) {
-    const bool next = nxt_[o] != 0;
-    chg_[o] = 0;
+    const bool next = pins_[o].nxt != 0;
+    pins_[o].chg = 0;
     touch(o);
     if (next != v) setOut(o, next);
     if (next != f) visitNext_.push_back(c);
@@ -558,14 +572,14 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
   const Chip& chip = chips_[c];
   for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
     const std::uint32_t o = outs_[k];
-    const bool v = val_[o] != 0;
-    if (chg_[o] == t) {
-      chg_[o] = 0;
+    const bool v = pins_[o].val != 0;
+    if (pins_[o].chg == t) {
+      pins_[o].chg = 0;
       touch(o);
-      if ((nxt_[o] != 0) != v) setOut(o, nxt_[o] != 0);
+      if ((pins_[o].nxt != 0) != v) setOut(o, pins_[o].nxt != 0);
       break;
     }
-    if (chg_[o] != 0) {
+    if (pins_[o].chg != 0) {
       if (f == v) setChange(o, addTime(t, v ? chip.lh : chip.hl), v);
       break;
     }
@@ -574,8 +588,8 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
   // What the next turn would do, so as to be left alone until then.
   for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
     const std::uint32_t o = outs_[k];
-    const bool v = val_[o] != 0;
-    if (chg_[o] == 0) {
+    const bool v = pins_[o].val != 0;
+    if (pins_[o].chg == 0) {
       if (v != f) {
         visitNext_.push_back(c);
         return;
@@ -583,12 +597,12 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
       continue;
     }
     if (f != v) {
-      wait(c, chg_[o], t, now);
+      wait(c, pins_[o].chg, t, now);
       return;
     }
     const std::int32_t d = v ? chip.lh : chip.hl;
-    if ((nxt_[o] != 0) == v && chg_[o] == addTime(t, d) && d != 0 && d != 1) {
-      goLazy(c, o, d, chg_[o], now);
+    if ((pins_[o].nxt != 0) == v && pins_[o].chg == addTime(t, d) && d != 0 && d != 1) {
+      goLazy(c, o, d, pins_[o].chg, now);
     } else {
       visitNext_.push_back(c);
     }
@@ -599,26 +613,26 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
 void FastStepper::turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t now) {
   const Generator& gen = generators_[g];
   const std::uint32_t o = gen.pin;
-  if (chg_[o] <= t) {
-    const bool v = val_[o] == 0;
+  if (pins_[o].chg <= t) {
+    const bool v = pins_[o].val == 0;
     setOut(o, v);
     setOut(o + 1, !v);
     const std::int32_t nc = addTime(t, v ? gen.element->TimeHL : gen.element->TimeLH);
-    chg_[o] = nc;
+    pins_[o].chg = nc;
   }
   const auto id = static_cast<std::uint32_t>(chips_.size()) + g;
-  if (chg_[o] <= t) {
+  if (pins_[o].chg <= t) {
     wheel_.cancel(id);
     genNext_.push_back(g);
   } else {
-    wheel_.schedule(id, now + (static_cast<std::int64_t>(chg_[o]) - t));
+    wheel_.schedule(id, now + (static_cast<std::int64_t>(pins_[o].chg) - t));
   }
 }
 
 void FastStepper::turnProbe(std::uint32_t p, std::int32_t t) {
   const Special& probe = probes_[p];
   TElement& e = *probe.element;
-  const bool v = val_[probe.pin] != 0;
+  const bool v = pins_[probe.pin].val != 0;
   if (v == e.State) return;
   e.State = v;
   if (probe.indicator) {
@@ -749,11 +763,11 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
     while (done < units && allowance > 0) {
       if (options.skipQuiet && !plain_ && quiet() && low32(lastStep_ + 1) == sim.SimTime) {
         const std::int64_t next = lastStep_ + 1;
-        const std::int64_t zero = next + unitsUntil(0, sim.SimTime);
-        // Runs without a limit pass the largest count: keep the sum in range.
-        const std::int64_t room =
-            std::min({units - done, allowance, std::numeric_limits<std::int64_t>::max() - next});
-        const std::int64_t target = std::min({wheel_.nextDue(), zero, next + room});
+        // Not past the end of the run, nor past the clock's 0, which has a step of its own.
+        // Differences, since a run without a limit passes the largest count.
+        const std::int64_t room = std::min({units - done, allowance, unitsUntil(0, sim.SimTime)});
+        std::int64_t target = wheel_.nextDue();
+        if (target - next > room) target = next + room;
         if (target > next) {
           if (display_ && showEveryStep_) {
             for (std::int64_t u = next; u < target; ++u) {

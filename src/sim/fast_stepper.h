@@ -88,6 +88,7 @@ class FastStepper {
   void plainStep(Simulation& sim);
   void fastStep(Simulation& sim);
   void rareWork();
+  void collectOutputs();
   void step(Simulation& sim, int stepOfUnit);
   int stepOfUnitFor(std::int32_t t);
   void resync(std::int64_t now);
@@ -132,19 +133,19 @@ class FastStepper {
   }
   // The pins themselves are written once, at the end of the call.
   void touch(std::uint32_t pin) {
-    if (!touched_[pin]) {
-      touched_[pin] = 1;
+    if (!pins_[pin].touched) {
+      pins_[pin].touched = 1;
       touchedPins_.push_back(pin);
     }
   }
   void setOut(std::uint32_t pin, bool v) {
-    val_[pin] = v;
+    pins_[pin].val = v;
     touch(pin);
     if (drivenStart_[pin] != drivenStart_[pin + 1]) dirtyPins_.push_back(pin);
   }
   void setChange(std::uint32_t pin, std::int32_t time, bool next) {
-    chg_[pin] = time;
-    nxt_[pin] = next;
+    pins_[pin].chg = time;
+    pins_[pin].nxt = next;
     touch(pin);
   }
   void dropLazy(std::uint32_t c);
@@ -163,10 +164,14 @@ class FastStepper {
 
   // The simulation's NetLevels during a fast step, which nothing resizes meanwhile.
   std::uint8_t* levels_ = nullptr;
-  FlagArray val_, nxt_;
-  std::vector<std::int32_t> chg_;
+  // A pin's simulation fields side by side, flags as bool so as not to alias the plan.
+  struct PinState {
+    std::int32_t chg = 0;
+    bool val = false, nxt = false;
+    bool touched = false;  // to be written out at the end of the call
+  };
+  std::vector<PinState> pins_;
   std::vector<TPin*> pinRef_;
-  FlagArray touched_;
   std::vector<std::uint32_t> touchedPins_;
   std::vector<std::uint32_t> netInStart_;  // CSR over deliveries_ by net
   std::vector<Delivery> deliveries_;
