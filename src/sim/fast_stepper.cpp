@@ -785,7 +785,8 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
           if (options.jumped) *options.jumped += target - next;
           if (allowance <= 0 && options.budget && done < units)
             allowance = options.budget->moreUnits(done);
-          continue;
+          // The unit jumped to is stepped without looking again.
+          if (done >= units || allowance <= 0) break;
         }
       }
       if (display_ || observer_ || plain_) {
