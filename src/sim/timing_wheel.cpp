@@ -7,42 +7,61 @@ namespace korvex {
 
 void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   now_ = now;
-  nodes_.assign(ids, Node{});
-  head_.assign(static_cast<std::size_t>(kSpan) + 1, -1);
+  due_.assign(ids, kNever);
+  buckets_.resize(static_cast<std::size_t>(kSpan));
+  for (std::vector<std::uint32_t>& b : buckets_) b.clear();
+  taking_.clear();
   bits_.assign(static_cast<std::size_t>(kSpan / 64), 0);
+  far_.clear();
+  farKept_.clear();
   farMin_ = kNever;
 }
 
 void TimingWheel::moveTo(std::int64_t now) {
   const std::size_t s = slot(now_);
-  std::int32_t missed = head_[s];
   const std::int64_t was = now_;
   now_ = now;
-  if (missed >= 0) {
-    head_[s] = -1;
+  if (!buckets_[s].empty()) {
+    taking_.swap(buckets_[s]);
     clearBit(s);
-    while (missed >= 0) {
-      const auto u = static_cast<std::uint32_t>(missed);
-      missed = nodes_[u].next;
-      nodes_[u].due = kNever;
-      schedule(u, was + kPeriod);
+    for (const std::uint32_t id : taking_) {
+      if (due_[id] != was) continue;
+      due_[id] = kNever;
+      schedule(id, was + kPeriod);
     }
+    taking_.clear();
   }
   if (farMin_ - now_ >= kSpan) return;
   // Something far away came within reach: bring it into the ring.
-  std::int32_t id = head_[static_cast<std::size_t>(kFar)];
+  farKept_.swap(far_);
+  far_.clear();
   farMin_ = kNever;
-  while (id >= 0) {
-    const auto u = static_cast<std::uint32_t>(id);
-    id = nodes_[u].next;
-    const std::int64_t due = nodes_[u].due;
+  for (const std::uint32_t id : farKept_) {
+    const std::int64_t due = due_[id];
+    if (due == kNever) continue;
     if (due - now_ < kSpan) {
-      unlink(u);
-      link(u, static_cast<std::int32_t>(slot(due)));
+      const std::size_t to = slot(due);
+      buckets_[to].push_back(id);
+      setBit(to);
     } else {
+      far_.push_back(id);
       farMin_ = std::min(farMin_, due);
     }
   }
+  farKept_.clear();
+}
+
+void TimingWheel::compactFar() {
+  farSeen_.assign(due_.size(), false);
+  farKept_.clear();
+  for (const std::uint32_t id : far_) {
+    // An entry whose id is due within reach now has one in the ring as well.
+    if (due_[id] == kNever || due_[id] - now_ < kSpan || farSeen_[id]) continue;
+    farSeen_[id] = true;
+    farKept_.push_back(id);
+  }
+  far_.swap(farKept_);
+  farKept_.clear();
 }
 
 std::int64_t TimingWheel::nextDue() const {
