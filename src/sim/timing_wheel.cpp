@@ -8,6 +8,8 @@ namespace korvex {
 void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   now_ = now;
   due_.assign(ids, kNever);
+  taken_.assign(ids, 0);
+  pass_ = 0;
   buckets_.resize(static_cast<std::size_t>(kSpan));
   for (std::vector<std::uint32_t>& b : buckets_) b.clear();
   taking_.clear();
@@ -55,8 +57,7 @@ void TimingWheel::compactFar() {
   farSeen_.assign(due_.size(), false);
   farKept_.clear();
   for (const std::uint32_t id : far_) {
-    // An entry whose id is due within reach now has one in the ring as well.
-    if (due_[id] == kNever || due_[id] - now_ < kSpan || farSeen_[id]) continue;
+    if (due_[id] == kNever || farSeen_[id]) continue;
     farSeen_[id] = true;
     farKept_.push_back(id);
   }

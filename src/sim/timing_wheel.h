@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -49,8 +50,14 @@ class TimingWheel {
     // Taken out first: take() may schedule for the present again.
     taking_.swap(buckets_[s]);
     clearBit(s);
+    if (++pass_ == 0) [[unlikely]] {
+      std::fill(taken_.begin(), taken_.end(), 0);
+      pass_ = 1;
+    }
     for (const std::uint32_t id : taking_) {
-      if (due_[id] != now_) continue;
+      // An id replaced and put back may have two entries here: it is taken once.
+      if (due_[id] != now_ || taken_[id] == pass_) continue;
+      taken_[id] = pass_;
       due_[id] = kNever;
       take(id);
     }
@@ -75,6 +82,8 @@ class TimingWheel {
 
   std::int64_t now_ = 0;
   std::vector<std::int64_t> due_;
+  std::vector<std::uint32_t> taken_;  // the pass of advance() that took the id last
+  std::uint32_t pass_ = 0;
   std::vector<std::vector<std::uint32_t>> buckets_;  // kSpan of them
   std::vector<std::uint32_t> taking_;
   std::vector<std::uint64_t> bits_;  // buckets that hold an entry

@@ -60,20 +60,24 @@ TEST(TimingWheel, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
               if (t == now) t = now + TimingWheel::kPeriod;
             }
           }
-          std::vector<std::uint32_t> taken, expected;
-          wheel.advance(to, [&](std::uint32_t i) { taken.push_back(i); });
-          now = to;
-          for (auto it = due.begin(); it != due.end();) {
-            if (it->second == now) {
-              expected.push_back(it->first);
-              it = due.erase(it);
-            } else {
-              ++it;
-            }
+          std::vector<std::uint32_t> taken, expected, putBack;
+          for (const auto& [i, t] : due) {
+            if (t == to) expected.push_back(i);
           }
+          for (std::uint32_t i : expected) due.erase(i);
+          // What is taken may be put back for the present at once, as a zero delay does: it
+          // comes with the next move or the next look at the same present.
+          wheel.advance(to, [&](std::uint32_t i) {
+            taken.push_back(i);
+            if (uni(0, 3) == 0) {
+              wheel.schedule(i, to);
+              putBack.push_back(i);
+            }
+          });
+          now = to;
+          for (std::uint32_t i : putBack) due[i] = now;
           std::sort(taken.begin(), taken.end());
           ASSERT_EQ(taken, expected) << "round " << round << " op " << op;
-          for (std::uint32_t i : taken) ASSERT_EQ(wheel.due(i), TimingWheel::kNever);
         }
       }
     }
