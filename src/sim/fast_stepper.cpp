@@ -84,6 +84,7 @@ void FastStepper::compile(Simulation& sim) {
   plain_ = false;
   tables_.clear();
   chips_.clear();
+  chipElement_.clear();
   outs_.clear();
   generators_.clear();
   switches_.clear();
@@ -93,7 +94,6 @@ void FastStepper::compile(Simulation& sim) {
   std::vector<std::int32_t> chipOf(pins, -1), probeOf(pins, -1);
   std::vector<std::uint8_t> bitOf(pins, 0);
   std::map<std::string, std::uint32_t> tableOf;
-  std::vector<std::uint32_t> chipTable;  // tables_ settles only once every chip is seen
   for (std::size_t i = 1; i <= elements; ++i) {
     TElement& e = schematic.element(static_cast<int>(i));
     const std::uint32_t base = firstPin[i];
@@ -111,8 +111,9 @@ void FastStepper::compile(Simulation& sim) {
         elementTable_[i] = it->second;
         std::array<std::int32_t, 8>& inputs = elementInputs_[i];
         inputs.fill(-1);
-        Chip chip{nullptr, static_cast<std::uint32_t>(outs_.size()), 0, 0, e.TimeLH, e.TimeHL, 0,
-                  &e};
+        Chip chip{
+            it->second, static_cast<std::uint32_t>(outs_.size()), 0, e.TimeLH, e.TimeHL, 0, -1, 0,
+            0};
         for (std::size_t k = 0; k < e.Pins.size(); ++k) {
           const TPin& p = e.Pins[k];
           if (p.IsInput != (p.DX == 0)) plain_ = true;
@@ -123,8 +124,10 @@ void FastStepper::compile(Simulation& sim) {
             inputs[static_cast<std::size_t>(p.Number - 1)] = static_cast<std::int32_t>(k);
           }
         }
-        chip.endOut = static_cast<std::uint32_t>(outs_.size());
-        if (chip.endOut == chip.firstOut) break;  // nothing to drive
+        const std::size_t outs = outs_.size() - chip.firstOut;
+        if (outs == 0) break;  // nothing to drive
+        if (outs > 0xFFFF) plain_ = true;
+        chip.outs = static_cast<std::uint16_t>(outs);
         chip.out = outs_[chip.firstOut];
         const auto c = static_cast<std::int32_t>(chips_.size());
         for (std::size_t n = 0; n < 8; ++n) {
@@ -135,7 +138,7 @@ void FastStepper::compile(Simulation& sim) {
           if (pins_[pin].val) chip.inputs = static_cast<std::uint8_t>(chip.inputs | (1U << n));
         }
         chips_.push_back(chip);
-        chipTable.push_back(it->second);
+        chipElement_.push_back(&e);
         break;
       }
       case SimRole::Level:
@@ -159,8 +162,6 @@ void FastStepper::compile(Simulation& sim) {
         break;
     }
   }
-
-  for (std::size_t c = 0; c < chips_.size(); ++c) chips_[c].function = &tables_[chipTable[c]];
 
   netInStart_.assign(nets + 1, 0);
   for (std::size_t p = 0; p < pins; ++p) {
@@ -209,11 +210,9 @@ void FastStepper::compile(Simulation& sim) {
   probeNow_.clear();
   switchesNow_.clear();
   probesDue_.clear();
-  chipMark_.assign(chips_.size(), 0);
   genMark_.assign(generators_.size(), 0);
   probeMark_.assign(probes_.size(), 0);
   serial_ = 0;
-  lazyAt_.assign(chips_.size(), -1);
   lazy_.clear();
   lazyOut_.assign(chips_.size(), 0);
   lazyDelay_.assign(chips_.size(), 0);
@@ -254,11 +253,12 @@ void FastStepper::beginCalls(Simulation& sim) {
   if (!switchesNow_.empty() || !probesDue_.empty() || !recollect_.empty()) rare_ = true;
   for (std::uint32_t c = 0; c < chips_.size(); ++c) {
     Chip& chip = chips_[c];
-    if (chip.lh == chip.element->TimeLH && chip.hl == chip.element->TimeHL) continue;
-    chip.lh = chip.element->TimeLH;
-    chip.hl = chip.element->TimeHL;
+    const TElement& e = *chipElement_[c];
+    if (chip.lh == e.TimeLH && chip.hl == e.TimeHL) continue;
+    chip.lh = e.TimeLH;
+    chip.hl = e.TimeHL;
     // An output kept implicit moves by the new delay from now on.
-    if (lazyAt_[c] >= 0) {
+    if (chip.lazyAt >= 0) {
       materialize(c);
       dropLazy(c);
       wheel_.cancel(c);
@@ -287,12 +287,12 @@ void FastStepper::materialize(std::uint32_t c) {
 }
 
 void FastStepper::dropLazy(std::uint32_t c) {
-  const auto at = static_cast<std::size_t>(lazyAt_[c]);
+  const auto at = static_cast<std::size_t>(chips_[c].lazyAt);
   const std::uint32_t last = lazy_.back();
   lazy_[at] = last;
-  lazyAt_[last] = static_cast<std::int32_t>(at);
+  chips_[last].lazyAt = static_cast<std::int32_t>(at);
   lazy_.pop_back();
-  lazyAt_[c] = -1;
+  chips_[c].lazyAt = -1;
 }
 
 int FastStepper::stepOfUnitFor(std::int32_t t) {
@@ -346,7 +346,7 @@ void FastStepper::report(std::int32_t t, int stepOfUnit) {
 void FastStepper::resync(std::int64_t now) {
   for (std::uint32_t c : lazy_) {
     materialize(c);
-    lazyAt_[c] = -1;
+    chips_[c].lazyAt = -1;
   }
   lazy_.clear();
   wheel_.reset(chips_.size() + generators_.size(), now);
@@ -386,7 +386,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
     return;
   }
   if (++serial_ == 0) [[unlikely]] {
-    std::fill(chipMark_.begin(), chipMark_.end(), 0);
+    for (Chip& chip : chips_) chip.mark = 0;
     std::fill(genMark_.begin(), genMark_.end(), 0);
     std::fill(probeMark_.begin(), probeMark_.end(), 0);
     serial_ = 1;
@@ -508,7 +508,7 @@ inline void FastStepper::wait(std::uint32_t c, std::int32_t changeTime, std::int
 
 void FastStepper::goLazy(std::uint32_t c, std::uint32_t out, std::int32_t delay,
                          std::int32_t changeTime, std::int64_t now) {
-  lazyAt_[c] = static_cast<std::int32_t>(lazy_.size());
+  chips_[c].lazyAt = static_cast<std::int32_t>(lazy_.size());
   lazy_.push_back(c);
   lazyOut_[c] = out;
   lazyDelay_[c] = delay;
@@ -523,11 +523,11 @@ void FastStepper::unlazy(std::uint32_t c) {
 
 inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
   Chip& chip = chips_[c];
-  if (lazyAt_[c] >= 0) [[unlikely]]
+  if (chip.lazyAt >= 0) [[unlikely]]
     unlazy(c);
   wheel_.cancel(c);
-  const bool f = chip.function->at(chip.inputs);
-  if (chip.endOut - chip.firstOut != 1) [[unlikely]] {
+  const bool f = tables_[chip.table].at(chip.inputs);
+  if (chip.outs != 1) [[unlikely]] {
     turnOutputs(c, f, t, now);
     return;
   }
@@ -570,7 +570,7 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
 
 void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now) {
   const Chip& chip = chips_[c];
-  for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
+  for (std::uint32_t k = chip.firstOut; k < chip.firstOut + chip.outs; ++k) {
     const std::uint32_t o = outs_[k];
     const bool v = pins_[o].val != 0;
     if (pins_[o].chg == t) {
@@ -586,7 +586,7 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
     if (f != v) setChange(o, addTime(t, v ? chip.hl : chip.lh), !v);
   }
   // What the next turn would do, so as to be left alone until then.
-  for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
+  for (std::uint32_t k = chip.firstOut; k < chip.firstOut + chip.outs; ++k) {
     const std::uint32_t o = outs_[k];
     const bool v = pins_[o].val != 0;
     if (pins_[o].chg == 0) {

@@ -50,14 +50,16 @@ class FastStepper {
  private:
   // Pins, chips, generators and probes (oscilloscopes and indicators) are numbered densely
   // by the plan; pins of one element are consecutive.
+  // What a turn reads and writes, in half a cache line.
   struct Chip {
-    const TruthTable* function;
-    std::uint32_t firstOut;  // range in outs_
-    std::uint32_t endOut;
-    std::uint32_t out;    // the first output
-    std::int32_t lh, hl;  // the element's delays, checked at every call
+    std::uint32_t table;     // in tables_
+    std::uint32_t firstOut;  // outs outputs in outs_
+    std::uint32_t out;       // the first output
+    std::int32_t lh, hl;     // the element's delays, checked at every call
+    std::uint32_t mark;      // serial_ of the step that listed it
+    std::int32_t lazyAt;     // position in lazy_, -1
+    std::uint16_t outs;
     std::uint8_t inputs;  // levels of inputs 1 to 8 as bits 0 to 7
-    TElement* element;
   };
   struct Generator {
     TElement* element;
@@ -108,8 +110,8 @@ class FastStepper {
               std::int64_t now);
 
   void visitChip(std::uint32_t c) {
-    if (chipMark_[c] != serial_) {
-      chipMark_[c] = serial_;
+    if (chips_[c].mark != serial_) {
+      chips_[c].mark = serial_;
       visitNow_.push_back(c);
     }
   }
@@ -180,6 +182,7 @@ class FastStepper {
   std::vector<std::uint32_t> drivenNets_;
   std::vector<TruthTable> tables_;
   std::vector<Chip> chips_;
+  std::vector<TElement*> chipElement_;
   std::vector<std::uint32_t> outs_;
   std::vector<Generator> generators_;
   std::vector<Special> switches_;
@@ -195,7 +198,7 @@ class FastStepper {
   std::vector<std::uint32_t> dirtyPins_;
   std::vector<std::uint32_t> visitNow_, visitNext_, genNow_, genNext_, probeNow_;
   std::vector<std::uint32_t> switchesNow_, probesDue_;
-  std::vector<std::uint32_t> chipMark_, genMark_, probeMark_;
+  std::vector<std::uint32_t> genMark_, probeMark_;
   std::uint32_t serial_ = 0;
   bool everything_ = true;  // first step of a plan: every net, element and output
   bool allTimed_ = false;   // every chip and generator, after the clock was set
@@ -204,7 +207,6 @@ class FastStepper {
   // An output whose function agrees with its level while a change is pending has its
   // ChangeTime moved to the step's time plus a delay at every step: it is kept as (output,
   // delay) and written out at the end of a call or when the chip moves again.
-  std::vector<std::int32_t> lazyAt_;  // position in lazy_, -1
   std::vector<std::uint32_t> lazy_;
   std::vector<std::uint32_t> lazyOut_;
   std::vector<std::int32_t> lazyDelay_;

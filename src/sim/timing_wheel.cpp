@@ -7,62 +7,42 @@ namespace korvex {
 
 void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   now_ = now;
-  due_.assign(ids, kNever);
-  taken_.assign(ids, 0);
-  pass_ = 0;
-  buckets_.resize(static_cast<std::size_t>(kSpan));
-  for (std::vector<std::uint32_t>& b : buckets_) b.clear();
-  taking_.clear();
+  nodes_.assign(ids, Node{});
+  head_.assign(static_cast<std::size_t>(kSpan) + 1, -1);
   bits_.assign(static_cast<std::size_t>(kSpan / 64), 0);
-  far_.clear();
-  farKept_.clear();
   farMin_ = kNever;
 }
 
 void TimingWheel::moveTo(std::int64_t now) {
   const std::size_t s = slot(now_);
+  std::int32_t missed = head_[s];
   const std::int64_t was = now_;
   now_ = now;
-  if (!buckets_[s].empty()) {
-    taking_.swap(buckets_[s]);
+  if (missed >= 0) {
+    head_[s] = -1;
     clearBit(s);
-    for (const std::uint32_t id : taking_) {
-      if (due_[id] != was) continue;
-      due_[id] = kNever;
-      schedule(id, was + kPeriod);
+    while (missed >= 0) {
+      const auto u = static_cast<std::uint32_t>(missed);
+      missed = nodes_[u].next;
+      nodes_[u].due = kNever;
+      schedule(u, was + kPeriod);
     }
-    taking_.clear();
   }
   if (farMin_ - now_ >= kSpan) return;
   // Something far away came within reach: bring it into the ring.
-  farKept_.swap(far_);
-  far_.clear();
+  std::int32_t id = head_[static_cast<std::size_t>(kFar)];
   farMin_ = kNever;
-  for (const std::uint32_t id : farKept_) {
-    const std::int64_t due = due_[id];
-    if (due == kNever) continue;
+  while (id >= 0) {
+    const auto u = static_cast<std::uint32_t>(id);
+    id = nodes_[u].next;
+    const std::int64_t due = nodes_[u].due;
     if (due - now_ < kSpan) {
-      const std::size_t to = slot(due);
-      buckets_[to].push_back(id);
-      setBit(to);
+      unlink(u);
+      link(u, static_cast<std::int32_t>(slot(due)));
     } else {
-      far_.push_back(id);
       farMin_ = std::min(farMin_, due);
     }
   }
-  farKept_.clear();
-}
-
-void TimingWheel::compactFar() {
-  farSeen_.assign(due_.size(), false);
-  farKept_.clear();
-  for (const std::uint32_t id : far_) {
-    if (due_[id] == kNever || farSeen_[id]) continue;
-    farSeen_[id] = true;
-    farKept_.push_back(id);
-  }
-  far_.swap(farKept_);
-  farKept_.clear();
 }
 
 std::int64_t TimingWheel::nextDue() const {
