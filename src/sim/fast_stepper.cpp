@@ -52,7 +52,7 @@ void FastStepper::compile(Simulation& sim) {
   }
   firstPin[elements + 1] = static_cast<std::uint32_t>(pinRef_.size());
   const std::size_t pins = pinRef_.size();
-  pins_.assign(pins, PinState{});
+  pins_.assign(pins + 1, PinState{});  // and one past the last, for the ranges
   for (std::size_t p = 0; p < pins; ++p) {
     pins_[p].chg = pinRef_[p]->ChangeTime;
     pins_[p].val = pinRef_[p]->Value;
@@ -163,14 +163,16 @@ void FastStepper::compile(Simulation& sim) {
     }
   }
 
-  netInStart_.assign(nets + 1, 0);
+  std::vector<std::uint32_t> netInStart(nets + 1, 0);
   for (std::size_t p = 0; p < pins; ++p) {
-    if (lastNet[p] >= 0) ++netInStart_[static_cast<std::size_t>(lastNet[p]) + 1];
+    if (lastNet[p] >= 0) ++netInStart[static_cast<std::size_t>(lastNet[p]) + 1];
   }
-  for (std::size_t n = 0; n < nets; ++n) netInStart_[n + 1] += netInStart_[n];
-  deliveries_.assign(netInStart_[nets], {});
+  for (std::size_t n = 0; n < nets; ++n) netInStart[n + 1] += netInStart[n];
+  nets_.assign(nets + 1, NetState{});
+  for (std::size_t n = 0; n <= nets; ++n) nets_[n].inStart = netInStart[n];
+  deliveries_.assign(netInStart[nets], {});
   {
-    std::vector<std::uint32_t> fill(netInStart_.begin(), netInStart_.end() - 1);
+    std::vector<std::uint32_t> fill(netInStart.begin(), netInStart.end() - 1);
     for (std::size_t p = 0; p < pins; ++p) {
       if (lastNet[p] < 0) continue;
       Delivery d{static_cast<std::uint32_t>(p), 0, 0, kNone};
@@ -183,14 +185,15 @@ void FastStepper::compile(Simulation& sim) {
       deliveries_[fill[static_cast<std::size_t>(lastNet[p])]++] = d;
     }
   }
-  drivenStart_.assign(pins + 1, 0);
+  std::vector<std::uint32_t> drivenStart(pins + 1, 0);
   for (std::size_t n = 0; n < nets; ++n) {
-    if (netDriver_[n] >= 0) ++drivenStart_[static_cast<std::size_t>(netDriver_[n]) + 1];
+    if (netDriver_[n] >= 0) ++drivenStart[static_cast<std::size_t>(netDriver_[n]) + 1];
   }
-  for (std::size_t p = 0; p < pins; ++p) drivenStart_[p + 1] += drivenStart_[p];
-  drivenNets_.assign(drivenStart_[pins], 0);
+  for (std::size_t p = 0; p < pins; ++p) drivenStart[p + 1] += drivenStart[p];
+  for (std::size_t p = 0; p <= pins; ++p) pins_[p].driven = drivenStart[p];
+  drivenNets_.assign(drivenStart[pins], 0);
   {
-    std::vector<std::uint32_t> fill(drivenStart_.begin(), drivenStart_.end() - 1);
+    std::vector<std::uint32_t> fill(drivenStart.begin(), drivenStart.end() - 1);
     for (std::size_t n = 0; n < nets; ++n) {
       if (netDriver_[n] >= 0)
         drivenNets_[fill[static_cast<std::size_t>(netDriver_[n])]++] =
@@ -199,7 +202,6 @@ void FastStepper::compile(Simulation& sim) {
   }
 
   known_.assign(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(nets));
-  netPending_.assign(nets, false);
   pendingNets_.clear();
   recollect_.clear();
   dirtyPins_.clear();
@@ -398,7 +400,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
 
   // Nets to inputs.
   for (std::uint32_t n : pendingNets_) {
-    netPending_[n] = false;
+    nets_[n].pending = false;
     deliverNet(n);
   }
   pendingNets_.clear();
@@ -444,7 +446,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
 
 inline void FastStepper::collectOutputs() {
   for (std::uint32_t pin : dirtyPins_) {
-    for (std::uint32_t k = drivenStart_[pin]; k < drivenStart_[pin + 1]; ++k)
+    for (std::uint32_t k = pins_[pin].driven; k < pins_[pin + 1].driven; ++k)
       collectNet(drivenNets_[k], pin);
   }
   dirtyPins_.clear();
@@ -478,7 +480,7 @@ void FastStepper::rareWork() {
 
 inline void FastStepper::deliverNet(std::uint32_t n) {
   const std::uint8_t level = levels_[n] != 0;
-  for (std::uint32_t k = netInStart_[n]; k < netInStart_[n + 1]; ++k) {
+  for (std::uint32_t k = nets_[n].inStart; k < nets_[n + 1].inStart; ++k) {
     const Delivery& d = deliveries_[k];
     if (pins_[d.pin].val == level) continue;
     pins_[d.pin].val = level;

@@ -128,8 +128,8 @@ class FastStepper {
     }
   }
   void markNet(std::uint32_t n) {
-    if (!netPending_[n]) {
-      netPending_[n] = 1;
+    if (!nets_[n].pending) {
+      nets_[n].pending = true;
       pendingNets_.push_back(n);
     }
   }
@@ -143,7 +143,7 @@ class FastStepper {
   void setOut(std::uint32_t pin, bool v) {
     pins_[pin].val = v;
     touch(pin);
-    if (drivenStart_[pin] != drivenStart_[pin + 1]) dirtyPins_.push_back(pin);
+    if (pins_[pin].driven != pins_[pin + 1].driven) dirtyPins_.push_back(pin);
   }
   void setChange(std::uint32_t pin, std::int32_t time, bool next) {
     pins_[pin].chg = time;
@@ -170,15 +170,21 @@ class FastStepper {
   struct PinState {
     std::int32_t chg = 0;
     bool val = false, nxt = false;
-    bool touched = false;  // to be written out at the end of the call
+    bool touched = false;      // to be written out at the end of the call
+    std::uint32_t driven = 0;  // its nets in drivenNets_, up to the next pin's
   };
+  // A net's deliveries in deliveries_, up to the next net's, and whether it is listed to
+  // be delivered.
+  struct NetState {
+    std::uint32_t inStart = 0;
+    bool pending = false;
+  };
+  std::vector<NetState> nets_;
   std::vector<PinState> pins_;
   std::vector<TPin*> pinRef_;
   std::vector<std::uint32_t> touchedPins_;
-  std::vector<std::uint32_t> netInStart_;  // CSR over deliveries_ by net
   std::vector<Delivery> deliveries_;
-  std::vector<std::int32_t> netDriver_;     // the output that sets each net, -1 for none
-  std::vector<std::uint32_t> drivenStart_;  // CSR over drivenNets_ by pin
+  std::vector<std::int32_t> netDriver_;  // the output that sets each net, -1 for none
   std::vector<std::uint32_t> drivenNets_;
   std::vector<TruthTable> tables_;
   std::vector<Chip> chips_;
@@ -193,7 +199,6 @@ class FastStepper {
 
   // What the next step has to look at; everything else would stay as it is.
   std::vector<std::uint8_t> known_;  // NetLevels as the steps left them
-  FlagArray netPending_;
   std::vector<std::uint32_t> pendingNets_, recollect_;
   std::vector<std::uint32_t> dirtyPins_;
   std::vector<std::uint32_t> visitNow_, visitNext_, genNow_, genNext_, probeNow_;
