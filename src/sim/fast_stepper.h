@@ -49,8 +49,8 @@ class FastStepper {
 
  private:
   // Pins, chips, generators and probes (oscilloscopes and indicators) are numbered densely
-  // by the plan; pins of one element are consecutive.
-  // What a turn reads and writes, in half a cache line.
+  // by the plan; pins of one element are consecutive. A chip's record is what its turn reads
+  // and writes, in half a cache line.
   struct Chip {
     std::uint32_t table;     // in tables_
     std::uint32_t firstOut;  // outs outputs in outs_
@@ -166,7 +166,8 @@ class FastStepper {
 
   // The simulation's NetLevels during a fast step, which nothing resizes meanwhile.
   std::uint8_t* levels_ = nullptr;
-  // A pin's simulation fields side by side, flags as bool so as not to alias the plan.
+  // A pin's simulation fields side by side, flags as bool so as not to alias the plan, and
+  // where its driven nets start.
   struct PinState {
     std::int32_t chg = 0;
     bool val = false, nxt = false;
