@@ -226,7 +226,7 @@ void fullAdder(Drawing& d) {
   const int x = d.chip("К155ЛП5"), y = d.chip("К155ЛИ1");
   const int x1 = d.gate(x, 1, 20, 4), x2 = d.gate(x, 2, 34, 6);
   const int a1 = d.gate(y, 1, 20, 30), a2 = d.gate(y, 2, 34, 22);
-  const int cout = d.gate(d.chip("К155ЛЛ1"), 1, 46, 26);
+  const int cout = d.gate(d.chip("К155ЛЛ1"), 1, 50, 24);
   d.wire(a, kGenOut, x1, kIn0);
   d.wire(b, kGenOut, x1, kIn1);
   d.wire(x1, kGateOut, x2, kIn0);
@@ -313,10 +313,10 @@ void dFlipFlop(Drawing& d) {
   // The data changes out of step with the clock, so Q shows D as it was at each rising edge.
   const int clock = d.generator(2, 2, 50, 50);
   const int data = d.generator(2, 16, 170, 110);
+  const int ff = d.gate(d.chip("К155ТМ2"), 1, 30, 6);
   const int inv = d.chip("К155ЛН1");
   const int set = activeLow(d, inv, 1, 2, 30);
   const int reset = activeLow(d, inv, 2, 2, 38);
-  const int ff = d.gate(d.chip("К155ТМ2"), 1, 30, 6);
   d.wire(set, kInvOut, ff, tm2::kSet);
   d.wire(data, kGenOut, ff, tm2::kD);
   d.wire(clock, kGenOut, ff, tm2::kC);
@@ -333,22 +333,21 @@ void counter(Drawing& d) {
   // The counter's flip-flops start in no defined state, as a real chip's do at power-up: a
   // short pulse at the start (Генератор2) clears them, the switch clears them at will. A
   // count lasts longer than the carry takes to ripple from Q1 to Q4.
-  const int clock = d.generator(2, 2, 100, 100);
-  const int powerOn = d.generator(2, 14, 40, 100000);
-  const int manual = d.special(Kind::Switch, 4, 26);
-  const int reset = d.gate(d.chip("К155ЛЛ1"), 1, 12, 16);
+  const int ct = d.only(d.chip("К155ИЕ5"), 30, 4);
+  const int clock = d.generator(2, 0, 100, 100);
+  const int powerOn = d.generator(2, 12, 40, 100000);
+  const int manual = d.special(Kind::Switch, 6, 24);
+  const int reset = d.gate(d.chip("К155ЛЛ1"), 1, 16, 14);
   d.wire(powerOn, kGenOut, reset, kIn0);
   d.wire(manual, kSwitchOut, reset, kIn1);
-  const int ct = d.only(d.chip("К155ИЕ5"), 24, 4);
   d.wire(clock, kGenOut, ct, ie5::kC1);
   d.wire(ct, ie5::kQ1, ct, ie5::kC2);
   d.wire(reset, kGateOut, ct, ie5::kR1);
   d.wire(reset, kGateOut, ct, ie5::kR2);
-  d.wire(clock, kGenOut, d.special(Kind::Oscilloscope, 50, 0), kInput);
+  d.wire(clock, kGenOut, d.special(Kind::Oscilloscope, 56, 0), kInput);
   for (int k = 0; k < 4; ++k) {
-    d.wire(ct, ie5::kQ1 + k, d.special(Kind::Indicator, 38, 5 + 6 * k), kInput);
-    d.wire(ct, ie5::kQ1 + k,
-           d.special(Kind::Oscilloscope, 50 + 12 * ((k + 1) / 3), 10 * ((k + 1) % 3)), kInput);
+    d.wire(ct, ie5::kQ1 + k, d.special(Kind::Indicator, 44, 2 + 4 * k), kInput);
+    d.wire(ct, ie5::kQ1 + k, d.special(Kind::Oscilloscope, 56, 10 + 10 * k), kInput);
   }
 }
 
@@ -357,46 +356,45 @@ void adder(Drawing& d) {
   // slowly enough for the carry to ripple through between changes.
   const int ad = d.only(d.chip("К155ИМ3"), 34, 4);
   for (int k = 0; k < 4; ++k) {
-    d.wire(d.special(Kind::Switch, 20, 2 + 6 * k), kSwitchOut, ad, im3::kA1 + k);
+    d.wire(d.special(Kind::Switch, 24, 1 + 3 * k), kSwitchOut, ad, im3::kA1 + k);
   }
-  const int carry = d.generator(2, 2, 100, 100);
-  d.wire(carry, kGenOut, ad, im3::kC0);
   for (int k = 0; k < 4; ++k) {
-    const int b = d.generator(2, 14 + 12 * k, 200 << k, 200 << k);
+    const int b = d.generator(2, 8 + 10 * k, 200 << k, 200 << k);
     d.wire(b, kGenOut, ad, im3::kB1 + k);
   }
+  const int carry = d.generator(2, 48, 100, 100);
+  d.wire(carry, kGenOut, ad, im3::kC0);
   for (int k = 0; k < 5; ++k) {
-    d.wire(ad, im3::kS1 + k, d.special(Kind::Indicator, 52, 5 + 6 * k), kInput);
-    d.wire(ad, im3::kS1 + k, d.special(Kind::Oscilloscope, 62 + 12 * (k / 3), 10 * (k % 3)),
-           kInput);
+    d.wire(ad, im3::kS1 + k, d.special(Kind::Indicator, 50, 2 + 4 * k), kInput);
+    d.wire(ad, im3::kS1 + k, d.special(Kind::Oscilloscope, 60, 10 * k), kInput);
   }
 }
 
 void multiplexer8(Drawing& d) {
   // Three generators count the select inputs through 0..7, one slot every 100 units: longer
   // than the chip's own delay, so that Y shows each input in its own slot.
-  const int mux = d.only(d.chip("К155КП7"), 40, 4);
-  int select[3];
-  for (int k = 0; k < 3; ++k) {
-    select[k] = d.generator(2, 2 + 12 * k, 100 << k, 100 << k);
-    d.wire(select[k], kGenOut, mux, kp7::kA + k);
-  }
+  const int mux = d.only(d.chip("К155КП7"), 32, 8);
   for (int k = 0; k < 7; ++k) {
-    d.wire(d.special(Kind::Switch, 24, 2 + 6 * k), kSwitchOut, mux, kp7::kD0 + k);
+    d.wire(d.special(Kind::Switch, 22, 2 + 3 * k), kSwitchOut, mux, kp7::kD0 + k);
   }
   // A schematic opens with every switch off: the last input comes from a slow generator, so
   // that Y moves before any switch is touched.
-  const int last = d.generator(2, 38, 800, 800);
+  const int last = d.generator(2, 22, 800, 800);
   d.wire(last, kGenOut, mux, kp7::kD0 + 7);
-  const int strobe = d.special(Kind::Switch, 24, 50);
-  d.wire(strobe, kSwitchOut, mux, kp7::kStrobe);
-  d.wire(mux, kp7::kY, d.special(Kind::Indicator, 62, 5), kInput);
-  d.wire(mux, kp7::kW, d.special(Kind::Indicator, 62, 11), kInput);
+  int select[3];
   for (int k = 0; k < 3; ++k) {
-    d.wire(select[k], kGenOut, d.special(Kind::Oscilloscope, 72, 10 * k), kInput);
+    select[k] = d.generator(2, 32 + 10 * k, 100 << k, 100 << k);
+    d.wire(select[k], kGenOut, mux, kp7::kA + k);
   }
-  d.wire(mux, kp7::kY, d.special(Kind::Oscilloscope, 72, 30), kInput);
-  d.wire(last, kGenOut, d.special(Kind::Oscilloscope, 84, 0), kInput);
+  const int strobe = d.special(Kind::Switch, 24, 26);
+  d.wire(strobe, kSwitchOut, mux, kp7::kStrobe);
+  d.wire(mux, kp7::kY, d.special(Kind::Indicator, 50, 6), kInput);
+  d.wire(mux, kp7::kW, d.special(Kind::Indicator, 50, 11), kInput);
+  for (int k = 0; k < 3; ++k) {
+    d.wire(select[k], kGenOut, d.special(Kind::Oscilloscope, 60, 10 + 10 * k), kInput);
+  }
+  d.wire(mux, kp7::kY, d.special(Kind::Oscilloscope, 60, 0), kInput);
+  d.wire(last, kGenOut, d.special(Kind::Oscilloscope, 60, 40), kInput);
 }
 
 struct Example {

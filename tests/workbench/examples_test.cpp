@@ -57,6 +57,18 @@ TEST_F(ShippedExamples, OpenWholeAndShowChangesSoonAfterRun) {
       }
     }
     EXPECT_EQ(scopes, s.ScopeCount);
+    // Every net is drawn: a net the router found no way for shows no wire at all.
+    bench->reroute();
+    std::vector<bool> drawn(s.NetList.size(), false);
+    for (int x = 0; x < NodeGrid::kSide; ++x) {
+      for (int y = 0; y < NodeGrid::kSide; ++y) {
+        const std::int32_t n = bench->wires().NetGrid(x, y);
+        if (n >= 0 && static_cast<std::size_t>(n) < drawn.size()) {
+          drawn[static_cast<std::size_t>(n)] = true;
+        }
+      }
+    }
+    for (std::size_t n = 0; n < drawn.size(); ++n) EXPECT_TRUE(drawn[n]) << "net " << n;
     bench->resetSimulation();
     Simulation& sim = const_cast<Simulation&>(bench->simulation());
     std::int32_t firstSeen = -1;
