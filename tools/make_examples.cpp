@@ -391,9 +391,9 @@ void multiplexer8(Drawing& d) {
   d.wire(mux, kp7::kY, d.special(Kind::Indicator, 50, 6), kInput);
   d.wire(mux, kp7::kW, d.special(Kind::Indicator, 50, 11), kInput);
   for (int k = 0; k < 3; ++k) {
-    d.wire(select[k], kGenOut, d.special(Kind::Oscilloscope, 60, 10 + 10 * k), kInput);
+    d.wire(select[k], kGenOut, d.special(Kind::Oscilloscope, 60, 10 * k), kInput);
   }
-  d.wire(mux, kp7::kY, d.special(Kind::Oscilloscope, 60, 0), kInput);
+  d.wire(mux, kp7::kY, d.special(Kind::Oscilloscope, 60, 30), kInput);
   d.wire(last, kGenOut, d.special(Kind::Oscilloscope, 60, 40), kInput);
 }
 
