@@ -352,8 +352,9 @@ void counter(Drawing& d) {
 }
 
 void adder(Drawing& d) {
-  // The switches give A; the generators count B and the carry in through all their sums,
-  // slowly enough for the carry to ripple through between changes.
+  // The switches give A; the generators count B down from 15, a sum every 200 units: the
+  // carry takes some 90 units to ripple through the chip. The carry in is high for the
+  // first 16 sums and low for the next 16.
   const int ad = d.only(d.chip("К155ИМ3"), 34, 4);
   for (int k = 0; k < 4; ++k) {
     d.wire(d.special(Kind::Switch, 24, 1 + 3 * k), kSwitchOut, ad, im3::kA1 + k);
@@ -362,7 +363,7 @@ void adder(Drawing& d) {
     const int b = d.generator(2, 8 + 10 * k, 200 << k, 200 << k);
     d.wire(b, kGenOut, ad, im3::kB1 + k);
   }
-  const int carry = d.generator(2, 48, 100, 100);
+  const int carry = d.generator(2, 48, 3200, 3200);
   d.wire(carry, kGenOut, ad, im3::kC0);
   for (int k = 0; k < 5; ++k) {
     d.wire(ad, im3::kS1 + k, d.special(Kind::Indicator, 50, 2 + 4 * k), kInput);
@@ -445,8 +446,8 @@ const std::vector<Example>& examples() {
         "сочетаний входов."},
        fullAdder},
       {{"adder.tsv", "Четырёхразрядный сумматор К155ИМ3",
-        "Переключатели задают число A, генераторы перебирают число B и входной перенос. "
-        "Индикаторы показывают сумму S1–S4 и перенос C4."},
+        "Переключатели задают число A, генераторы 1–4 перебирают число B, Генератор5 "
+        "даёт входной перенос C0. Индикаторы показывают сумму S1–S4 и перенос C4."},
        adder},
       {{"multiplexer.tsv", "Мультиплексор 2 в 1 на элементах 2И-НЕ",
         "Генератор3 выбирает, какой из входов (Генератор1 или Генератор2) проходит на выход."},
