@@ -124,14 +124,14 @@ TEST_F(FilesTest, LastThreeCharactersOfTheChosenNameAreReplaced) {
     EXPECT_TRUE(std::filesystem::exists(file(f))) << f;
 }
 
-// Names that hold no file name, or too few characters to keep any before the ending, would
+// Names that hold no file name, or nothing but dots before the ending, would
 // give files called just "tsv", "esv" and "csv": refused before anything is written.
 TEST_F(FilesTest, ANameThatNamesNoSchematicFileIsRefused) {
   buildSample();
   const std::string folder = dir.path().string();
   for (const std::string& name :
        {std::string(), folder + "/", folder + "/.", folder + "/..", folder + "/sub/..",
-        folder + "/ab", folder + "/abc", folder + "/схе"}) {
+        folder + "/ab", folder + "/abc", folder + "/схе", folder + "/.tsv", folder + "/..tsv"}) {
     SCOPED_TRACE("«" + name + "»");
     try {
       bench->saveSchematic(name);
@@ -774,9 +774,13 @@ TEST_F(FilesTest, TwoProgramsSavingOneSetTakeTurns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_NO_THROW(notes = bench->openSchematic(out));  // reading takes its turn too
     EXPECT_TRUE(notes.empty()) << notes[0];
-    EXPECT_EQ(
-        inside(*bench).schematic.ElementCount == 3 ? slurp(file("a.esv")) : slurp(file("b.esv")),
-        slurp(file("out.esv")));
+    // What was read is compared, not the files after it: a save may have replaced them since.
+    bench->saveSchematic(file("copy.tsv"));
+    const char* whole = inside(*bench).schematic.ElementCount == 3 ? "a" : "b";
+    for (const char* ending : {".esv", ".csv", ".tsv"})
+      EXPECT_EQ(slurp(file((whole + std::string(ending)).c_str())),
+                slurp(file(("copy" + std::string(ending)).c_str())))
+          << ending;
   }
   for (const pid_t pid : pids) {
     int status = 0;

@@ -146,6 +146,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void netCountChanged(int nets);      // Label1
   void generatorDoubleClicked(int e);  // the period dialog
   void scopeDoubleClicked(int e);      // the oscilloscopes window
+  void insideRequested(int e);         // a subcircuit element's inside
   void commandFailed(const QString& text);
   // Something dragged in was dropped on the field, over cell (x, y).
   void dropped(const QMimeData* data, int x, int y);
@@ -180,6 +181,8 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void hidePinMark(PinMark& mark);
   void showPinMark(PinMark& mark, const ElementImage* image, int pin);
   void toggleTargetNode();
+  // HoverNet := net, its wires and those of the net before recoloured when Sel_conn is set.
+  void changeHover(int net);
   void toggleBand(QPoint corner);
   void dragStep(ElementPicture* pressed, QPoint at);
   QRgb highlightPen() const;
@@ -192,7 +195,9 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   std::map<std::uint64_t, ElementPicture*> pictures_;
   QMenu* netMenu_;
   QMenu* pinMenu_;
-  int menuNet_ = -1;  // the net the net menu was opened on
+  int menuNet_ = -1;   // the net the net menu was opened on
+  QMenu* insideMenu_;  // on a placed subcircuit element
+  int insideOf_ = 0;
   QPointer<QWidget> wheelKeeper_;
 
   // The layer holds the wires of WireGrid (as it trivially does while WireGrid is empty),

@@ -38,6 +38,7 @@
 
 #include "base/file_io.h"
 #include "export/verilog_netlist.h"
+#include "gui/common/file_dialogs.h"
 #include "gui/common/questions.h"
 #include "workbench/examples.h"
 #include "workbench/notes.h"
@@ -192,18 +193,18 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
     return path(std::filesystem::path(file).replace_extension(ending));
   };
   askVcdName = [this, start] {
-    QString name = QFileDialog::getSaveFileName(this, "Записывать VCD", start(".vcd"),
-                                                "Value Change Dump (*.vcd)");
+    QString name =
+        askSaveFileName(this, "Записывать VCD", start(".vcd"), "Value Change Dump (*.vcd)");
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".vcd";
     return name;
   };
   askSaveName = [this, start, filter] {
-    QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start(".tsv"), filter);
+    QString name = askSaveFileName(this, "Сохранить как", start(".tsv"), filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".tsv";
     return name;
   };
   askOpenName = [this, start, filter] {
-    return QFileDialog::getOpenFileName(this, "Открыть", start(".tsv"), filter);
+    return askOpenFileName(this, "Открыть", start(".tsv"), filter);
   };
   askTableName = [this, start] {
     return QFileDialog::getOpenFileName(this, "Проверить по таблице", start(".txt"),
@@ -347,6 +348,12 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   exportDialog = new ExportDialog(this, documents);
   timelineWindow = new TimelineWindow(this, *timeline_);
   testTableDialog = new TestTableDialog(this);
+  saveChipDialog = new SaveChipDialog(this);
+  saveChipDialog->save = [this](const NewChip& chip) {
+    saveAsChip(*wb_, library_, folders_.bases, chip);
+  };
+  saveChipDialog->refused = [this](const QString& text) { message("Внимание", text); };
+  connect(Frame21, &FieldView::insideRequested, this, &TForm1::showInside);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
@@ -624,6 +631,7 @@ void TForm1::buildMenus() {
 
   QMenu* scheme = menuBar()->addMenu("Схема");
   scheme->addAction("Добавить микросхему...", this, &TForm1::N8Click);
+  actSaveChip = scheme->addAction("Сохранить как микросхему...", this, &TForm1::saveAsChipClick);
   QMenu* special = scheme->addMenu("Добавить специальный элемент");
   for (const ElementKindInfo& k : elementKinds()) {
     if (!k.schemeMenu) continue;
@@ -1230,6 +1238,23 @@ void TForm1::Button5Click() {
 
 void TForm1::N7Click() {
   guarded([&] { wb_->deleteSelectedElements(); });
+}
+
+void TForm1::saveAsChipClick() {
+  saveChipDialog->prepare(chipPinsOf(wb_->model(), wb_->navigator()));
+  saveChipDialog->exec();
+}
+
+void TForm1::showInside(int e) {
+  guarded([&] {
+    auto* w = new InsideWindow(this, *wb_, e);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &QObject::destroyed, this, [this, w] {
+      if (insideWindow == w) insideWindow = nullptr;
+    });
+    insideWindow = w;
+    w->show();
+  });
 }
 
 void TForm1::N8Click() {
