@@ -148,16 +148,19 @@ void feed(Sketch& k, const Gate& g, int e, const std::vector<Sig>& ins) {
 void dFlipFlop(DefaultSubcircuit& to) {
   Sketch k;
   const Sig s = k.in(), d = k.in(), c = k.in(), r = k.in();
-  const int g1 = k.gate(kNand3), g2 = k.gate(kNand4), g3 = k.gate(kNand3), g4 = k.gate(kNand4),
+  const int g1 = k.gate(kNand3), g2 = k.gate(kNand4), g3 = k.gate(kNand8), g4 = k.gate(kNand4),
             g5 = k.gate(kNand3), g6 = k.gate(kNand4);
   const auto o3 = [](int g) { return Sketch::output(kNand3, g); };
   const auto o4 = [](int g) { return Sketch::output(kNand4, g); };
+  const Sig o8 = Sketch::output(kNand8, g3);
   feed(k, kNand3, g1, {s, o4(g4), o4(g2)});
   feed(k, kNand4, g2, {o3(g1), r, c});
-  feed(k, kNand3, g3, {o4(g2), c, o4(g4)});
-  feed(k, kNand4, g4, {o3(g3), r, d});
+  // Set goes into this gate too, as reset goes into its twin: otherwise, with set held low, a
+  // rising clock finds it with every input high for a moment and Q̄ pulses high.
+  feed(k, kNand8, g3, {o4(g2), c, o4(g4), s});
+  feed(k, kNand4, g4, {o8, r, d});
   feed(k, kNand3, g5, {s, o4(g2), o4(g6)});
-  feed(k, kNand4, g6, {o3(g5), r, o3(g3)});
+  feed(k, kNand4, g6, {o3(g5), r, o8});
   k.out(o3(g5));
   k.out(o4(g6));
   k.write(to);

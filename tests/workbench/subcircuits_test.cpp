@@ -84,6 +84,31 @@ TEST_F(ChipRig, TM2IsAPositiveEdgeDFlipFlopWithAsynchronousSetAndReset) {
   }
 }
 
+// An asynchronous set or reset held low keeps both outputs still through clock edges, unit for
+// unit: no gate inside may pulse on an edge.
+TEST_F(ChipRig, TM2HeldSetOrResetIgnoresTheClockWithoutAPulse) {
+  build("К155ТМ2", "D1.1", 4, 2);
+  enum { S, D, C, R };
+  for (const int held : {S, R}) {
+    SCOPED_TRACE(held == S ? "set held" : "reset held");
+    for (const int k : {S, D, C, R}) set(static_cast<std::size_t>(k), k != held && k != D);
+    const bool q = held == S;
+    ASSERT_EQ(out(0), q);
+    ASSERT_EQ(out(1), !q);
+    for (const bool d : {false, true}) {
+      set(D, d);
+      for (const bool c : {false, true, false, true}) {
+        bench->setSwitchState(switches[C], c);
+        for (int unit = 0; unit < 60; ++unit) {
+          bench->runSession().runUnits(1);
+          ASSERT_EQ(out(0), q) << "D " << d << ", C " << c << ", unit " << unit;
+          ASSERT_EQ(out(1), !q) << "D " << d << ", C " << c << ", unit " << unit;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ChipRig, TV1IsAMasterSlaveJKFlipFlopChangingOnTheFallingEdge) {
   build("К155ТВ1", "D1", 9, 2);
   enum { S, J1, J2, J3, C, K1, K2, K3, R };
