@@ -9,6 +9,8 @@
 #include <limits>
 #include <sstream>
 
+#include "export/vcd_writer.h"
+#include "sim/simulation.h"
 #include "support/file_util.h"
 #include "support/vcd_compare.h"
 #include "support/workbench_fixture.h"
@@ -700,6 +702,137 @@ TEST_F(CliTableTest, VerilogRunsInIcarusAsSimulateRunsIt) {
     compared += nets[n].wave.size() > 4 ? 1 : 0;
   }
   EXPECT_EQ(compared, 4);
+}
+
+// Schematics with subcircuits: each definition a module of its own, each placed one an
+// instance, run by Icarus beside `simulate --vcd`.
+class CliSubcircuitNetlistTest : public testing::WorkbenchTest {
+ protected:
+  void SetUp() override {
+    WorkbenchTest::SetUp();
+    bases = " --bases " + (dir.path() / "bases").string();
+  }
+  int generator(int high, int low) {
+    const int e = place(bench->addSpecialNode(ElementKind::Generator)->Text);
+    bench->setGeneratorPeriods(e, std::to_string(high), std::to_string(low));
+    return e;
+  }
+  int special(ElementKind kind) { return place(bench->addSpecialNode(kind)->Text); }
+  std::string save(const std::string& name) {
+    const std::string file = (dir.path() / (name + ".tsv")).string();
+    bench->saveSchematic(file);
+    return file;
+  }
+  // The netlist of `file`, with its module and its bench.
+  std::string netlist(const std::string& file) {
+    const Result r = run("verilog " + file + bases);
+    EXPECT_EQ(r.code, 0) << file;
+    return r.out;
+  }
+
+  // Runs `file` (every switch on) for `units` units both ways and expects each net's driving
+  // wire to change at the same times from `from` on, and the run to have no function pulse
+  // shorter than a gate's delay, inside the subcircuits too. Returns how many wires changed
+  // more than twice.
+  int compareWithIcarus(const std::string& file, int units, double from) {
+    const std::string d = dir.path().string(), n = std::to_string(units);
+    const std::string top = std::filesystem::path(file).stem().string();
+    std::ofstream(d + "/n.v", std::ios::binary) << netlist(file);
+    bench->openSchematic(file);
+    const Schematic& s = bench->model();
+    std::string levels, switches;
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      if (s.element(i).kind() != ElementKind::Switch) continue;
+      levels += " -P" + top + "_bench.e" + std::to_string(i) + "_level=1";
+      switches += " --switch " + s.element(i).Name + "=1";
+    }
+    EXPECT_EQ(testing::shell("iverilog" + levels + " -o " + d + "/n.vvp " + d + "/n.v"), 0)
+        << slurp(d + "/n.v");
+    EXPECT_EQ(testing::shell("vvp -n " + d + "/n.vvp +units=" + n + " +vcd=" + d +
+                             "/icarus.vcd >/dev/null"),
+              0);
+    EXPECT_EQ(
+        run("simulate " + file + " --time " + n + switches + " --vcd " + d + "/korvex.vcd" + bases)
+            .code,
+        0);
+
+    // The gates the step runs, run again on their own for their functions' pulses.
+    const auto flat = testing::flatCopy(bench->flatCircuit());
+    Simulation sim{*flat};
+    sim.SimReset();
+    for (int i = 1; i <= flat->ElementCount; ++i) {
+      if (flat->element(i).kind() == ElementKind::Switch) flat->element(i).State = true;
+    }
+    {
+      VcdFile vcd(sim, d + "/flat.vcd");
+      sim.runUnits(units);
+      vcd.finish();
+    }
+    auto flatNets = testing::readVcd(slurp(d + "/flat.vcd"));
+    flatNets.resize(flat->NetList.size());
+    EXPECT_EQ(testing::firstShortPulse(*flat, flatNets, 0),
+              std::numeric_limits<double>::infinity());
+
+    const auto korvex = testing::readVcd(slurp(d + "/korvex.vcd"));
+    const auto icarus = testing::readVcd(slurp(d + "/icarus.vcd"));
+    EXPECT_GE(korvex.size(), s.NetList.size());
+    int compared = 0;
+    for (std::size_t k = 0; k < s.NetList.size() && k < korvex.size(); ++k) {
+      const std::string wire = testing::driverWire(s, static_cast<int>(k));
+      if (wire.empty()) continue;
+      const testing::VcdVar* w = testing::findVar(icarus, wire, top + "_bench.dut");
+      EXPECT_NE(w, nullptr) << wire;
+      if (!w) continue;
+      EXPECT_EQ(testing::compareWaves(korvex[k].wave, w->wave, 1.0, from, units), "") << wire;
+      compared += korvex[k].wave.size() > 2 ? 1 : 0;
+    }
+    return compared;
+  }
+  std::string bases;
+};
+
+// A К155ТМ2 flip-flop whose clock, data and reset come from generators, its set held high by a
+// switch, its outputs on indicators and one of them on a NAND with the clock.
+TEST_F(CliSubcircuitNetlistTest, ADFlipFlopOnGeneratorsIsAModuleIcarusRunsAsSimulateRunsIt) {
+  addChip("К155ЛА3");
+  const int nand = place("D1.1");
+  addChip("К155ТМ2");
+  const int ff = place("D2.1");
+  const int clock = generator(160, 160), data = generator(440, 480);
+  // Low for the first 100 units, so that the flip-flop starts from a level and not from a
+  // race of its latches, then high for good.
+  const int reset = generator(100, 100000);
+  const int hold = special(ElementKind::Switch);
+  const int q = special(ElementKind::Indicator), qn = special(ElementKind::Indicator);
+  const int out = special(ElementKind::Indicator);
+  enum { S, D, C, R, Q, Qn };
+  bench->ConnectPins(hold, 0, ff, S);
+  bench->ConnectPins(reset, 1, ff, R);
+  bench->ConnectPins(data, 0, ff, D);
+  bench->ConnectPins(clock, 0, ff, C);
+  bench->ConnectPins(ff, Q, q, 0);
+  bench->ConnectPins(ff, Qn, qn, 0);
+  bench->ConnectPins(ff, Q, nand, 0);
+  bench->ConnectPins(clock, 1, nand, 1);
+  bench->ConnectPins(nand, 2, out, 0);
+  const std::string file = save("dff");
+
+  const std::string v = netlist(file);
+  // The definition once, before the schematic's module.
+  EXPECT_EQ(v.find("module D_trigger("), v.rfind("module D_trigger(")) << v;
+  EXPECT_LT(v.find("// D-триггер\nmodule D_trigger("), v.find("module dff(")) << v;
+  EXPECT_NE(v.find("  nand #(11, 7) g5_out1(e5_out1, e1_out1, e8_out1, e6_out1);"),
+            std::string::npos)
+      << v;
+  // Inputs S, D, C, R are the switches 1 to 4 inside, outputs Q and Q̄ the indicators 11, 12.
+  EXPECT_NE(v.find("  D_trigger u" + std::to_string(ff) + "(.e1_out1(e" + std::to_string(hold) +
+                   "_out1), .e2_out1(e" + std::to_string(data) + "_out1), .e3_out1(e" +
+                   std::to_string(clock) + "_out1), .e4_out1(e" + std::to_string(reset) +
+                   "_out2), .e11_in1(e2_out1), .e12_in1(e2_out2));  // D2.1\n"),
+            std::string::npos)
+      << v;
+  if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
+  EXPECT_EQ(compareWithIcarus(file, 3000, 200), 6);
 }
 
 // Every schematic of the test data, the empty one included, as a netlist Icarus compiles and
