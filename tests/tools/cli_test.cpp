@@ -835,6 +835,102 @@ TEST_F(CliSubcircuitNetlistTest, ADFlipFlopOnGeneratorsIsAModuleIcarusRunsAsSimu
   EXPECT_EQ(compareWithIcarus(file, 3000, 200), 6);
 }
 
+// A majority gate made a chip, used inside another chip with a К155ТМ2 and beside it: each
+// definition is one module, nested ones instances inside their user's.
+TEST_F(CliSubcircuitNetlistTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimulateRunsThem) {
+  const auto makeChip = [&](const std::string& name, const std::string& mark,
+                            const std::string& element) {
+    const std::string file = save(name);
+    ASSERT_EQ(run("chip " + file + " --mark " + mark + " --name '" + element + "'" + bases).code,
+              0);
+    ASSERT_TRUE(library.open(dir.path() / "bases").empty());
+    bench = std::make_unique<Workbench>(&library, &pictures);
+  };
+  // Its only element's node, for a chip of one element.
+  const auto placeChip = [&](const std::string& mark) {
+    addChip(mark);
+    return place(texts().back());
+  };
+  enum { A, B, C, Out };
+  {
+    addChip("К155ЛА3");
+    const int ab = place("D1.1"), bc = place("D1.2"), ac = place("D1.3");
+    addChip("К155ЛА4");
+    const int any = place("D2.1");
+    const int a = special(ElementKind::Switch), b = special(ElementKind::Switch),
+              c = special(ElementKind::Switch);
+    const int m = special(ElementKind::Indicator);
+    for (const auto& [from, to, pin] : std::vector<std::array<int, 3>>{
+             {a, ab, 0}, {b, ab, 1}, {b, bc, 0}, {c, bc, 1}, {a, ac, 0}, {c, ac, 1}}) {
+      bench->ConnectPins(from, 0, to, pin);
+    }
+    bench->ConnectPins(ab, 2, any, 0);
+    bench->ConnectPins(bc, 2, any, 1);
+    bench->ConnectPins(ac, 2, any, 2);
+    bench->ConnectPins(any, 3, m, 0);
+    makeChip("majority", "МАЖ3", "Мажоритарный элемент");
+  }
+  enum { S, D, Clock, R, Q };
+  {
+    const int first = placeChip("МАЖ3");
+    addChip("К155ТМ2");
+    const int ff = place("D2.1");
+    const int second = placeChip("МАЖ3");
+    std::vector<int> in;
+    for (int k = 0; k < 6; ++k) in.push_back(special(ElementKind::Switch));
+    const int q = special(ElementKind::Indicator), m = special(ElementKind::Indicator);
+    bench->ConnectPins(in[0], 0, first, A);
+    bench->ConnectPins(in[1], 0, first, B);
+    bench->ConnectPins(in[2], 0, first, C);
+    bench->ConnectPins(first, Out, ff, D);
+    bench->ConnectPins(in[3], 0, ff, Clock);
+    bench->ConnectPins(in[4], 0, ff, S);
+    bench->ConnectPins(in[5], 0, ff, R);
+    bench->ConnectPins(ff, Q, q, 0);
+    bench->ConnectPins(ff, Q, second, A);
+    bench->ConnectPins(in[0], 0, second, B);
+    bench->ConnectPins(in[1], 0, second, C);
+    bench->ConnectPins(second, Out, m, 0);
+    makeChip("stage", "УЗЕЛ1", "Узел");
+  }
+  const int stage = placeChip("УЗЕЛ1");
+  const int beside = placeChip("МАЖ3");
+  const int a = generator(570, 500), b = generator(630, 560), clock = generator(250, 250);
+  const int reset = generator(100, 100000);
+  const int hold = special(ElementKind::Switch);
+  std::vector<int> shown;
+  for (int k = 0; k < 3; ++k) shown.push_back(special(ElementKind::Indicator));
+  bench->ConnectPins(a, 0, stage, 0);
+  bench->ConnectPins(b, 0, stage, 1);
+  bench->ConnectPins(hold, 0, stage, 2);
+  bench->ConnectPins(clock, 0, stage, 3);
+  bench->ConnectPins(hold, 0, stage, 4);
+  bench->ConnectPins(reset, 1, stage, 5);
+  bench->ConnectPins(stage, 6, shown[0], 0);
+  bench->ConnectPins(stage, 7, shown[1], 0);
+  bench->ConnectPins(stage, 6, beside, A);
+  bench->ConnectPins(b, 1, beside, B);
+  bench->ConnectPins(a, 0, beside, C);
+  bench->ConnectPins(beside, Out, shown[2], 0);
+  const std::string file = save("nested");
+
+  const std::string v = netlist(file);
+  for (const char* module : {"module Mazhoritarnyy_element(", "module Uzel(", "module D_trigger("})
+    EXPECT_EQ(v.find(module), v.rfind(module)) << module << "\n" << v;
+  // Nested ones first, the schematic's own module last before its bench.
+  EXPECT_LT(v.find("module Mazhoritarnyy_element("), v.find("module Uzel(")) << v;
+  EXPECT_LT(v.find("module D_trigger("), v.find("module Uzel(")) << v;
+  EXPECT_LT(v.find("module Uzel("), v.find("module nested(")) << v;
+  EXPECT_NE(v.find("  Uzel u" + std::to_string(stage) + "("), std::string::npos) << v;
+  EXPECT_NE(v.find("  Mazhoritarnyy_element u" + std::to_string(beside) + "("), std::string::npos)
+      << v;
+  EXPECT_NE(v.find("  nand #(11, 7) g4_out1(e4_out1, e1_out1, e2_out1, e3_out1);"),
+            std::string::npos)
+      << v;
+  if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
+  EXPECT_EQ(compareWithIcarus(file, 3000, 200), 7);
+}
+
 // Every schematic of the test data, the empty one included, as a netlist Icarus compiles and
 // runs.
 TEST_F(CliTableTest, EveryFixtureIsANetlistIcarusRuns) {
