@@ -177,6 +177,18 @@ void BM_ScopePlot(benchmark::State& state) {
 }
 BENCHMARK(BM_ScopePlot)->Unit(benchmark::kMicrosecond);
 
+// A strip redrawn from a full history of a change every unit, as each turn of a long run does.
+void BM_ScopePlot_FullHistory(benchmark::State& state) {
+  TraceHistory trace;
+  std::int32_t t = 0;
+  while (trace.size() < 2 * TraceHistory::kKept) trace.push_back(t++);
+  for (auto _ : state) {
+    auto pts = ScopePlot(trace, t, 321);
+    benchmark::DoNotOptimize(pts.data());
+  }
+}
+BENCHMARK(BM_ScopePlot_FullHistory)->Unit(benchmark::kMicrosecond);
+
 // What one evaluation costs: the function string parsed on each call, as Evaluate does, and
 // the truth table the step compiles once.
 const char* const kFunctions[] = {"~1+~2", "1^2", "~(1&2^3)+4&~5", "~1+~2+~3+~4+~5+~6+~7+~8"};

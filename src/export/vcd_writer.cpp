@@ -1,6 +1,10 @@
 #include "export/vcd_writer.h"
 
+#include <cerrno>
+
 #include "base/error.h"
+#include "base/system_reason.h"
+#include "sim/subcircuit.h"
 
 namespace korvex {
 namespace {
@@ -43,10 +47,46 @@ VcdWriter::VcdWriter(const Simulation& sim, std::ostream& out)
   buffer_ += "$scope module schematic $end\n";
   for (const Var& v : vars_)
     buffer_.append("$var wire 1 ").append(v.code).append(" ").append(v.name).append(" $end\n");
+  if (const FlatCircuit* flat = sim.builtFlatCircuit(); flat && flat->hasSubcircuits()) {
+    // A net inside that is one with an outer net (or with a net of another scope) shares its
+    // variable's code.
+    const auto scope = [&](auto&& self, const std::string& name,
+                           const SubcircuitInstance& inst) -> void {
+      buffer_.append("$scope module ").append(spacesToUnderscores(name)).append(" $end\n");
+      for (std::size_t j = 0; j < inst.def->nets.size(); ++j) {
+        const TConn& m = inst.def->nets[j].front();
+        const TElement& part = inst.parts[static_cast<std::size_t>(m.Element - 1)];
+        const std::string label = pinLabel(part, m.Pin);
+        const std::size_t v = varOfFlatNet(inst.netOf[j], label);
+        buffer_.append("$var wire 1 ")
+            .append(vars_[v].code)
+            .append(" ")
+            .append(label)
+            .append(" $end\n");
+      }
+      for (std::size_t q = 0; q < inst.nested.size(); ++q) {
+        if (inst.nested[q]) self(self, inst.parts[q].Name, *inst.nested[q]);
+      }
+      buffer_ += "$upscope $end\n";
+    };
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      if (const SubcircuitInstance* inst = flat->instance(i))
+        scope(scope, s.element(i).Name, *inst);
+    }
+  }
   buffer_ += "$upscope $end\n$enddefinitions $end\n";
 }
 
 VcdWriter::~VcdWriter() { flush(); }
+
+std::size_t VcdWriter::varOfFlatNet(std::uint32_t n, const std::string& name) {
+  if (varOfNet_.size() <= n) varOfNet_.resize(n + 1, -1);
+  if (varOfNet_[n] < 0) {
+    varOfNet_[n] = static_cast<std::int32_t>(vars_.size());
+    vars_.push_back({name, code(vars_.size()), static_cast<int>(n), 0, -1});
+  }
+  return static_cast<std::size_t>(varOfNet_[n]);
+}
 
 std::string VcdWriter::code(std::size_t i) {
   std::string c;
@@ -109,7 +149,8 @@ void VcdWriter::stepMade(std::int32_t simTime, int stepOfUnit,
   // Nets come before the elements among the variables, each in ascending order.
   changes_.clear();
   for (std::uint32_t n : nets) {
-    if (n < varOfNet_.size()) change(vars_[static_cast<std::size_t>(varOfNet_[n])], changes_);
+    if (n < varOfNet_.size() && varOfNet_[n] >= 0)
+      change(vars_[static_cast<std::size_t>(varOfNet_[n])], changes_);
   }
   for (std::int32_t e : elements) {
     if (static_cast<std::size_t>(e) < varOfElement_.size() &&
@@ -129,7 +170,18 @@ void VcdWriter::flush() {
 VcdFile::VcdFile(Simulation& sim, const std::filesystem::path& path)
     : sim_(sim), path_(path), temp_(path.string() + ".part") {
   // A file that cannot be made shows as a failed write at the end, as any other.
+  errno = 0;
   file_.open(temp_, std::ios::binary | std::ios::trunc);
+  if (!file_.is_open()) openError_ = errno;
+  // The scopes inside subcircuits come from the plan.
+  try {
+    sim.flatCircuit();
+  } catch (...) {
+    file_.close();
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+    throw;
+  }
   writer_ = std::make_unique<VcdWriter>(sim, file_);
   writer_->sample(0, true);
   sim_.setObserver(writer_.get());
@@ -154,11 +206,16 @@ void VcdFile::detach() {
 void VcdFile::finish() {
   detach();
   writer_->flush();
+  errno = 0;
   file_.close();
+  // The reason where the system gave one: opening, the last writes, or the rename.
+  int err = file_ ? 0 : (openError_ ? openError_ : errno);
   std::error_code ec;
   if (!file_ || (std::filesystem::rename(temp_, path_, ec), ec)) {
+    if (ec) err = ec.value();
     std::filesystem::remove(temp_, ec);
-    throw FileError("Не удалось записать файл «" + path_.string() + "»");
+    throw FileError("Не удалось записать файл «" + path_.string() + "»" +
+                    (err ? ": " + systemReasonText(err) : std::string()));
   }
 }
 

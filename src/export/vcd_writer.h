@@ -12,11 +12,12 @@
 
 namespace korvex {
 
-// Value Change Dump of the nets, oscilloscopes and indicators, written to a stream as the
-// run goes: one simulation time unit is one nanosecond, the second step of a unit lands half
-// a unit after the first. The variables are those of the schematic when the writer is made
-// (after the reset that starts the run); a writer whose schematic changed since stops
-// writing and says so in stale().
+// Value Change Dump of the nets, oscilloscopes and indicators, and in a scope per placed
+// subcircuit element (as the simulation's plan has them) the nets inside it, written to a stream as
+// the run goes: one simulation time unit is one nanosecond, the second step of a unit lands half a
+// unit after the first. The variables are those of the schematic when the writer is made (after the
+// reset that starts the run); a writer whose schematic changed since stops writing and says so in
+// stale().
 class VcdWriter : public StepObserver {
  public:
   // Writes the header.
@@ -48,6 +49,8 @@ class VcdWriter : public StepObserver {
   int current(const Var& v) const;
   void change(Var& v, std::string& out);
   void put(long long stamp, const std::string& changes);
+  // The variable of flat net n, made when it has none.
+  std::size_t varOfFlatNet(std::uint32_t n, const std::string& name);
 
   const Simulation& sim_;
   std::ostream& out_;
@@ -86,6 +89,7 @@ class VcdFile {
   std::ofstream file_;
   std::unique_ptr<VcdWriter> writer_;
   bool attached_ = false;
+  int openError_ = 0;
 };
 
 }  // namespace korvex

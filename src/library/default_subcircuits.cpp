@@ -1,5 +1,6 @@
 #include "library/default_subcircuits.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/binary.h"
@@ -130,26 +131,35 @@ class Sketch {
   int chipNumber_ = 0, switches_ = 0, indicators_ = 0, gates_ = 0;
 };
 
-// Positive-edge D flip-flop with active-low set and reset: three latches of 3-input NANDs.
+// The two gates of every latch below come from chips with different delays (ЛА4 or ЛА3 on
+// one side, ЛА1 on the other): two like gates started both low would go up and down together
+// for ever.
+constexpr Gate kNand4{"К155ЛА1", 2, 4, 12, 8, 6};
+
+// Feeds gate e of kind g from `ins`, the last one again on the pins left over.
+void feed(Sketch& k, const Gate& g, int e, const std::vector<Sig>& ins) {
+  for (int pin = 0; pin < g.inputs; ++pin) {
+    k.connect(ins[static_cast<std::size_t>(std::min(pin, static_cast<int>(ins.size()) - 1))], e,
+              pin);
+  }
+}
+
+// Positive-edge D flip-flop with active-low set and reset: three latches of NANDs.
 void dFlipFlop(DefaultSubcircuit& to) {
   Sketch k;
   const Sig s = k.in(), d = k.in(), c = k.in(), r = k.in();
-  const int g1 = k.gate(kNand3), g2 = k.gate(kNand3), g3 = k.gate(kNand3), g4 = k.gate(kNand3),
-            g5 = k.gate(kNand3), g6 = k.gate(kNand3);
-  const auto o = [](int g) { return Sketch::output(kNand3, g); };
-  const auto wire = [&](int g, Sig a, Sig b, Sig x) {
-    k.connect(a, g, 0);
-    k.connect(b, g, 1);
-    k.connect(x, g, 2);
-  };
-  wire(g1, s, o(g4), o(g2));
-  wire(g2, o(g1), r, c);
-  wire(g3, o(g2), c, o(g4));
-  wire(g4, o(g3), r, d);
-  wire(g5, s, o(g2), o(g6));
-  wire(g6, o(g5), r, o(g3));
-  k.out(o(g5));
-  k.out(o(g6));
+  const int g1 = k.gate(kNand3), g2 = k.gate(kNand4), g3 = k.gate(kNand3), g4 = k.gate(kNand4),
+            g5 = k.gate(kNand3), g6 = k.gate(kNand4);
+  const auto o3 = [](int g) { return Sketch::output(kNand3, g); };
+  const auto o4 = [](int g) { return Sketch::output(kNand4, g); };
+  feed(k, kNand3, g1, {s, o4(g4), o4(g2)});
+  feed(k, kNand4, g2, {o3(g1), r, c});
+  feed(k, kNand3, g3, {o4(g2), c, o4(g4)});
+  feed(k, kNand4, g4, {o3(g3), r, d});
+  feed(k, kNand3, g5, {s, o4(g2), o4(g6)});
+  feed(k, kNand4, g6, {o3(g5), r, o3(g3)});
+  k.out(o3(g5));
+  k.out(o4(g6));
   k.write(to);
 }
 
@@ -161,50 +171,38 @@ void jkFlipFlop(DefaultSubcircuit& to) {
   const Sig j = k.gate(kAnd3, {j1, j2, j3});
   const Sig kk = k.gate(kAnd3, {k1, k2, k3});
   const Sig cn = k.gate(kNot, {c});
-  const int a = k.gate(kNand3), b = k.gate(kNand3), m = k.gate(kNand3), mn = k.gate(kNand3),
-            q = k.gate(kNand3), qn = k.gate(kNand3);
-  const auto o = [](int g) { return Sketch::output(kNand3, g); };
-  const auto wire = [&](int g, Sig x, Sig y, Sig z) {
-    k.connect(x, g, 0);
-    k.connect(y, g, 1);
-    k.connect(z, g, 2);
-  };
-  wire(a, j, c, o(qn));
-  wire(b, kk, c, o(q));
-  wire(m, o(a), o(mn), s);
-  wire(mn, o(b), o(m), r);
-  const Sig sc = k.gate(kNand2, {o(m), cn});
-  const Sig sd = k.gate(kNand2, {o(mn), cn});
-  wire(q, sc, o(qn), s);
-  wire(qn, sd, o(q), r);
-  k.out(o(q));
-  k.out(o(qn));
+  const int a = k.gate(kNand3), b = k.gate(kNand3), m = k.gate(kNand3), mn = k.gate(kNand4),
+            q = k.gate(kNand3), qn = k.gate(kNand4);
+  const auto o3 = [](int g) { return Sketch::output(kNand3, g); };
+  const auto o4 = [](int g) { return Sketch::output(kNand4, g); };
+  feed(k, kNand3, a, {j, c, o4(qn)});
+  feed(k, kNand3, b, {kk, c, o3(q)});
+  feed(k, kNand3, m, {o3(a), o4(mn), s});
+  feed(k, kNand4, mn, {o3(b), o3(m), r});
+  const Sig sc = k.gate(kNand2, {o3(m), cn});
+  const Sig sd = k.gate(kNand2, {o4(mn), cn});
+  feed(k, kNand3, q, {sc, o4(qn), s});
+  feed(k, kNand4, qn, {sd, o3(q), r});
+  k.out(o3(q));
+  k.out(o4(qn));
   k.write(to);
 }
 
 // A toggle flip-flop on falling edges of c, cleared while rn is low; returns Q.
 Sig toggle(Sketch& k, Sig c, Sig rn) {
   const Sig cn = k.gate(kNot, {c});
-  const int a = k.gate(kNand2), b = k.gate(kNand2), m = k.gate(kNand2), mn = k.gate(kNand3),
-            q = k.gate(kNand2), qn = k.gate(kNand3);
+  const int a = k.gate(kNand2), b = k.gate(kNand2), m = k.gate(kNand2), mn = k.gate(kNand4),
+            q = k.gate(kNand2), qn = k.gate(kNand4);
   const auto o2 = [](int g) { return Sketch::output(kNand2, g); };
-  const auto o3 = [](int g) { return Sketch::output(kNand3, g); };
-  k.connect(c, a, 0);
-  k.connect(o3(qn), a, 1);
-  k.connect(c, b, 0);
-  k.connect(o2(q), b, 1);
-  k.connect(o2(a), m, 0);
-  k.connect(o3(mn), m, 1);
-  k.connect(o2(b), mn, 0);
-  k.connect(o2(m), mn, 1);
-  k.connect(rn, mn, 2);
+  const auto o4 = [](int g) { return Sketch::output(kNand4, g); };
+  feed(k, kNand2, a, {c, o4(qn)});
+  feed(k, kNand2, b, {c, o2(q)});
+  feed(k, kNand2, m, {o2(a), o4(mn)});
+  feed(k, kNand4, mn, {o2(b), o2(m), rn});
   const Sig sc = k.gate(kNand2, {o2(m), cn});
-  const Sig sd = k.gate(kNand2, {o3(mn), cn});
-  k.connect(sc, q, 0);
-  k.connect(o3(qn), q, 1);
-  k.connect(sd, qn, 0);
-  k.connect(o2(q), qn, 1);
-  k.connect(rn, qn, 2);
+  const Sig sd = k.gate(kNand2, {o4(mn), cn});
+  feed(k, kNand2, q, {sc, o4(qn)});
+  feed(k, kNand4, qn, {sd, o2(q), rn});
   return o2(q);
 }
 

@@ -14,7 +14,9 @@ namespace korvex {
 // A subcircuit is a library element whose behaviour is a schematic of the program's own kind
 // instead of a function: a chip row names the element as for any gate, the element row holds
 // its leg patterns, its picture and the one-line script subcircuitScriptLine(name), and the
-// schematic itself is stored beside it in the library (see library/subcircuit_table.h).
+// schematic itself is stored beside it in the library (subcircuitsDef() in library/library.h).
+// workbench/subcircuits.h resolves stored schematics into SubcircuitDef and makes new ones;
+// sim/subcircuit.h flattens placed ones into the step's plan.
 //
 // Its inputs are that schematic's switches and its outputs its indicators, in pin order
 // (navigator order unless the definition was saved with another one): input k of a placed

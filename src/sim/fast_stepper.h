@@ -41,6 +41,8 @@ class FastStepper {
     catalog_ = catalog;
     planValid_ = false;
   }
+  // The circuit of the plan now, or null when there is no plan.
+  const FlatCircuit* builtFlat() const { return planValid_ ? flat_.get() : nullptr; }
   // The circuit the plan was built from, built now if it is not.
   const FlatCircuit& flatCircuit(Simulation& sim) {
     ensurePlan(sim);

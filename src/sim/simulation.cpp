@@ -56,6 +56,8 @@ void Simulation::setCatalog(SubcircuitCatalog* catalog) { stepper_->setCatalog(c
 
 const FlatCircuit& Simulation::flatCircuit() { return stepper_->flatCircuit(*this); }
 
+const FlatCircuit* Simulation::builtFlatCircuit() const { return stepper_->builtFlat(); }
+
 void Simulation::SimReset() {
   SimTime = 0;
   NetLevels.assign(schematic_.NetList.size(), 0);

@@ -94,6 +94,8 @@ class Simulation {
   // Further observers, told after the one set above, in the order added.
   void addWatcher(StepObserver* watcher);
   void removeWatcher(StepObserver* watcher);
+  // The same as the plan now has it, or null when there is no plan.
+  const FlatCircuit* builtFlatCircuit() const;
   Schematic& schematic() { return schematic_; }
   const Schematic& schematic() const { return schematic_; }
 

@@ -135,7 +135,9 @@ std::shared_ptr<const SubcircuitDef> LibrarySubcircuits::resolve(const std::stri
   const auto src = sourceOf(name);
   if (!src) return nullptr;
 
-  Workbench inside(library_, pictures_);
+  // Only sizes and pins matter here, not how the pictures look.
+  PlainPictures pictures;
+  Workbench inside(library_, &pictures);
   const std::vector<std::string> notes = inside.openSchematicBytes(src->bytes, name);
   if (!notes.empty()) {
     throw Refusal("схема микросхемы «" + name + "» загружается с ошибками: " + notes.front());
@@ -185,7 +187,7 @@ void saveAsChip(const Workbench& wb, ComponentLibrary& library, const std::files
   const SubcircuitDef def = defineSubcircuit(wb.model(), wb.navigator(), element, chip.order);
   // Nested subcircuits must resolve now, not at the first run.
   {
-    LibrarySubcircuits catalog(&library, nullptr);
+    LibrarySubcircuits catalog(&library);
     for (const SubcircuitPart& part : def.parts) {
       const auto ref = subcircuitReference(part.script);
       if (!ref || kindOf(part.name) != ElementKind::Chip) continue;

@@ -14,7 +14,6 @@
 namespace korvex {
 
 class ComponentLibrary;
-class PictureProvider;
 class Workbench;
 
 // A subcircuit's schematic as the library keeps it.
@@ -41,8 +40,7 @@ SubcircuitDef defineSubcircuit(const Schematic& schematic, const Navigator& tree
 // schematics change.
 class LibrarySubcircuits : public SubcircuitCatalog {
  public:
-  LibrarySubcircuits(ComponentLibrary* library, PictureProvider* pictures)
-      : library_(library), pictures_(pictures) {}
+  explicit LibrarySubcircuits(ComponentLibrary* library) : library_(library) {}
 
   std::shared_ptr<const SubcircuitDef> definitionOf(const std::string& elementName) override;
 
@@ -60,7 +58,6 @@ class LibrarySubcircuits : public SubcircuitCatalog {
   bool current(const Cached& c) const;
 
   ComponentLibrary* library_;
-  PictureProvider* pictures_;
   std::map<std::string, Cached> cache_;
 };
 

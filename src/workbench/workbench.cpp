@@ -157,7 +157,7 @@ std::string describePin(const Schematic& schematic, int element, int pin, bool r
 }
 
 Workbench::Workbench(ComponentLibrary* library, PictureProvider* pictures)
-    : library_(library), pictures_(pictures), subcircuits_(library, pictures) {
+    : library_(library), pictures_(pictures), subcircuits_(library) {
   sim_.setCatalog(&subcircuits_);
   sim_.afterReset = [this] { showResetLevels(); };
 }

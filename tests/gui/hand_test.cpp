@@ -197,6 +197,15 @@ TEST_F(HandTest, ArrowKeysMoveTheSelectionOneStepPerRun) {
   EXPECT_EQ(picture(1)->pos(), QPoint(52, 52));
 }
 
+// As the window system delivers them: the click on the element gives the field the keys.
+TEST_F(HandTest, ArrowKeysReachTheFieldAfterAClickOnAnElement) {
+  window->TreeView1->setFocus();
+  input::click(picture(1), {10, 3});
+  input::key(window.get(), Qt::Key_Right);
+  EXPECT_EQ(cellOf(1), QPoint(6, 5));
+  EXPECT_EQ(cellOf(2), QPoint(20, 5));
+}
+
 // A navigator node dragged onto the field places its element at the cell it is dropped on,
 // or at the nearest one with room when that is taken; each drop is one step.
 TEST_F(HandTest, ANodeDroppedOnTheFieldIsPlacedThere) {

@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 
+#include "export/vcd_writer.h"
 #include "sim/sim_fixture.h"
 
 namespace korvex {
@@ -347,6 +349,36 @@ void build(Schematic& s, const Circuits& c, FlatReference& ref) {
   s.changed();
 }
 
+// Each variable's changes in a dump, by the variable's name in the schematic's scope: the
+// stamp and the value of every change.
+std::map<std::string, std::vector<std::pair<long long, char>>> changesByName(
+    const std::string& vcd) {
+  std::map<std::string, std::string> nameOf;  // code to name
+  std::istringstream in(vcd);
+  std::string l;
+  int depth = 0;
+  while (std::getline(in, l) && l != "$enddefinitions $end") {
+    if (l.rfind("$scope", 0) == 0) ++depth;
+    if (l.rfind("$upscope", 0) == 0) --depth;
+    std::istringstream words(l);
+    std::string var, wire, width, code, name;
+    if (depth == 1 && (words >> var >> wire >> width >> code >> name) && var == "$var")
+      nameOf[code] = name;
+  }
+  std::map<std::string, std::vector<std::pair<long long, char>>> out;
+  long long stamp = 0;
+  while (std::getline(in, l)) {
+    if (l.empty()) continue;
+    if (l[0] == '#') {
+      stamp = std::stoll(l.substr(1));
+    } else if (l[0] == '0' || l[0] == '1') {
+      const auto it = nameOf.find(l.substr(1));
+      if (it != nameOf.end()) out[it->second].push_back({stamp, l[0]});
+    }
+  }
+  return out;
+}
+
 class Equivalence : public ::testing::TestWithParam<std::uint32_t> {
  protected:
   void SetUp() override {
@@ -451,8 +483,71 @@ TEST_P(Equivalence, HeadlessRunsWithJumpsAgree) {
   }
 }
 
+// The dumps agree on every oscilloscope and on the nets the generators and the switch drive.
+TEST_P(Equivalence, TheDumpsShowTheSameChanges) {
+  std::ostringstream a, b;
+  {
+    VcdWriter wa(withSubs, a), wb(plain, b);
+    withSubs.flatCircuit();
+    wa.sample(0, true);
+    wb.sample(0, true);
+    withSubs.setObserver(&wa);
+    plain.setObserver(&wb);
+    withSubs.runUnits(500);
+    plain.runUnits(500);
+    nested.element(3).State = flat.element(3).State = true;
+    withSubs.runUnits(500);
+    plain.runUnits(500);
+    withSubs.setObserver(nullptr);
+    plain.setObserver(nullptr);
+  }
+  const auto ca = changesByName(a.str()), cb = changesByName(b.str());
+  int compared = 0;
+  for (const char* name : {"Осциллограф1", "Осциллограф2", "Осциллограф3", "Осциллограф4",
+                           "Генератор1_out1", "Генератор2_out2", "Переключатель1_out1"}) {
+    const auto x = ca.find(name), y = cb.find(name);
+    ASSERT_EQ(x == ca.end(), y == cb.end()) << name;
+    if (x == ca.end()) continue;
+    EXPECT_EQ(x->second, y->second) << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, Equivalence, ::testing::Range<std::uint32_t>(1, 13),
                          [](const auto& info) { return "seed" + std::to_string(info.param); });
+
+// A switch wired straight to an indicator inside: the nets outside on its input and its
+// output become one, as if the wire ran through the chip.
+TEST(FlatCircuit, AWireThroughASubcircuitJoinsTheNetsOnBothSides) {
+  TestCatalog catalog;
+  auto def = std::make_shared<SubcircuitDef>();
+  def->name = "ПРОВОД";
+  def->parts = {{"Переключатель1", pinsOf(0, 1), {}, 0, 0, {}},
+                {"Индикатор1", pinsOf(1, 0), {}, 0, 0, {}}};
+  def->nets = {{{1, 0}, {2, 0}}};
+  def->inputs = {1};
+  def->outputs = {2};
+  catalog.defs["ПРОВОД"] = def;
+
+  Schematic with, without;
+  for (Schematic* s : {&with, &without}) addGenerator(*s, "Генератор1", 7, 5);
+  const int sub = addChip(with, "D1", "1", "1", subcircuitScriptLine("ПРОВОД"), 0, 0);
+  for (Schematic* s : {&with, &without}) addScope(*s, "Осциллограф1");
+  addNet(with, {{1, 0}, {sub, 0}});
+  addNet(with, {{sub, 1}, {3, 0}});
+  addNet(without, {{1, 0}, {2, 0}});
+  Simulation a(with), b(without);
+  a.setCatalog(&catalog);
+  a.SimReset();
+  b.SimReset();
+  a.runUnits(100);
+  b.runUnits(100);
+  EXPECT_EQ(with.element(3).Trace, without.element(2).Trace);
+  EXPECT_FALSE(without.element(2).Trace.empty());
+  EXPECT_EQ(a.NetLevels[1], a.NetLevels[0]);  // the output's net shows the joined level
+  EXPECT_EQ(with.element(sub).Pins[1].Value, with.element(1).Pins[0].Value);
+}
 
 TEST(FlatCircuit, WithoutCatalogASubcircuitChipIsAGateThatWantsHigh) {
   Schematic s;

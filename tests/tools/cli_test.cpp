@@ -218,6 +218,21 @@ TEST_F(CliTest, ErrorsExitNonZeroAndWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(vcd));
 }
 
+// A dump that cannot be written says why, as the system tells it.
+TEST_F(CliTest, ADumpThatCannotBeWrittenSaysWhy) {
+  testing::spit(dir.path() / "plain", "x");
+  const std::pair<std::filesystem::path, const char*> cases[] = {
+      {dir.path() / "none" / "run.vcd", "нет такого файла или папки"},
+      {dir.path() / "plain" / "run.vcd", "часть пути не является папкой"},
+  };
+  for (const auto& [vcd, reason] : cases) {
+    const Result r = runForErrors("simulate " + file + " --time 3 --vcd " + vcd.string() + bases);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out,
+              "korvex-cli: Не удалось записать файл «" + vcd.string() + "»: " + reason + "\n");
+  }
+}
+
 // The check prints nothing for a sound schematic; a short makes it exit 1, with the inputs
 // left free and a chip node whose chip the library lacks listed after it.
 TEST_F(CliTest, CheckListsFindingsOneALineAndExitsOneOnAShort) {
@@ -509,6 +524,43 @@ INSTANTIATE_TEST_SUITE_P(
         BasesCase{"RouteBeforeTheFile", "route --bases BASES FILE", "route FILE --bases BASES",
                   "WireGrid"}),
     [](const ::testing::TestParamInfo<BasesCase>& info) { return std::string(info.param.name); });
+
+// The fixture's schematic holds an oscilloscope; without it it makes a chip: the switch into
+// a NAND with both inputs, its output on the indicator.
+TEST_F(CliLibraryTest, ChipAddsASchematicToTheLibraryOrSaysWhyNot) {
+  const Output osc = cli("chip FILE --mark МОЯ --bases BASES");
+  EXPECT_EQ(osc.code, 1);
+  EXPECT_NE(osc.err.find("осциллограф"), std::string::npos) << osc.err;
+
+  bench->selectNode(node("Осциллограф1"));
+  bench->deleteSelectedNode();
+  bench->saveSchematic(file);
+  const Output made = cli("chip FILE --mark МОЯ --name \"Мой элемент\" --bases BASES");
+  ASSERT_EQ(made.code, 0) << made.err;
+  const Output listed = cli("library --bases BASES");
+  EXPECT_NE(listed.out.find("МОЯ\tСхема\t1\tМой элемент\t01\t01\t@Мой элемент\t0\t0\n"),
+            std::string::npos)
+      << listed.out;
+
+  const Output again = cli("chip FILE --mark МОЯ --name Другой --bases BASES");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("«МОЯ» уже есть"), std::string::npos) << again.err;
+  EXPECT_EQ(cli("chip FILE --bases BASES").code, 2);
+
+  // No indicator, then no switch.
+  bench->selectNode(node("Индикатор1"));
+  bench->deleteSelectedNode();
+  bench->saveSchematic(file);
+  const Output noIndicator = cli("chip FILE --mark ДРУГАЯ --bases BASES");
+  EXPECT_EQ(noIndicator.code, 1);
+  EXPECT_NE(noIndicator.err.find("индикатора"), std::string::npos) << noIndicator.err;
+  bench->selectNode(node("Переключатель1"));
+  bench->deleteSelectedNode();
+  bench->saveSchematic(file);
+  const Output noSwitch = cli("chip FILE --mark ДРУГАЯ --bases BASES");
+  EXPECT_EQ(noSwitch.code, 1);
+  EXPECT_NE(noSwitch.err.find("переключателя"), std::string::npos) << noSwitch.err;
+}
 
 // A usage error gives its line and then the usage, as it always has; a failure one line.
 TEST_F(CliLibraryTest, ErrorsGiveTheirExitCodeAndMessage) {

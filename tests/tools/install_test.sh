@@ -18,7 +18,7 @@ fail() {
 expect_file() { [ -f "$prefix/$1" ] || fail "$1 not installed"; }
 
 expect_file bin/korvex-cli
-for table in microchips.db elements.db elements_images.db; do expect_file "share/korvex/bases/$table"; done
+for table in microchips.db elements.db elements_images.db subcircuits.db; do expect_file "share/korvex/bases/$table"; done
 if [ "$gui" = 1 ]; then
   expect_file bin/korvex
   expect_file share/korvex/examples/index.txt
@@ -64,7 +64,7 @@ if [ "$gui" = 1 ]; then
   sleep 0.5  # the window is up
   kill "$program" 2>/dev/null || fail "korvex ended by itself: $(cat "$scratch/gui.log")"
   wait "$program" 2>/dev/null || true
-  for table in microchips.db elements.db elements_images.db; do
+  for table in microchips.db elements.db elements_images.db subcircuits.db; do
     cmp -s "$prefix/share/korvex/bases/$table" "$XDG_CONFIG_HOME/korvex/bases/$table" ||
       fail "$table not copied into the user's folder"
   done

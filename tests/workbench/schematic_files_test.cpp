@@ -774,9 +774,13 @@ TEST_F(FilesTest, TwoProgramsSavingOneSetTakeTurns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_NO_THROW(notes = bench->openSchematic(out));  // reading takes its turn too
     EXPECT_TRUE(notes.empty()) << notes[0];
-    EXPECT_EQ(
-        inside(*bench).schematic.ElementCount == 3 ? slurp(file("a.esv")) : slurp(file("b.esv")),
-        slurp(file("out.esv")));
+    // What was read is compared, not the files after it: a save may have replaced them since.
+    bench->saveSchematic(file("copy.tsv"));
+    const char* whole = inside(*bench).schematic.ElementCount == 3 ? "a" : "b";
+    for (const char* ending : {".esv", ".csv", ".tsv"})
+      EXPECT_EQ(slurp(file((whole + std::string(ending)).c_str())),
+                slurp(file(("copy" + std::string(ending)).c_str())))
+          << ending;
   }
   for (const pid_t pid : pids) {
     int status = 0;

@@ -210,6 +210,10 @@ FieldView::FieldView(Workbench& wb, QWidget* parent) : QScrollArea(parent), wb_(
           [this] { guarded([this] { wb_.disconnectPin(wireSource_.Element, wireSource_.Pin); }); });
   connect(pinMenu_->addAction("Добавить в диаграмму"), &QAction::triggered, this,
           [this] { emit addToTimeline(wireSource_.Element, wireSource_.Pin); });
+  insideMenu_ = new QMenu(this);
+  insideMenu_->setObjectName("PopupMenu4");
+  connect(insideMenu_->addAction("Показать схему внутри"), &QAction::triggered, this,
+          [this] { emit insideRequested(insideOf_); });
   dragRoute_.setSingleShot(true);
   connect(&dragRoute_, &QTimer::timeout, this, [this] { guarded([this] { rerouteAndRedraw(); }); });
   sinceRoute_.start();
@@ -421,6 +425,12 @@ void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
     if (hit >= 0 && wb_.IsPinConnected(e, hit)) {
       wireSource_ = {e, hit};
       pinMenu_->popup(pic->mapToGlobal(in.pos));
+    } else if (hit < 0) {
+      const TElement& el = wb_.model().element(e);
+      if (el.kind() == ElementKind::Chip && el.Script && subcircuitReference(*el.Script)) {
+        insideOf_ = e;
+        insideMenu_->popup(pic->mapToGlobal(in.pos));
+      }
     }
     return;
   }

@@ -146,6 +146,7 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void netCountChanged(int nets);      // Label1
   void generatorDoubleClicked(int e);  // the period dialog
   void scopeDoubleClicked(int e);      // the oscilloscopes window
+  void insideRequested(int e);         // a subcircuit element's inside
   void commandFailed(const QString& text);
   // Something dragged in was dropped on the field, over cell (x, y).
   void dropped(const QMimeData* data, int x, int y);
@@ -192,7 +193,9 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   std::map<std::uint64_t, ElementPicture*> pictures_;
   QMenu* netMenu_;
   QMenu* pinMenu_;
-  int menuNet_ = -1;  // the net the net menu was opened on
+  int menuNet_ = -1;   // the net the net menu was opened on
+  QMenu* insideMenu_;  // on a placed subcircuit element
+  int insideOf_ = 0;
   QPointer<QWidget> wheelKeeper_;
 
   // The layer holds the wires of WireGrid (as it trivially does while WireGrid is empty),

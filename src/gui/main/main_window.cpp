@@ -347,6 +347,12 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   exportDialog = new ExportDialog(this, documents);
   timelineWindow = new TimelineWindow(this, *timeline_);
   testTableDialog = new TestTableDialog(this);
+  saveChipDialog = new SaveChipDialog(this);
+  saveChipDialog->save = [this](const NewChip& chip) {
+    saveAsChip(*wb_, library_, folders_.bases, chip);
+  };
+  saveChipDialog->refused = [this](const QString& text) { message("Внимание", text); };
+  connect(Frame21, &FieldView::insideRequested, this, &TForm1::showInside);
   Frame21->runIsOn = [this] { return wb_->runSession().running(); };
   wb_->addSchematicObserver(this);
   connect(Frame21, &FieldView::scopeDoubleClicked, this, [this](int) {
@@ -624,6 +630,7 @@ void TForm1::buildMenus() {
 
   QMenu* scheme = menuBar()->addMenu("Схема");
   scheme->addAction("Добавить микросхему...", this, &TForm1::N8Click);
+  actSaveChip = scheme->addAction("Сохранить как микросхему...", this, &TForm1::saveAsChipClick);
   QMenu* special = scheme->addMenu("Добавить специальный элемент");
   for (const ElementKindInfo& k : elementKinds()) {
     if (!k.schemeMenu) continue;
@@ -1230,6 +1237,23 @@ void TForm1::Button5Click() {
 
 void TForm1::N7Click() {
   guarded([&] { wb_->deleteSelectedElements(); });
+}
+
+void TForm1::saveAsChipClick() {
+  saveChipDialog->prepare(chipPinsOf(wb_->model(), wb_->navigator()));
+  saveChipDialog->exec();
+}
+
+void TForm1::showInside(int e) {
+  guarded([&] {
+    auto* w = new InsideWindow(this, *wb_, e);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &QObject::destroyed, this, [this, w] {
+      if (insideWindow == w) insideWindow = nullptr;
+    });
+    insideWindow = w;
+    w->show();
+  });
 }
 
 void TForm1::N8Click() {

@@ -26,8 +26,10 @@
 #include "gui/main/chip_search_dialog.h"
 #include "gui/main/export_dialog.h"
 #include "gui/main/guide_window.h"
+#include "gui/main/inside_window.h"
 #include "gui/main/navigator_model.h"
 #include "gui/main/run_display.h"
+#include "gui/main/save_chip_dialog.h"
 #include "gui/main/scopes_window.h"
 #include "gui/main/settings_dialog.h"
 #include "gui/main/test_table_dialog.h"
@@ -131,6 +133,10 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   // "Проверить по таблице...": a table of cases run on a copy of the schematic, the rows that
   // failed shown; "Проверить снова" reads the table again and runs the schematic as it is now.
   void checkAgainstTable();
+  // "Сохранить как микросхему...": the schematic into the library as a subcircuit chip.
+  void saveAsChipClick();
+  // The inside of placed element e, read only, with the run's levels.
+  void showInside(int e);
 
   // WorkbenchView
   void Button4Click();
@@ -186,6 +192,9 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   ExportDialog* exportDialog;
   TimelineWindow* timelineWindow = nullptr;
   QAction* actTimeline = nullptr;
+  SaveChipDialog* saveChipDialog;
+  QAction* actSaveChip;
+  InsideWindow* insideWindow = nullptr;  // the last one opened
   QAction* actExport;
   QAction* actExportVerilog;
   QMenu* exportMenu;
