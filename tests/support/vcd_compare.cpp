@@ -229,7 +229,10 @@ std::unique_ptr<Schematic> flatCopy(const FlatCircuit& flat) {
     e.TimeLH = from.TimeLH;
     e.TimeHL = from.TimeHL;
   }
-  s->NetList = flat.nets();
+  // A net inside that held only a subcircuit's ends has no members left.
+  for (const TConns& net : flat.nets()) {
+    if (!net.empty()) s->NetList.push_back(net);
+  }
   return s;
 }
 

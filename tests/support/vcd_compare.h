@@ -48,7 +48,8 @@ double firstShortPulse(const Schematic& s, const std::vector<VcdVar>& nets, doub
 bool presetSteadyLevels(Schematic& s);
 
 // The circuit the step runs for the schematic, every placed subcircuit replaced by its gates,
-// as a schematic of its own: elements and nets numbered as the flat circuit numbers them.
+// as a schematic of its own: elements numbered as the flat circuit numbers them, its nets
+// without the empty ones.
 std::unique_ptr<Schematic> flatCopy(const FlatCircuit& flat);
 
 // The longest delay of any chip.

@@ -783,9 +783,10 @@ class CliSubcircuitNetlistTest : public testing::WorkbenchTest {
   }
 
   // Runs `file` (every switch on) for `units` units both ways and expects each net's driving
-  // wire to change at the same times from `from` on, and the run to have no function pulse
-  // shorter than a gate's delay, inside the subcircuits too. Returns how many wires changed
-  // more than twice.
+  // wire to change at the same times from `from` on, once the start-up from low outputs (which
+  // Verilog starts unknown) is over, and the run to have no function pulse shorter than a
+  // gate's delay from then on, inside the subcircuits too. Returns how many wires changed more
+  // than twice.
   int compareWithIcarus(const std::string& file, int units, double from) {
     const std::string d = dir.path().string(), n = std::to_string(units);
     const std::string top = std::filesystem::path(file).stem().string();
@@ -822,7 +823,7 @@ class CliSubcircuitNetlistTest : public testing::WorkbenchTest {
     }
     auto flatNets = testing::readVcd(slurp(d + "/flat.vcd"));
     flatNets.resize(flat->NetList.size());
-    EXPECT_EQ(testing::firstShortPulse(*flat, flatNets, 0),
+    EXPECT_EQ(testing::firstShortPulse(*flat, flatNets, from),
               std::numeric_limits<double>::infinity());
 
     const auto korvex = testing::readVcd(slurp(d + "/korvex.vcd"));
@@ -898,10 +899,14 @@ TEST_F(CliSubcircuitNetlistTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimu
     ASSERT_TRUE(library.open(dir.path() / "bases").empty());
     bench = std::make_unique<Workbench>(&library, &pictures);
   };
-  // Its only element's node, for a chip of one element.
+  // The chip's first element: the first element node not placed yet after the chip's group.
   const auto placeChip = [&](const std::string& mark) {
     addChip(mark);
-    return place(texts().back());
+    for (TreeNode* n : inside(*bench).tree.nodes()) {
+      if (n->Parent && n->Parent->Text == mark && n->Element == 0) return place(n->Text);
+    }
+    ADD_FAILURE() << mark;
+    return 0;
   };
   enum { A, B, C, Out };
   {
