@@ -756,9 +756,9 @@ TEST_F(CliTableTest, VerilogRunsInIcarusAsSimulateRunsIt) {
   EXPECT_EQ(compared, 4);
 }
 
-// Schematics with subcircuits: each definition a module of its own, each placed one an
-// instance, run by Icarus beside `simulate --vcd`.
-class CliSubcircuitNetlistTest : public testing::WorkbenchTest {
+// Schematics with subcircuits; as netlists, each definition a module of its own and each
+// placed one an instance, run by Icarus beside `simulate --vcd`.
+class CliSubcircuitTest : public testing::WorkbenchTest {
  protected:
   void SetUp() override {
     WorkbenchTest::SetUp();
@@ -846,7 +846,7 @@ class CliSubcircuitNetlistTest : public testing::WorkbenchTest {
 
 // A К155ТМ2 flip-flop whose clock, data and reset come from generators, its set held high by a
 // switch, its outputs on indicators and one of them on a NAND with the clock.
-TEST_F(CliSubcircuitNetlistTest, ADFlipFlopOnGeneratorsIsAModuleIcarusRunsAsSimulateRunsIt) {
+TEST_F(CliSubcircuitTest, ADFlipFlopOnGeneratorsIsAModuleIcarusRunsAsSimulateRunsIt) {
   addChip("К155ЛА3");
   const int nand = place("D1.1");
   addChip("К155ТМ2");
@@ -890,7 +890,7 @@ TEST_F(CliSubcircuitNetlistTest, ADFlipFlopOnGeneratorsIsAModuleIcarusRunsAsSimu
 
 // A majority gate made a chip, used inside another chip with a К155ТМ2 and beside it: each
 // definition is one module, nested ones instances inside their user's.
-TEST_F(CliSubcircuitNetlistTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimulateRunsThem) {
+TEST_F(CliSubcircuitTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimulateRunsThem) {
   const auto makeChip = [&](const std::string& name, const std::string& mark,
                             const std::string& element) {
     const std::string file = save(name);
@@ -986,6 +986,35 @@ TEST_F(CliSubcircuitNetlistTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimu
       << v;
   if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
   EXPECT_EQ(compareWithIcarus(file, 3000, 200), 7);
+}
+
+// Each case of a table on a К155ИМ3 runs long enough by default for the carry to ripple
+// through the gates inside (the chip's own row has no delays).
+TEST_F(CliSubcircuitTest, TheDefaultSettleTimeCountsTheGatesInsideSubcircuits) {
+  addChip("К155ИМ3");
+  const int adder = place("D1");
+  std::string names;
+  for (int k = 0; k < 9; ++k) {
+    const int sw = special(ElementKind::Switch);
+    bench->ConnectPins(sw, 0, adder, k);
+    names += bench->model().element(sw).Name + " ";
+  }
+  names += "|";
+  for (int k = 0; k < 5; ++k) {
+    const int ind = special(ElementKind::Indicator);
+    bench->ConnectPins(adder, 9 + k, ind, 0);
+    names += " " + bench->model().element(ind).Name;
+  }
+  const std::string file = save("adder4");
+  // A1-A4 B1-B4 C0 | S1-S4 C4, each case from where the one before left the adder.
+  const std::string cases = (dir.path() / "adder.txt").string();
+  std::ofstream(cases) << names << "\n"
+                       << "1 1 1 1 1 0 0 0 0 | 0 0 0 0 1\n"
+                          "1 1 1 1 0 0 0 0 0 | 1 1 1 1 0\n"
+                          "1 1 1 1 0 0 0 0 1 | 0 0 0 0 1\n"
+                          "0 0 0 0 0 0 0 0 1 | 1 0 0 0 0\n"
+                          "1 0 1 0 1 1 1 1 1 | 1 0 1 0 1\n";
+  EXPECT_EQ(run("test " + cases + " " + file + bases).out, file + ": ok, 0 of 5 cases failed\n");
 }
 
 // Every schematic of the test data, the empty one included, as a netlist Icarus compiles and
