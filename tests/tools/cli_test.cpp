@@ -785,8 +785,9 @@ class CliSubcircuitTest : public testing::WorkbenchTest {
   // Runs `file` (every switch on) for `units` units both ways and expects each net's driving
   // wire to change at the same times from `from` on, once the start-up from low outputs (which
   // Verilog starts unknown) is over, and the run to have no function pulse shorter than a
-  // gate's delay from then on, inside the subcircuits too. Returns how many wires changed more
-  // than twice.
+  // gate's delay from then on, inside the subcircuits too; the same for the nets inside each
+  // placed subcircuit, in its scope of both dumps. Returns how many of the schematic's wires
+  // changed more than twice.
   int compareWithIcarus(const std::string& file, int units, double from) {
     const std::string d = dir.path().string(), n = std::to_string(units);
     const std::string top = std::filesystem::path(file).stem().string();
@@ -839,9 +840,52 @@ class CliSubcircuitTest : public testing::WorkbenchTest {
       EXPECT_EQ(testing::compareWaves(korvex[k].wave, w->wave, 1.0, from, units), "") << wire;
       compared += korvex[k].wave.size() > 2 ? 1 : 0;
     }
+
+    // The nets inside each placed subcircuit, listed in its scope of the dump in the order of
+    // its definition's nets, against the wires of its instance.
+    const auto underscores = [](std::string name) {
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    };
+    const auto inside = [&](auto&& self, const SubcircuitDef& def, const std::string& ours,
+                            const std::string& theirs) -> void {
+      std::vector<const testing::VcdVar*> vars;
+      for (const testing::VcdVar& v : korvex) {
+        if (v.scope == ours) vars.push_back(&v);
+      }
+      EXPECT_EQ(vars.size(), def.nets.size()) << ours;
+      for (std::size_t j = 0; j < def.nets.size() && j < vars.size(); ++j) {
+        std::string wire;
+        for (const TConn& m : def.nets[j]) {
+          const std::vector<TPin>& pins = def.parts[static_cast<std::size_t>(m.Element - 1)].pins;
+          if (pins[static_cast<std::size_t>(m.Pin)].DX == 0) continue;
+          const auto k = std::count_if(pins.begin(), pins.begin() + m.Pin + 1,
+                                       [](const TPin& p) { return p.DX != 0; });
+          wire = "e" + std::to_string(m.Element) + "_out" + std::to_string(k);
+        }
+        if (wire.empty()) continue;
+        const testing::VcdVar* w = testing::findVar(icarus, wire, theirs);
+        EXPECT_NE(w, nullptr) << theirs << "." << wire;
+        if (!w) continue;
+        EXPECT_EQ(testing::compareWaves(vars[j]->wave, w->wave, 1.0, from, units), "")
+            << ours << " " << vars[j]->name << ", " << theirs << "." << wire;
+        insideChanged += vars[j]->wave.size() > 2 ? 1 : 0;
+      }
+      for (std::size_t q = 0; q < def.parts.size(); ++q) {
+        if (def.parts[q].inside)
+          self(self, *def.parts[q].inside, ours + "." + underscores(def.parts[q].name),
+               theirs + ".u" + std::to_string(q + 1));
+      }
+    };
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      if (const SubcircuitInstance* inst = bench->flatCircuit().instance(i))
+        inside(inside, *inst->def, "schematic." + underscores(s.element(i).Name),
+               top + "_bench.dut.u" + std::to_string(i));
+    }
     return compared;
   }
   std::string bases;
+  int insideChanged = 0;  // nets inside subcircuits compared that changed more than twice
 };
 
 // A К155ТМ2 flip-flop whose clock, data and reset come from generators, its set held high by a
@@ -886,6 +930,8 @@ TEST_F(CliSubcircuitTest, ADFlipFlopOnGeneratorsIsAModuleIcarusRunsAsSimulateRun
       << v;
   if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
   EXPECT_EQ(compareWithIcarus(file, 3000, 200), 6);
+  // Inside, every net but those of set and reset.
+  EXPECT_EQ(insideChanged, 8);
 }
 
 // A majority gate made a chip, used inside another chip with a К155ТМ2 and beside it: each
@@ -986,6 +1032,7 @@ TEST_F(CliSubcircuitTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimulateRun
       << v;
   if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
   EXPECT_EQ(compareWithIcarus(file, 3000, 200), 7);
+  EXPECT_GT(insideChanged, 30);
 }
 
 // Each case of a table on a К155ИМ3 runs long enough by default for the carry to ripple
