@@ -141,6 +141,15 @@ std::string schematicFiles(std::string_view input) {
   } catch (const FileError& e) {
     return std::string("a saved schematic does not load: ") + e.what();
   }
+  // A load that lost nothing gives a copy that loads whole and saves as the same bytes: what
+  // korvex-cli save relies on when it writes a copy.
+  if (wb.lostOnOpen().empty()) {
+    if (!again.lostOnOpen().empty())
+      return "a copy of a load that lost nothing loses: " + again.lostOnOpen().front();
+    const SchematicBytes twice = encodeSchematic(again.model(), again.navigator());
+    if (twice.tree != saved.tree || twice.elements != saved.elements || twice.nets != saved.nets)
+      return "a copy of a load that lost nothing saves other bytes";
+  }
   return {};
 }
 

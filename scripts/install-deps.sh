@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev sqlite3
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev qt6-translations-l10n
+  # lrelease, for the program's own translation file
+  qt6-l10n-tools
   xvfb xauth fonts-dejavu-core
   desktop-file-utils clang-format
   # The fuzz targets: clang, its libFuzzer and sanitizer runtimes, and the symbolizer that

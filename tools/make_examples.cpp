@@ -41,6 +41,8 @@ class Drawing {
   int gate(int n, int k, int x, int y) {
     return place("D" + std::to_string(n) + "." + std::to_string(k), x, y);
   }
+  // The element of a one-element chip n, named "Dn".
+  int only(int n, int x, int y) { return place("D" + std::to_string(n), x, y); }
   int special(ElementKind kind, int x, int y) {
     TreeNode* node = wb_.addSpecialNode(kind);
     if (!node) throw std::runtime_error("слишком много элементов одного вида");
@@ -224,7 +226,7 @@ void fullAdder(Drawing& d) {
   const int x = d.chip("К155ЛП5"), y = d.chip("К155ЛИ1");
   const int x1 = d.gate(x, 1, 20, 4), x2 = d.gate(x, 2, 34, 6);
   const int a1 = d.gate(y, 1, 20, 30), a2 = d.gate(y, 2, 34, 22);
-  const int cout = d.gate(d.chip("К155ЛЛ1"), 1, 46, 26);
+  const int cout = d.gate(d.chip("К155ЛЛ1"), 1, 50, 24);
   d.wire(a, kGenOut, x1, kIn0);
   d.wire(b, kGenOut, x1, kIn1);
   d.wire(x1, kGateOut, x2, kIn0);
@@ -284,6 +286,118 @@ void edgePulse(Drawing& d) {
   d.wire(y, kGateOut, d.special(Kind::Oscilloscope, 38, 24), kInput);
 }
 
+// Inputs and outputs of the library's subcircuit chips, in pin order.
+namespace tm2 {
+constexpr int kSet = 0, kD = 1, kC = 2, kReset = 3, kQ = 4, kNotQ = 5;
+}
+namespace ie5 {
+constexpr int kC1 = 0, kC2 = 1, kR1 = 2, kR2 = 3, kQ1 = 4;
+}
+namespace im3 {
+constexpr int kA1 = 0, kB1 = 4, kC0 = 8, kS1 = 9;  // S1..S4, then C4
+}
+namespace kp7 {
+constexpr int kD0 = 0, kA = 8, kStrobe = 11, kY = 12, kW = 13;
+}
+
+// A switch seen through an inverter: off gives the high level that an active-low input needs
+// to stay idle, on pulls it low.
+int activeLow(Drawing& d, int inverterChip, int k, int x, int y) {
+  const int sw = d.special(Kind::Switch, x, y);
+  const int inv = d.gate(inverterChip, k, x + 10, y);
+  d.wire(sw, kSwitchOut, inv, kInvIn);
+  return inv;
+}
+
+void dFlipFlop(Drawing& d) {
+  // The data changes out of step with the clock, so Q shows D as it was at each rising edge.
+  const int clock = d.generator(2, 2, 50, 50);
+  const int data = d.generator(2, 16, 170, 110);
+  const int ff = d.gate(d.chip("К155ТМ2"), 1, 30, 6);
+  const int inv = d.chip("К155ЛН1");
+  const int set = activeLow(d, inv, 1, 2, 30);
+  const int reset = activeLow(d, inv, 2, 2, 38);
+  d.wire(set, kInvOut, ff, tm2::kSet);
+  d.wire(data, kGenOut, ff, tm2::kD);
+  d.wire(clock, kGenOut, ff, tm2::kC);
+  d.wire(reset, kInvOut, ff, tm2::kReset);
+  d.wire(ff, tm2::kQ, d.special(Kind::Indicator, 48, 7), kInput);
+  d.wire(ff, tm2::kNotQ, d.special(Kind::Indicator, 48, 15), kInput);
+  d.wire(clock, kGenOut, d.special(Kind::Oscilloscope, 58, 0), kInput);
+  d.wire(data, kGenOut, d.special(Kind::Oscilloscope, 58, 10), kInput);
+  d.wire(ff, tm2::kQ, d.special(Kind::Oscilloscope, 58, 20), kInput);
+  d.wire(ff, tm2::kNotQ, d.special(Kind::Oscilloscope, 58, 30), kInput);
+}
+
+void counter(Drawing& d) {
+  // The counter's flip-flops start in no defined state, as a real chip's do at power-up: a
+  // short pulse at the start (Генератор2) clears them, the switch clears them at will. A
+  // count lasts longer than the carry takes to ripple from Q1 to Q4.
+  const int ct = d.only(d.chip("К155ИЕ5"), 30, 4);
+  const int clock = d.generator(2, 0, 100, 100);
+  const int powerOn = d.generator(2, 12, 40, 100000);
+  const int manual = d.special(Kind::Switch, 6, 24);
+  const int reset = d.gate(d.chip("К155ЛЛ1"), 1, 16, 14);
+  d.wire(powerOn, kGenOut, reset, kIn0);
+  d.wire(manual, kSwitchOut, reset, kIn1);
+  d.wire(clock, kGenOut, ct, ie5::kC1);
+  d.wire(ct, ie5::kQ1, ct, ie5::kC2);
+  d.wire(reset, kGateOut, ct, ie5::kR1);
+  d.wire(reset, kGateOut, ct, ie5::kR2);
+  d.wire(clock, kGenOut, d.special(Kind::Oscilloscope, 56, 0), kInput);
+  for (int k = 0; k < 4; ++k) {
+    d.wire(ct, ie5::kQ1 + k, d.special(Kind::Indicator, 44, 2 + 4 * k), kInput);
+    d.wire(ct, ie5::kQ1 + k, d.special(Kind::Oscilloscope, 56, 10 + 10 * k), kInput);
+  }
+}
+
+void adder(Drawing& d) {
+  // The switches give A; the generators count B down from 15, a sum every 200 units: the
+  // carry takes some 90 units to ripple through the chip. The carry in is high for the
+  // first 16 sums and low for the next 16.
+  const int ad = d.only(d.chip("К155ИМ3"), 34, 4);
+  for (int k = 0; k < 4; ++k) {
+    d.wire(d.special(Kind::Switch, 24, 1 + 3 * k), kSwitchOut, ad, im3::kA1 + k);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const int b = d.generator(2, 8 + 10 * k, 200 << k, 200 << k);
+    d.wire(b, kGenOut, ad, im3::kB1 + k);
+  }
+  const int carry = d.generator(2, 48, 3200, 3200);
+  d.wire(carry, kGenOut, ad, im3::kC0);
+  for (int k = 0; k < 5; ++k) {
+    d.wire(ad, im3::kS1 + k, d.special(Kind::Indicator, 50, 2 + 4 * k), kInput);
+    d.wire(ad, im3::kS1 + k, d.special(Kind::Oscilloscope, 60, 10 * k), kInput);
+  }
+}
+
+void multiplexer8(Drawing& d) {
+  // Three generators count the select inputs through 0..7, one slot every 100 units: longer
+  // than the chip's own delay, so that Y shows each input in its own slot.
+  const int mux = d.only(d.chip("К155КП7"), 32, 8);
+  for (int k = 0; k < 7; ++k) {
+    d.wire(d.special(Kind::Switch, 22, 2 + 3 * k), kSwitchOut, mux, kp7::kD0 + k);
+  }
+  // A schematic opens with every switch off: the last input comes from a slow generator, so
+  // that Y moves before any switch is touched.
+  const int last = d.generator(2, 22, 800, 800);
+  d.wire(last, kGenOut, mux, kp7::kD0 + 7);
+  int select[3];
+  for (int k = 0; k < 3; ++k) {
+    select[k] = d.generator(2, 32 + 10 * k, 100 << k, 100 << k);
+    d.wire(select[k], kGenOut, mux, kp7::kA + k);
+  }
+  const int strobe = d.special(Kind::Switch, 24, 26);
+  d.wire(strobe, kSwitchOut, mux, kp7::kStrobe);
+  d.wire(mux, kp7::kY, d.special(Kind::Indicator, 50, 6), kInput);
+  d.wire(mux, kp7::kW, d.special(Kind::Indicator, 50, 11), kInput);
+  for (int k = 0; k < 3; ++k) {
+    d.wire(select[k], kGenOut, d.special(Kind::Oscilloscope, 60, 10 * k), kInput);
+  }
+  d.wire(mux, kp7::kY, d.special(Kind::Oscilloscope, 60, 30), kInput);
+  d.wire(last, kGenOut, d.special(Kind::Oscilloscope, 60, 40), kInput);
+}
+
 struct Example {
   ExampleEntry entry;
   std::function<void(Drawing&)> draw;
@@ -307,6 +421,15 @@ const std::vector<Example>& examples() {
         "Четыре элемента 2И-НЕ. Пока вход разрешения (Генератор2) высокий, выход повторяет "
         "вход D; при низком хранит последнее значение."},
        dLatch},
+      {{"d-flip-flop.tsv", "D-триггер К155ТМ2",
+        "Триггер запоминает уровень входа D (Генератор2) по фронту импульса на входе C "
+        "(Генератор1). Включённый Переключатель1 устанавливает триггер, Переключатель2 "
+        "сбрасывает: инверторы К155ЛН1 подают на входы S и R низкий уровень."},
+       dFlipFlop},
+      {{"counter.tsv", "Четырёхразрядный счётчик К155ИЕ5",
+        "Выход Q1 соединён со входом C2, и счётчик считает спады импульсов Генератора1 до 16. "
+        "Генератор2 сбрасывает счётчик при пуске, включённый переключатель держит его в 0."},
+       counter},
       {{"ring-oscillator.tsv", "Кольцевой генератор",
         "Элемент 2И-НЕ и два инвертора в кольце. Генератор1 разрешает работу кольца; период "
         "колебаний равен сумме задержек элементов."},
@@ -322,9 +445,18 @@ const std::vector<Example>& examples() {
         "Два исключающих ИЛИ, два И и одно ИЛИ; три генератора перебирают все восемь "
         "сочетаний входов."},
        fullAdder},
+      {{"adder.tsv", "Четырёхразрядный сумматор К155ИМ3",
+        "Переключатели задают число A, генераторы 1–4 перебирают число B, Генератор5 "
+        "даёт входной перенос C0. Индикаторы показывают сумму S1–S4 и перенос C4."},
+       adder},
       {{"multiplexer.tsv", "Мультиплексор 2 в 1 на элементах 2И-НЕ",
         "Генератор3 выбирает, какой из входов (Генератор1 или Генератор2) проходит на выход."},
        multiplexer},
+      {{"multiplexer8.tsv", "Мультиплексор 8 в 1 К155КП7",
+        "Генераторы 1–3 перебирают адрес на входах A, B, C, и выход Y по очереди повторяет "
+        "входы D0–D7: D0–D6 задают переключатели 1–7, D7 — Генератор4. Включите переключатели "
+        "и посмотрите на осциллограф Y. Переключатель8 на входе строба запрещает выход."},
+       multiplexer8},
       {{"edge-pulse.tsv", "Формирователь импульса по фронту",
         "Задержка пяти инверторов даёт на выходе элемента И короткий импульс при каждом "
         "переходе генератора из низкого уровня в высокий."},

@@ -354,7 +354,7 @@ std::string foreignJournal(const fs::path& journal) {
          "» лежит чужой файл или папка; уберите его";
 }
 
-std::mutex& heldMutex() {
+std::mutex& waitMutex() {
   static std::mutex m;
   return m;
 }
@@ -369,7 +369,7 @@ std::chrono::milliseconds& lockWait() {
 fs::path lockOf(const fs::path& journal) { return fs::path(journal).replace_extension(".lock"); }
 
 void setFileSetLockWait(std::chrono::milliseconds wait) {
-  const std::lock_guard<std::mutex> guard(heldMutex());
+  const std::lock_guard<std::mutex> guard(waitMutex());
   lockWait() = wait;
 }
 
@@ -401,7 +401,7 @@ SetLock lockFileSet(const fs::path& journal) {
   const fs::path path = lockOf(journal);
   std::chrono::milliseconds wait;
   {
-    const std::lock_guard<std::mutex> guard(heldMutex());
+    const std::lock_guard<std::mutex> guard(waitMutex());
     wait = lockWait();
   }
   const auto deadline = std::chrono::steady_clock::now() + wait;

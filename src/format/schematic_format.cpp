@@ -74,7 +74,9 @@ fs::path schematicBaseOf(const fs::path& chosen) {
 
 fs::path schematicSaveBaseOf(const fs::path& chosen) {
   const std::string name = chosen.filename().string();
-  if (name == "." || name == ".." || charCount(name) <= 3) {
+  const std::size_t n = charCount(name);
+  const std::string kept = charSubstr(name, 0, n >= 3 ? n - 3 : 0);
+  if (kept.find_first_not_of('.') == std::string::npos) {
     throw Refusal("«" + clipped(chosen.string()) +
                   "» не называет файл схемы: нужно имя файла, например «схема.tsv»");
   }

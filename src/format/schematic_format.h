@@ -27,8 +27,8 @@ struct SchematicBytes {
 // last three characters.
 std::filesystem::path schematicBaseOf(const std::filesystem::path& chosen);
 // The base of a name a schematic may be saved under. Throws Refusal for a name that names no
-// file (empty, ".", "..", a folder) or is too short to keep anything before its ending, which
-// would give files called just "tsv", "esv" and "csv".
+// file (empty, ".", "..", a folder) or keeps nothing but dots before its ending, which would
+// give files called just "tsv", "esv" and "csv" (or ".tsv", a folder's own name and a dot).
 std::filesystem::path schematicSaveBaseOf(const std::filesystem::path& chosen);
 std::filesystem::path schematicFile(const std::filesystem::path& base, const char* ending);
 // Beside the three files while a save replaces them.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 
 namespace korvex {
@@ -54,25 +53,20 @@ void FastStepper::compile(Simulation& sim) {
   const std::size_t nets = netList.size();
   if (levels.size() < nets) levels.resize(nets, 0);
 
-  chg_.clear();
   pinRef_.clear();
   std::vector<std::uint32_t> firstPin(elements + 2, 0);
   for (std::size_t i = 1; i <= elements; ++i) {
     firstPin[i] = static_cast<std::uint32_t>(pinRef_.size());
-    for (TPin& p : schematic.element(static_cast<int>(i)).Pins) {
-      chg_.push_back(p.ChangeTime);
-      pinRef_.push_back(&p);
-    }
+    for (TPin& p : schematic.element(static_cast<int>(i)).Pins) pinRef_.push_back(&p);
   }
   firstPin[elements + 1] = static_cast<std::uint32_t>(pinRef_.size());
   const std::size_t pins = pinRef_.size();
-  val_.assign(pins, false);
-  nxt_.assign(pins, false);
+  pins_.assign(pins + 1, PinState{});  // and one past the last, for the ranges
   for (std::size_t p = 0; p < pins; ++p) {
-    val_[p] = pinRef_[p]->Value;
-    nxt_[p] = pinRef_[p]->NextValue;
+    pins_[p].chg = pinRef_[p]->ChangeTime;
+    pins_[p].val = pinRef_[p]->Value;
+    pins_[p].nxt = pinRef_[p]->NextValue;
   }
-  touched_.assign(pins, false);
   touchedPins_.clear();
 
   // An input takes the level of the last net that lists it; a net takes the level of its
@@ -99,6 +93,7 @@ void FastStepper::compile(Simulation& sim) {
   plain_ = false;
   tables_.clear();
   chips_.clear();
+  chipElement_.clear();
   outs_.clear();
   generators_.clear();
   switches_.clear();
@@ -108,7 +103,6 @@ void FastStepper::compile(Simulation& sim) {
   std::vector<std::int32_t> chipOf(pins, -1), probeOf(pins, -1);
   std::vector<std::uint8_t> bitOf(pins, 0);
   std::map<std::string, std::uint32_t> tableOf;
-  std::vector<std::uint32_t> chipTable;  // tables_ settles only once every chip is seen
   for (std::size_t i = 1; i <= elements; ++i) {
     TElement& e = schematic.element(static_cast<int>(i));
     const std::uint32_t base = firstPin[i];
@@ -126,8 +120,9 @@ void FastStepper::compile(Simulation& sim) {
         elementTable_[i] = it->second;
         std::array<std::int32_t, 8>& inputs = elementInputs_[i];
         inputs.fill(-1);
-        Chip chip{nullptr, static_cast<std::uint32_t>(outs_.size()), 0, 0, e.TimeLH, e.TimeHL, 0,
-                  &e};
+        Chip chip{
+            it->second, static_cast<std::uint32_t>(outs_.size()), 0, e.TimeLH, e.TimeHL, 0, -1, 0,
+            0};
         for (std::size_t k = 0; k < e.Pins.size(); ++k) {
           const TPin& p = e.Pins[k];
           if (p.IsInput != (p.DX == 0)) plain_ = true;
@@ -138,8 +133,10 @@ void FastStepper::compile(Simulation& sim) {
             inputs[static_cast<std::size_t>(p.Number - 1)] = static_cast<std::int32_t>(k);
           }
         }
-        chip.endOut = static_cast<std::uint32_t>(outs_.size());
-        if (chip.endOut == chip.firstOut) break;  // nothing to drive
+        const std::size_t outs = outs_.size() - chip.firstOut;
+        if (outs == 0) break;  // nothing to drive
+        if (outs > 0xFFFF) plain_ = true;
+        chip.outs = static_cast<std::uint16_t>(outs);
         chip.out = outs_[chip.firstOut];
         const auto c = static_cast<std::int32_t>(chips_.size());
         for (std::size_t n = 0; n < 8; ++n) {
@@ -147,10 +144,10 @@ void FastStepper::compile(Simulation& sim) {
           const std::uint32_t pin = base + static_cast<std::uint32_t>(inputs[n]);
           chipOf[pin] = c;
           bitOf[pin] = static_cast<std::uint8_t>(1U << n);
-          if (val_[pin]) chip.inputs = static_cast<std::uint8_t>(chip.inputs | (1U << n));
+          if (pins_[pin].val) chip.inputs = static_cast<std::uint8_t>(chip.inputs | (1U << n));
         }
         chips_.push_back(chip);
-        chipTable.push_back(it->second);
+        chipElement_.push_back(&e);
         break;
       }
       case SimRole::Level:
@@ -175,16 +172,16 @@ void FastStepper::compile(Simulation& sim) {
     }
   }
 
-  for (std::size_t c = 0; c < chips_.size(); ++c) chips_[c].function = &tables_[chipTable[c]];
-
-  netInStart_.assign(nets + 1, 0);
+  std::vector<std::uint32_t> netInStart(nets + 1, 0);
   for (std::size_t p = 0; p < pins; ++p) {
-    if (lastNet[p] >= 0) ++netInStart_[static_cast<std::size_t>(lastNet[p]) + 1];
+    if (lastNet[p] >= 0) ++netInStart[static_cast<std::size_t>(lastNet[p]) + 1];
   }
-  for (std::size_t n = 0; n < nets; ++n) netInStart_[n + 1] += netInStart_[n];
-  deliveries_.assign(netInStart_[nets], {});
+  for (std::size_t n = 0; n < nets; ++n) netInStart[n + 1] += netInStart[n];
+  nets_.assign(nets + 1, NetState{});
+  for (std::size_t n = 0; n <= nets; ++n) nets_[n].inStart = netInStart[n];
+  deliveries_.assign(netInStart[nets], {});
   {
-    std::vector<std::uint32_t> fill(netInStart_.begin(), netInStart_.end() - 1);
+    std::vector<std::uint32_t> fill(netInStart.begin(), netInStart.end() - 1);
     for (std::size_t p = 0; p < pins; ++p) {
       if (lastNet[p] < 0) continue;
       Delivery d{static_cast<std::uint32_t>(p), 0, 0, kNone};
@@ -197,14 +194,15 @@ void FastStepper::compile(Simulation& sim) {
       deliveries_[fill[static_cast<std::size_t>(lastNet[p])]++] = d;
     }
   }
-  drivenStart_.assign(pins + 1, 0);
+  std::vector<std::uint32_t> drivenStart(pins + 1, 0);
   for (std::size_t n = 0; n < nets; ++n) {
-    if (netDriver_[n] >= 0) ++drivenStart_[static_cast<std::size_t>(netDriver_[n]) + 1];
+    if (netDriver_[n] >= 0) ++drivenStart[static_cast<std::size_t>(netDriver_[n]) + 1];
   }
-  for (std::size_t p = 0; p < pins; ++p) drivenStart_[p + 1] += drivenStart_[p];
-  drivenNets_.assign(drivenStart_[pins], 0);
+  for (std::size_t p = 0; p < pins; ++p) drivenStart[p + 1] += drivenStart[p];
+  for (std::size_t p = 0; p <= pins; ++p) pins_[p].driven = drivenStart[p];
+  drivenNets_.assign(drivenStart[pins], 0);
   {
-    std::vector<std::uint32_t> fill(drivenStart_.begin(), drivenStart_.end() - 1);
+    std::vector<std::uint32_t> fill(drivenStart.begin(), drivenStart.end() - 1);
     for (std::size_t n = 0; n < nets; ++n) {
       if (netDriver_[n] >= 0)
         drivenNets_[fill[static_cast<std::size_t>(netDriver_[n])]++] =
@@ -213,7 +211,6 @@ void FastStepper::compile(Simulation& sim) {
   }
 
   known_.assign(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(nets));
-  netPending_.assign(nets, false);
   pendingNets_.clear();
   recollect_.clear();
   dirtyPins_.clear();
@@ -224,11 +221,9 @@ void FastStepper::compile(Simulation& sim) {
   probeNow_.clear();
   switchesNow_.clear();
   probesDue_.clear();
-  chipMark_.assign(chips_.size(), 0);
   genMark_.assign(generators_.size(), 0);
   probeMark_.assign(probes_.size(), 0);
   serial_ = 0;
-  lazyAt_.assign(chips_.size(), -1);
   lazy_.clear();
   lazyOut_.assign(chips_.size(), 0);
   lazyDelay_.assign(chips_.size(), 0);
@@ -261,20 +256,21 @@ void FastStepper::beginCalls(Simulation& sim) {
   }
   switchesNow_.clear();
   for (std::uint32_t k = 0; k < switches_.size(); ++k) {
-    if (val_[switches_[k].pin] != switches_[k].element->State) switchesNow_.push_back(k);
+    if (pins_[switches_[k].pin].val != switches_[k].element->State) switchesNow_.push_back(k);
   }
   probesDue_.clear();
   for (std::uint32_t k = 0; k < probes_.size(); ++k) {
-    if (val_[probes_[k].pin] != probes_[k].element->State) probesDue_.push_back(k);
+    if (pins_[probes_[k].pin].val != probes_[k].element->State) probesDue_.push_back(k);
   }
   if (!switchesNow_.empty() || !probesDue_.empty() || !recollect_.empty()) rare_ = true;
   for (std::uint32_t c = 0; c < chips_.size(); ++c) {
     Chip& chip = chips_[c];
-    if (chip.lh == chip.element->TimeLH && chip.hl == chip.element->TimeHL) continue;
-    chip.lh = chip.element->TimeLH;
-    chip.hl = chip.element->TimeHL;
+    const TElement& e = *chipElement_[c];
+    if (chip.lh == e.TimeLH && chip.hl == e.TimeHL) continue;
+    chip.lh = e.TimeLH;
+    chip.hl = e.TimeHL;
     // An output kept implicit moves by the new delay from now on.
-    if (lazyAt_[c] >= 0) {
+    if (chip.lazyAt >= 0) {
       materialize(c);
       dropLazy(c);
       wheel_.cancel(c);
@@ -288,27 +284,27 @@ void FastStepper::endCalls() {
   for (std::uint32_t c : lazy_) materialize(c);
   for (std::uint32_t pin : touchedPins_) {
     TPin& p = *pinRef_[pin];
-    p.Value = val_[pin] != 0;
-    p.NextValue = nxt_[pin] != 0;
-    p.ChangeTime = chg_[pin];
-    touched_[pin] = 0;
+    p.Value = pins_[pin].val != 0;
+    p.NextValue = pins_[pin].nxt != 0;
+    p.ChangeTime = pins_[pin].chg;
+    pins_[pin].touched = 0;
   }
   touchedPins_.clear();
 }
 
 void FastStepper::materialize(std::uint32_t c) {
   const std::uint32_t o = lazyOut_[c];
-  chg_[o] = addTime(low32(lastStep_), lazyDelay_[c]);
+  pins_[o].chg = addTime(low32(lastStep_), lazyDelay_[c]);
   touch(o);
 }
 
 void FastStepper::dropLazy(std::uint32_t c) {
-  const auto at = static_cast<std::size_t>(lazyAt_[c]);
+  const auto at = static_cast<std::size_t>(chips_[c].lazyAt);
   const std::uint32_t last = lazy_.back();
   lazy_[at] = last;
-  lazyAt_[last] = static_cast<std::int32_t>(at);
+  chips_[last].lazyAt = static_cast<std::int32_t>(at);
   lazy_.pop_back();
-  lazyAt_[c] = -1;
+  chips_[c].lazyAt = -1;
 }
 
 int FastStepper::stepOfUnitFor(std::int32_t t) {
@@ -368,7 +364,7 @@ void FastStepper::report(std::int32_t t, int stepOfUnit) {
 void FastStepper::resync(std::int64_t now) {
   for (std::uint32_t c : lazy_) {
     materialize(c);
-    lazyAt_[c] = -1;
+    chips_[c].lazyAt = -1;
   }
   lazy_.clear();
   wheel_.reset(chips_.size() + generators_.size(), now);
@@ -392,8 +388,23 @@ inline void FastStepper::fastStep(Simulation& sim) {
     now = TimingWheel::kPeriod + static_cast<std::int64_t>(static_cast<std::uint32_t>(t));
     resync(now);
   }
+  if (!rare_ && pendingNets_.empty() && visitNext_.empty() && t != 0) {
+    // Most steps: no input changed, so only what the wheel holds for now can move, each
+    // element once.
+    wheel_.advance(now, [&](std::uint32_t id) {
+      if (id < chips_.size()) {
+        turnChip(id, t, now);
+      } else {
+        turnGenerator(id - static_cast<std::uint32_t>(chips_.size()), t, now);
+      }
+    });
+    collectOutputs();
+    rare_ = !genNext_.empty();
+    lastStep_ = now;
+    return;
+  }
   if (++serial_ == 0) [[unlikely]] {
-    std::fill(chipMark_.begin(), chipMark_.end(), 0);
+    for (Chip& chip : chips_) chip.mark = 0;
     std::fill(genMark_.begin(), genMark_.end(), 0);
     std::fill(probeMark_.begin(), probeMark_.end(), 0);
     serial_ = 1;
@@ -405,7 +416,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
 
   // Nets to inputs.
   for (std::uint32_t n : pendingNets_) {
-    netPending_[n] = false;
+    nets_[n].pending = false;
     deliverNet(n);
   }
   pendingNets_.clear();
@@ -440,17 +451,21 @@ inline void FastStepper::fastStep(Simulation& sim) {
   }
 
   // Outputs to nets.
-  for (std::uint32_t pin : dirtyPins_) {
-    for (std::uint32_t k = drivenStart_[pin]; k < drivenStart_[pin + 1]; ++k)
-      collectNet(drivenNets_[k], pin);
-  }
-  dirtyPins_.clear();
+  collectOutputs();
   if (!recollect_.empty()) {
     for (std::uint32_t n : recollect_) collectNet(n, static_cast<std::uint32_t>(netDriver_[n]));
     recollect_.clear();
   }
   rare_ = !genNext_.empty();
   lastStep_ = now;
+}
+
+inline void FastStepper::collectOutputs() {
+  for (std::uint32_t pin : dirtyPins_) {
+    for (std::uint32_t k = pins_[pin].driven; k < pins_[pin + 1].driven; ++k)
+      collectNet(drivenNets_[k], pin);
+  }
+  dirtyPins_.clear();
 }
 
 void FastStepper::rareWork() {
@@ -470,7 +485,7 @@ void FastStepper::rareWork() {
   allTimed_ = false;
   for (std::uint32_t k : switchesNow_) {
     const Special& sw = switches_[k];
-    if (val_[sw.pin] != sw.element->State) setOut(sw.pin, sw.element->State);
+    if (pins_[sw.pin].val != sw.element->State) setOut(sw.pin, sw.element->State);
   }
   switchesNow_.clear();
   for (std::uint32_t g : genNext_) visitGenerator(g);
@@ -481,10 +496,10 @@ void FastStepper::rareWork() {
 
 inline void FastStepper::deliverNet(std::uint32_t n) {
   const std::uint8_t level = levels_[n] != 0;
-  for (std::uint32_t k = netInStart_[n]; k < netInStart_[n + 1]; ++k) {
+  for (std::uint32_t k = nets_[n].inStart; k < nets_[n + 1].inStart; ++k) {
     const Delivery& d = deliveries_[k];
-    if (val_[d.pin] == level) continue;
-    val_[d.pin] = level;
+    if (pins_[d.pin].val == level) continue;
+    pins_[d.pin].val = level;
     touch(d.pin);
     if (d.kind == kToChip) {
       chips_[d.target].inputs ^= d.bit;
@@ -496,7 +511,7 @@ inline void FastStepper::deliverNet(std::uint32_t n) {
 }
 
 inline void FastStepper::collectNet(std::uint32_t n, std::uint32_t driver) {
-  const std::uint8_t v = val_[driver];
+  const std::uint8_t v = pins_[driver].val;
   if (levels_[n] == v) return;
   levels_[n] = v;
   known_[n] = v;
@@ -511,7 +526,7 @@ inline void FastStepper::wait(std::uint32_t c, std::int32_t changeTime, std::int
 
 void FastStepper::goLazy(std::uint32_t c, std::uint32_t out, std::int32_t delay,
                          std::int32_t changeTime, std::int64_t now) {
-  lazyAt_[c] = static_cast<std::int32_t>(lazy_.size());
+  chips_[c].lazyAt = static_cast<std::int32_t>(lazy_.size());
   lazy_.push_back(c);
   lazyOut_[c] = out;
   lazyDelay_[c] = delay;
@@ -526,20 +541,20 @@ void FastStepper::unlazy(std::uint32_t c) {
 
 inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
   Chip& chip = chips_[c];
-  if (lazyAt_[c] >= 0) [[unlikely]]
+  if (chip.lazyAt >= 0) [[unlikely]]
     unlazy(c);
   wheel_.cancel(c);
-  const bool f = chip.function->at(chip.inputs);
-  if (chip.endOut - chip.firstOut != 1) [[unlikely]] {
+  const bool f = tables_[chip.table].at(chip.inputs);
+  if (chip.outs != 1) [[unlikely]] {
     turnOutputs(c, f, t, now);
     return;
   }
   const std::uint32_t o = chip.out;
-  const bool v = val_[o] != 0;
-  const std::int32_t ct = chg_[o];
+  const bool v = pins_[o].val != 0;
+  const std::int32_t ct = pins_[o].chg;
   if (ct == t) {
-    const bool next = nxt_[o] != 0;
-    chg_[o] = 0;
+    const bool next = pins_[o].nxt != 0;
+    pins_[o].chg = 0;
     touch(o);
     if (next != v) setOut(o, next);
     if (next != f) visitNext_.push_back(c);
@@ -573,26 +588,26 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
 
 void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now) {
   const Chip& chip = chips_[c];
-  for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
+  for (std::uint32_t k = chip.firstOut; k < chip.firstOut + chip.outs; ++k) {
     const std::uint32_t o = outs_[k];
-    const bool v = val_[o] != 0;
-    if (chg_[o] == t) {
-      chg_[o] = 0;
+    const bool v = pins_[o].val != 0;
+    if (pins_[o].chg == t) {
+      pins_[o].chg = 0;
       touch(o);
-      if ((nxt_[o] != 0) != v) setOut(o, nxt_[o] != 0);
+      if ((pins_[o].nxt != 0) != v) setOut(o, pins_[o].nxt != 0);
       break;
     }
-    if (chg_[o] != 0) {
+    if (pins_[o].chg != 0) {
       if (f == v) setChange(o, addTime(t, v ? chip.lh : chip.hl), v);
       break;
     }
     if (f != v) setChange(o, addTime(t, v ? chip.hl : chip.lh), !v);
   }
   // What the next turn would do, so as to be left alone until then.
-  for (std::uint32_t k = chip.firstOut; k < chip.endOut; ++k) {
+  for (std::uint32_t k = chip.firstOut; k < chip.firstOut + chip.outs; ++k) {
     const std::uint32_t o = outs_[k];
-    const bool v = val_[o] != 0;
-    if (chg_[o] == 0) {
+    const bool v = pins_[o].val != 0;
+    if (pins_[o].chg == 0) {
       if (v != f) {
         visitNext_.push_back(c);
         return;
@@ -600,12 +615,12 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
       continue;
     }
     if (f != v) {
-      wait(c, chg_[o], t, now);
+      wait(c, pins_[o].chg, t, now);
       return;
     }
     const std::int32_t d = v ? chip.lh : chip.hl;
-    if ((nxt_[o] != 0) == v && chg_[o] == addTime(t, d) && d != 0 && d != 1) {
-      goLazy(c, o, d, chg_[o], now);
+    if ((pins_[o].nxt != 0) == v && pins_[o].chg == addTime(t, d) && d != 0 && d != 1) {
+      goLazy(c, o, d, pins_[o].chg, now);
     } else {
       visitNext_.push_back(c);
     }
@@ -616,26 +631,26 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
 void FastStepper::turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t now) {
   const Generator& gen = generators_[g];
   const std::uint32_t o = gen.pin;
-  if (chg_[o] <= t) {
-    const bool v = val_[o] == 0;
+  if (pins_[o].chg <= t) {
+    const bool v = pins_[o].val == 0;
     setOut(o, v);
     setOut(o + 1, !v);
     const std::int32_t nc = addTime(t, v ? gen.element->TimeHL : gen.element->TimeLH);
-    chg_[o] = nc;
+    pins_[o].chg = nc;
   }
   const auto id = static_cast<std::uint32_t>(chips_.size()) + g;
-  if (chg_[o] <= t) {
+  if (pins_[o].chg <= t) {
     wheel_.cancel(id);
     genNext_.push_back(g);
   } else {
-    wheel_.schedule(id, now + (static_cast<std::int64_t>(chg_[o]) - t));
+    wheel_.schedule(id, now + (static_cast<std::int64_t>(pins_[o].chg) - t));
   }
 }
 
 void FastStepper::turnProbe(std::uint32_t p, std::int32_t t) {
   const Special& probe = probes_[p];
   TElement& e = *probe.element;
-  const bool v = val_[probe.pin] != 0;
+  const bool v = pins_[probe.pin].val != 0;
   if (v == e.State) return;
   e.State = v;
   if (probe.indicator) {
@@ -766,11 +781,11 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
     while (done < units && allowance > 0) {
       if (options.skipQuiet && !plain_ && quiet() && low32(lastStep_ + 1) == sim.SimTime) {
         const std::int64_t next = lastStep_ + 1;
-        const std::int64_t zero = next + unitsUntil(0, sim.SimTime);
-        // Runs without a limit pass the largest count: keep the sum in range.
-        const std::int64_t room =
-            std::min({units - done, allowance, std::numeric_limits<std::int64_t>::max() - next});
-        const std::int64_t target = std::min({wheel_.nextDue(), zero, next + room});
+        // Not past the end of the run, nor past the clock's 0, which has a step of its own.
+        // Differences, since a run without a limit passes the largest count.
+        const std::int64_t room = std::min({units - done, allowance, unitsUntil(0, sim.SimTime)});
+        std::int64_t target = wheel_.nextDue();
+        if (target - next > room) target = next + room;
         if (target > next) {
           if (display_ && showEveryStep_) {
             for (std::int64_t u = next; u < target; ++u) {
@@ -788,7 +803,8 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
           if (options.jumped) *options.jumped += target - next;
           if (allowance <= 0 && options.budget && done < units)
             allowance = options.budget->moreUnits(done);
-          continue;
+          // The unit jumped to is stepped without looking again.
+          if (done >= units || allowance <= 0) break;
         }
       }
       if (display_ || observer_ || plain_) {

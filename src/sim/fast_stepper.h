@@ -62,15 +62,17 @@ class FastStepper {
 
  private:
   // Pins, chips, generators and probes (oscilloscopes and indicators) are numbered densely
-  // by the plan; pins of one element are consecutive.
+  // by the plan; pins of one element are consecutive. A chip's record is what its turn reads
+  // and writes, in half a cache line.
   struct Chip {
-    const TruthTable* function;
-    std::uint32_t firstOut;  // range in outs_
-    std::uint32_t endOut;
-    std::uint32_t out;    // the first output
-    std::int32_t lh, hl;  // the element's delays, checked at every call
+    std::uint32_t table;     // in tables_
+    std::uint32_t firstOut;  // outs outputs in outs_
+    std::uint32_t out;       // the first output
+    std::int32_t lh, hl;     // the element's delays, checked at every call
+    std::uint32_t mark;      // serial_ of the step that listed it
+    std::int32_t lazyAt;     // position in lazy_, -1
+    std::uint16_t outs;
     std::uint8_t inputs;  // levels of inputs 1 to 8 as bits 0 to 7
-    TElement* element;
   };
   struct Generator {
     TElement* element;
@@ -107,6 +109,7 @@ class FastStepper {
   void plainStep(Simulation& sim);
   void fastStep(Simulation& sim);
   void rareWork();
+  void collectOutputs();
   void step(Simulation& sim, int stepOfUnit);
   int stepOfUnitFor(std::int32_t t);
   void resync(std::int64_t now);
@@ -126,8 +129,8 @@ class FastStepper {
               std::int64_t now);
 
   void visitChip(std::uint32_t c) {
-    if (chipMark_[c] != serial_) {
-      chipMark_[c] = serial_;
+    if (chips_[c].mark != serial_) {
+      chips_[c].mark = serial_;
       visitNow_.push_back(c);
     }
   }
@@ -144,26 +147,26 @@ class FastStepper {
     }
   }
   void markNet(std::uint32_t n) {
-    if (!netPending_[n]) {
-      netPending_[n] = 1;
+    if (!nets_[n].pending) {
+      nets_[n].pending = true;
       pendingNets_.push_back(n);
     }
   }
   // The pins themselves are written once, at the end of the call.
   void touch(std::uint32_t pin) {
-    if (!touched_[pin]) {
-      touched_[pin] = 1;
+    if (!pins_[pin].touched) {
+      pins_[pin].touched = 1;
       touchedPins_.push_back(pin);
     }
   }
   void setOut(std::uint32_t pin, bool v) {
-    val_[pin] = v;
+    pins_[pin].val = v;
     touch(pin);
-    if (drivenStart_[pin] != drivenStart_[pin + 1]) dirtyPins_.push_back(pin);
+    if (pins_[pin].driven != pins_[pin + 1].driven) dirtyPins_.push_back(pin);
   }
   void setChange(std::uint32_t pin, std::int32_t time, bool next) {
-    chg_[pin] = time;
-    nxt_[pin] = next;
+    pins_[pin].chg = time;
+    pins_[pin].nxt = next;
     touch(pin);
   }
   void dropLazy(std::uint32_t c);
@@ -185,18 +188,30 @@ class FastStepper {
 
   // The simulation's NetLevels during a fast step, which nothing resizes meanwhile.
   std::uint8_t* levels_ = nullptr;
-  FlagArray val_, nxt_;
-  std::vector<std::int32_t> chg_;
+  // A pin's simulation fields side by side, flags as bool so as not to alias the plan, and
+  // where its driven nets start.
+  struct PinState {
+    std::int32_t chg = 0;
+    bool val = false, nxt = false;
+    bool touched = false;      // to be written out at the end of the call
+    std::uint32_t driven = 0;  // its nets in drivenNets_, up to the next pin's
+  };
+  // A net's deliveries in deliveries_, up to the next net's, and whether it is listed to
+  // be delivered.
+  struct NetState {
+    std::uint32_t inStart = 0;
+    bool pending = false;
+  };
+  std::vector<NetState> nets_;
+  std::vector<PinState> pins_;
   std::vector<TPin*> pinRef_;
-  FlagArray touched_;
   std::vector<std::uint32_t> touchedPins_;
-  std::vector<std::uint32_t> netInStart_;  // CSR over deliveries_ by net
   std::vector<Delivery> deliveries_;
-  std::vector<std::int32_t> netDriver_;     // the output that sets each net, -1 for none
-  std::vector<std::uint32_t> drivenStart_;  // CSR over drivenNets_ by pin
+  std::vector<std::int32_t> netDriver_;  // the output that sets each net, -1 for none
   std::vector<std::uint32_t> drivenNets_;
   std::vector<TruthTable> tables_;
   std::vector<Chip> chips_;
+  std::vector<TElement*> chipElement_;
   std::vector<std::uint32_t> outs_;
   std::vector<Generator> generators_;
   std::vector<Special> switches_;
@@ -207,12 +222,11 @@ class FastStepper {
 
   // What the next step has to look at; everything else would stay as it is.
   std::vector<std::uint8_t> known_;  // NetLevels as the steps left them
-  FlagArray netPending_;
   std::vector<std::uint32_t> pendingNets_, recollect_;
   std::vector<std::uint32_t> dirtyPins_;
   std::vector<std::uint32_t> visitNow_, visitNext_, genNow_, genNext_, probeNow_;
   std::vector<std::uint32_t> switchesNow_, probesDue_;
-  std::vector<std::uint32_t> chipMark_, genMark_, probeMark_;
+  std::vector<std::uint32_t> genMark_, probeMark_;
   std::uint32_t serial_ = 0;
   bool everything_ = true;  // first step of a plan: every net, element and output
   bool allTimed_ = false;   // every chip and generator, after the clock was set
@@ -221,7 +235,6 @@ class FastStepper {
   // An output whose function agrees with its level while a change is pending has its
   // ChangeTime moved to the step's time plus a delay at every step: it is kept as (output,
   // delay) and written out at the end of a call or when the chip moves again.
-  std::vector<std::int32_t> lazyAt_;  // position in lazy_, -1
   std::vector<std::uint32_t> lazy_;
   std::vector<std::uint32_t> lazyOut_;
   std::vector<std::int32_t> lazyDelay_;

@@ -44,7 +44,7 @@ class RunHooks {
 
 // Runs the simulation turn by turn until StopRequested, inside the caller's event handler, or
 // until SimTime reaches kEndOfTime (a 32-bit clock would wrap below zero after it, and
-// batches at time scale 0 get there within a minute). A SimError ends the run: the hooks see
+// batches at time scale 0 get there within seconds). A SimError ends the run: the hooks see
 // runEnded() and the error goes on to the caller.
 class RunLoop {
  public:

@@ -7,10 +7,7 @@ namespace korvex {
 
 void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   now_ = now;
-  due_.assign(ids, kNever);
-  next_.assign(ids, -1);
-  prev_.assign(ids, -1);
-  list_.assign(ids, -1);
+  nodes_.assign(ids, Node{});
   head_.assign(static_cast<std::size_t>(kSpan) + 1, -1);
   bits_.assign(static_cast<std::size_t>(kSpan / 64), 0);
   farMin_ = kNever;
@@ -26,8 +23,8 @@ void TimingWheel::moveTo(std::int64_t now) {
     clearBit(s);
     while (missed >= 0) {
       const auto u = static_cast<std::uint32_t>(missed);
-      missed = next_[u];
-      due_[u] = kNever;
+      missed = nodes_[u].next;
+      nodes_[u].due = kNever;
       schedule(u, was + kPeriod);
     }
   }
@@ -37,12 +34,13 @@ void TimingWheel::moveTo(std::int64_t now) {
   farMin_ = kNever;
   while (id >= 0) {
     const auto u = static_cast<std::uint32_t>(id);
-    id = next_[u];
-    if (due_[u] - now_ < kSpan) {
+    id = nodes_[u].next;
+    const std::int64_t due = nodes_[u].due;
+    if (due - now_ < kSpan) {
       unlink(u);
-      link(u, static_cast<std::int32_t>(slot(due_[u])));
+      link(u, static_cast<std::int32_t>(slot(due)));
     } else {
-      farMin_ = std::min(farMin_, due_[u]);
+      farMin_ = std::min(farMin_, due);
     }
   }
 }

@@ -20,9 +20,10 @@ class TimingWheel {
 
   // Due at `due`, not before the present; replaces what the id had.
   void schedule(std::uint32_t id, std::int64_t due) {
-    if (due_[id] == due) return;
-    if (due_[id] != kNever) unlink(id);
-    due_[id] = due;
+    Node& n = nodes_[id];
+    if (n.due == due) return;
+    if (n.due != kNever) unlink(id);
+    n.due = due;
     if (due - now_ < kSpan) {
       link(id, static_cast<std::int32_t>(slot(due)));
     } else {
@@ -31,11 +32,11 @@ class TimingWheel {
     }
   }
   void cancel(std::uint32_t id) {
-    if (due_[id] == kNever) return;
+    if (nodes_[id].due == kNever) return;
     unlink(id);
-    due_[id] = kNever;
+    nodes_[id].due = kNever;
   }
-  std::int64_t due(std::uint32_t id) const { return due_[id]; }
+  std::int64_t due(std::uint32_t id) const { return nodes_[id].due; }
   std::int64_t now() const { return now_; }
 
   // Moves the present to `now` (not before the present, and not past anything due) and hands
@@ -51,8 +52,8 @@ class TimingWheel {
     clearBit(s);
     while (id >= 0) {
       const auto u = static_cast<std::uint32_t>(id);
-      id = next_[u];
-      due_[u] = kNever;
+      id = nodes_[u].next;
+      nodes_[u].due = kNever;
       take(u);
     }
   }
@@ -72,29 +73,35 @@ class TimingWheel {
   void clearBit(std::size_t s) { bits_[s >> 6] &= ~(std::uint64_t{1} << (s & 63)); }
   void link(std::uint32_t id, std::int32_t list) {
     const std::int32_t first = head_[static_cast<std::size_t>(list)];
-    next_[id] = first;
-    prev_[id] = -1;
-    list_[id] = list;
-    if (first >= 0) prev_[static_cast<std::size_t>(first)] = static_cast<std::int32_t>(id);
+    Node& n = nodes_[id];
+    n.next = first;
+    n.prev = -1;
+    n.list = list;
+    if (first >= 0) nodes_[static_cast<std::size_t>(first)].prev = static_cast<std::int32_t>(id);
     head_[static_cast<std::size_t>(list)] = static_cast<std::int32_t>(id);
     if (list != kFar) setBit(static_cast<std::size_t>(list));
   }
   void unlink(std::uint32_t id) {
-    const std::int32_t p = prev_[id], n = next_[id];
-    const auto list = static_cast<std::size_t>(list_[id]);
+    const std::int32_t p = nodes_[id].prev, n = nodes_[id].next;
+    const auto list = static_cast<std::size_t>(nodes_[id].list);
     if (p >= 0) {
-      next_[static_cast<std::size_t>(p)] = n;
+      nodes_[static_cast<std::size_t>(p)].next = n;
     } else {
       head_[list] = n;
       if (n < 0 && list != static_cast<std::size_t>(kFar)) clearBit(list);
     }
-    if (n >= 0) prev_[static_cast<std::size_t>(n)] = p;
+    if (n >= 0) nodes_[static_cast<std::size_t>(n)].prev = p;
   }
   void moveTo(std::int64_t now);
 
+  // One id's registration in one place, so that a move touches one cache line.
+  struct Node {
+    std::int64_t due = kNever;
+    std::int32_t next = -1, prev = -1, list = -1;
+  };
+
   std::int64_t now_ = 0;
-  std::vector<std::int64_t> due_;
-  std::vector<std::int32_t> next_, prev_, list_;
+  std::vector<Node> nodes_;
   std::vector<std::int32_t> head_;  // kSpan buckets, then the far list
   std::vector<std::uint64_t> bits_;
   std::int64_t farMin_ = kNever;

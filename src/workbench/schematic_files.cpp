@@ -55,7 +55,7 @@ struct SchematicLoader {
     std::vector<int> placedBy(records.size() + 1, 0);
     std::unordered_map<std::string, std::vector<TreeNode*>> byText;  // in tree order
     for (TreeNode* n : wb.tree_.nodes()) byText[n->Text].push_back(n);
-    std::vector<std::string> unmatched, refused;
+    std::vector<std::string> unmatched, refused, placedNothing;
     Schematic& s = wb.schematic_;
     for (std::size_t k = 1; k <= records.size(); ++k) {
       const ElementRecord& r = records[k - 1];
@@ -90,7 +90,15 @@ struct SchematicLoader {
         placedBy[k] = before + 1;
       } else if (!wasRefused) {
         placedBy[k] = s.ElementCount;
+        placedNothing.push_back("«" + name + "»");
       }
+    }
+    // A record that placed nothing is lost unless another placed its element for it (a text
+    // that comes twice places both nodes at its first record).
+    if (!placedNothing.empty() && static_cast<std::size_t>(s.ElementCount) < records.size()) {
+      notes.push_back("Записи из файла " + quotedFile(file) +
+                      " ничего не разместили: их узел в дереве — группа или уже размещён (" +
+                      std::to_string(placedNothing.size()) + "): " + firstFewOf(placedNothing));
     }
     if (unmatched.size() == 1) {
       notes.push_back("Элемент " + unmatched[0] + " из файла " + quotedFile(file) +
@@ -267,6 +275,8 @@ std::vector<std::string> Workbench::loadSchematicBytes(const SchematicBytes& byt
   fresh->prevGridStep_ = prevGridStep_;
   fresh->chipCounter_ = chipCounter_;
   fresh->findFreeCell_ = false;
+  // Placed low already; the pictures follow the levels once, when the schematic is taken over.
+  fresh->sim_.afterReset = nullptr;
   std::vector<std::string> notes;
   SchematicLoader::buildTree(*fresh, decoded.tree);
   if (decoded.elementsCut) notes.push_back(*decoded.elementsCut);

@@ -168,7 +168,11 @@ void Workbench::showResetLevels() {
     TElement& e = schematic_.element(i);
     const SimRole role = kindInfo(e.kind()).role;
     if (!e.Image || (role != SimRole::Lamp && role != SimRole::Level)) continue;
-    e.Image->Picture = pictures_->special(e.kind(), e.State);
+    // Drawn once per kind and level: a reset comes with every placement and connection.
+    auto [it, added] = levelPictures_.try_emplace({e.kind(), e.State});
+    if (added) it->second = pictures_->special(e.kind(), e.State);
+    if (!e.Selected && e.Image->Picture == it->second) continue;
+    e.Image->Picture = it->second;
     // The new bitmap has no highlight yet; a selected element keeps its look.
     if (e.Selected) {
       e.Selected = false;

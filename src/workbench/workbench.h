@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -380,6 +381,7 @@ class Workbench {
   bool findFreeCell_ = true;
   bool dragged_ = false;                               // since the last drop
   std::vector<std::pair<int, GridCell>> dragOrigins_;  // cells of the dragged ones before it
+  std::map<std::pair<ElementKind, bool>, Bitmap> levelPictures_;  // showResetLevels' pictures
 };
 
 }  // namespace korvex

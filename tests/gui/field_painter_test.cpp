@@ -71,6 +71,33 @@ TEST_F(GuiTest, CornersAndStraightPiecesJoinWithoutGaps) {
   EXPECT_EQ(field.pixel(44, 50) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// A drawing clipped to a rectangle gives there exactly what the whole drawing gives, with the
+// highlighted and the warned nets in their own pens, and changes nothing outside it.
+TEST_F(GuiTest, AClippedDrawingIsTheWholeOneInsideTheClip) {
+  const int g = 10;
+  QImage whole = makeFieldImage(g);
+  paintBackground(whole, g, 0xFFFFFF, 0x000000);
+  QImage clipped = whole.copy();
+  const QImage before = whole.copy();
+  NodeGrid wires(0), nets(-1);
+  for (int c = 3; c <= 12; ++c) {
+    for (int r : {4, 6, 8}) {
+      wires(c, r) = code::kWestEast;
+      nets(c, r) = r / 2 - 2;  // nets 0, 1 and 2
+    }
+  }
+  const std::vector<bool> warned{false, false, true};
+  const QRect clip(55, 35, 40, 50);
+  DrawField(whole, wires, nets, g, 1, 0x00FF00, warned, 0xFF0000);
+  DrawField(clipped, wires, nets, g, 1, 0x00FF00, warned, 0xFF0000, clip);
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) {
+      const QImage& expected = clip.contains(x, y) ? whole : before;
+      ASSERT_EQ(clipped.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 class JunctionTest : public ::testing::TestWithParam<int> {};
 
 // A junction with wires west, east and south, and another net's wire passing just north of it:

@@ -267,6 +267,52 @@ TEST_F(RealInputTest, AnElementDroppedOnAnotherMovesBesideIt) {
   EXPECT_EQ(sw.Y, 6);
 }
 
+// The pointer going from one net's wire to another's recolours only those two nets; each time
+// the field holds exactly what whole redraws give: erased once more, only the background stays.
+TEST_F(RealInputTest, HoverRecoloursTwoNetsExactlyAtEveryZoom) {
+  wb().addSpecialNode(ElementKind::Indicator);
+  doubleClick("Индикатор2");
+  moveTo(4, 20, 20);
+  wb().ConnectPins(1, 0, 2, 0);
+  wb().ConnectPins(3, 0, 4, 0);
+  for (int zoom : {0, 4, 17}) {
+    window->ComboBox1->setCurrentIndex(zoom);
+    const int g = inside(wb()).GridStep;
+    // A node of each net's wire away from the pictures, in field pixels.
+    std::map<int, QPoint> onWire;
+    const Router& router = inside(wb()).router;
+    for (int c = 2; c < 60; ++c) {
+      for (int r = 2; r < 60; ++r) {
+        const int n = router.NetGrid(c, r);
+        if (n < 0 || onWire.count(n) || router.WireGrid(c, r) < code::kWestEast) continue;
+        bool nearBody = false;
+        for (int dc = -2; dc <= 2; ++dc) {
+          for (int dr = -2; dr <= 2; ++dr)
+            nearBody |= router.WireGrid(c + dc, r + dr) == code::kBody;
+        }
+        const QSize view = f()->viewport()->size();
+        if (!nearBody && c * g < view.width() - 10 && r * g < view.height() - 10) {
+          onWire[n] = QPoint(c * g, r * g);
+        }
+      }
+    }
+    ASSERT_EQ(onWire.size(), 2U) << zoom;
+    f()->DrawField();
+    const QImage bare = f()->fieldImage().copy();
+    f()->DrawField();
+    for (const QPoint at : {onWire[0], onWire[1], onWire[0], QPoint(2, 2)}) {
+      input::move(field(), at);
+      const int expected = at == QPoint(2, 2) ? -1 : (at == onWire[0] ? 0 : 1);
+      ASSERT_EQ(f()->HoverNet, expected) << zoom;
+      const QImage shown = f()->fieldImage().copy();
+      f()->DrawField();
+      EXPECT_EQ(f()->fieldImage(), bare) << "zoom " << zoom << " at " << at.x() << "," << at.y();
+      f()->DrawField();
+      EXPECT_EQ(f()->fieldImage(), shown);
+    }
+  }
+}
+
 TEST_F(RealInputTest, RubberBandLeavesTheFieldAsItWas) {
   window->Button4Click();
   const QImage before = f()->fieldImage().copy();

@@ -452,7 +452,7 @@ TEST_F(DocumentTest, TitleShowsTheFileAndAMarkWhileChangesAreUnsaved) {
 TEST_F(DocumentTest, SaveAsToANameThatNamesNoFileIsRefused) {
   edit();
   const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
-  for (const char* name : {"", "ab"}) {
+  for (const char* name : {"", "ab", ".tsv"}) {  // ".tsv": a folder's name with the ending
     saveName = file(name);
     messages.clear();
     key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "base/text.h"
 #include "export/vcd_writer.h"
 #include "sim/simulation.h"
 #include "support/file_util.h"
@@ -337,10 +338,13 @@ TEST_F(CliTest, SaveWritesNothingWhenTheLoadDroppedAnything) {
     std::string appended;
     const char* lost;  // in the message, or null when the save goes ahead
   };
-  const std::string record = le32(1) + le32(1) + std::string(1, 4) + "None" +
-                             std::string(40 - 13, '\0');  // a name of no node
+  const auto record = [](const std::string& name) {
+    return le32(1) + le32(1) + std::string(1, static_cast<char>(name.size())) + name +
+           std::string(31 - name.size(), '\0');
+  };
   const std::vector<Case> cases = {
-      {"unplaced", "esv", record, "не найден в дереве"},
+      {"unplaced", "esv", record("None"), "не найден в дереве"},
+      {"group", "esv", record(toCp1251("К155ЛА3")), "ничего не разместили"},
       {"cut", "csv", "abc", "обрывается посреди записи"},
       {"beyond", "csv", le32(9) + le32(0) + le32(1) + le32(0) + le32(0) + le32(0),
        "короче, чем нужно соединениям"},

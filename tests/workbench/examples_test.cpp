@@ -57,6 +57,18 @@ TEST_F(ShippedExamples, OpenWholeAndShowChangesSoonAfterRun) {
       }
     }
     EXPECT_EQ(scopes, s.ScopeCount);
+    // Every net is drawn: a net the router found no way for shows no wire at all.
+    bench->reroute();
+    std::vector<bool> drawn(s.NetList.size(), false);
+    for (int x = 0; x < NodeGrid::kSide; ++x) {
+      for (int y = 0; y < NodeGrid::kSide; ++y) {
+        const std::int32_t n = bench->wires().NetGrid(x, y);
+        if (n >= 0 && static_cast<std::size_t>(n) < drawn.size()) {
+          drawn[static_cast<std::size_t>(n)] = true;
+        }
+      }
+    }
+    for (std::size_t n = 0; n < drawn.size(); ++n) EXPECT_TRUE(drawn[n]) << "net " << n;
     bench->resetSimulation();
     Simulation& sim = const_cast<Simulation&>(bench->simulation());
     std::int32_t firstSeen = -1;
@@ -77,6 +89,30 @@ TEST_F(ShippedExamples, OpenWholeAndShowChangesSoonAfterRun) {
         EXPECT_FALSE(el.Trace.empty()) << el.Name;
       }
     }
+  }
+}
+
+// The counter example counts the clock's falling edges from 0 to 15 and round again, read on
+// its indicators just before each edge (its flip-flops need the reset at the start).
+TEST_F(ShippedExamples, CounterCountsToSixteenFromItsStart) {
+  const std::filesystem::path folder = KORVEX_EXAMPLES;
+  const std::vector<std::string> notes = bench->openSchematic(folder / "counter.tsv");
+  ASSERT_TRUE(notes.empty()) << notes.front();
+  const Schematic& s = bench->model();
+  std::vector<int> q;  // Q1..Q4
+  for (int e = 1; e <= s.ElementCount; ++e) {
+    if (s.element(e).kind() == ElementKind::Indicator) q.push_back(e);
+  }
+  ASSERT_EQ(q.size(), 4u);
+  bench->resetSimulation();
+  Simulation& sim = const_cast<Simulation&>(bench->simulation());
+  // The clock is high for 100 units, then low for 100: it falls at 100, 300, ...
+  std::int32_t t = 0;
+  for (int count = 0; count < 20; ++count) {
+    for (; t < 90 + 200 * count; ++t) sim.advance();
+    int shown = 0;
+    for (int bit = 0; bit < 4; ++bit) shown |= s.element(q[bit]).State ? 1 << bit : 0;
+    EXPECT_EQ(shown, count % 16) << "before edge " << count;
   }
 }
 

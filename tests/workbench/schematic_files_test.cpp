@@ -124,14 +124,14 @@ TEST_F(FilesTest, LastThreeCharactersOfTheChosenNameAreReplaced) {
     EXPECT_TRUE(std::filesystem::exists(file(f))) << f;
 }
 
-// Names that hold no file name, or too few characters to keep any before the ending, would
+// Names that hold no file name, or nothing but dots before the ending, would
 // give files called just "tsv", "esv" and "csv": refused before anything is written.
 TEST_F(FilesTest, ANameThatNamesNoSchematicFileIsRefused) {
   buildSample();
   const std::string folder = dir.path().string();
   for (const std::string& name :
        {std::string(), folder + "/", folder + "/.", folder + "/..", folder + "/sub/..",
-        folder + "/ab", folder + "/abc", folder + "/схе"}) {
+        folder + "/ab", folder + "/abc", folder + "/схе", folder + "/.tsv", folder + "/..tsv"}) {
     SCOPED_TRACE("«" + name + "»");
     try {
       bench->saveSchematic(name);

@@ -16,6 +16,13 @@ bool installQtTranslations(QCoreApplication& app) {
     return false;
   }
   app.installTranslator(qt);
+  // After Qt's, so that it is asked first: it only holds what Qt's lack.
+  auto* own = new QTranslator(&app);
+  if (own->load(":/translations/korvex_ru.qm")) {
+    app.installTranslator(own);
+  } else {
+    delete own;
+  }
   return true;
 }
 

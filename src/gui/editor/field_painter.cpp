@@ -92,11 +92,33 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
 
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
                QRgb highlight) {
-  DrawField(field, wires, nets, g, hoverNet, highlight, {}, 0);
+  DrawField(field, wires, nets, g, hoverNet, highlight, {}, 0, field.rect());
 }
 
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
                QRgb highlight, const std::vector<bool>& warned, QRgb warning) {
+  DrawField(field, wires, nets, g, hoverNet, highlight, warned, warning, field.rect());
+}
+
+QRect netsArea(const NodeGrid& nets, int g, int a, int b) {
+  int c0 = NodeGrid::kSide, r0 = NodeGrid::kSide, c1 = -1, r1 = -1;
+  for (int c = 0; c <= 200; ++c) {
+    for (int r = 0; r <= 200; ++r) {
+      const int n = nets(c, r);
+      if (n < 0 || (n != a && n != b)) continue;
+      c0 = std::min(c0, c);
+      c1 = std::max(c1, c);
+      r0 = std::min(r0, r);
+      r1 = std::max(r1, r);
+    }
+  }
+  if (c1 < 0) return {};
+  // A piece reaches half a cell from its node, a junction's dot as far.
+  return QRect(QPoint(c0 * g - g, r0 * g - g), QPoint(c1 * g + g, r1 * g + g));
+}
+
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g, int hoverNet,
+               QRgb highlight, const std::vector<bool>& warned, QRgb warning, const QRect& clip) {
   const WirePen pen(g);
   const int h = pen.h, e = pen.e, lo = pen.lo, hi = pen.hi;
   const QRgb masks[] = {0, 0x00FFFFFF, highlight & 0x00FFFFFF, warning & 0x00FFFFFF};
@@ -116,11 +138,13 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(0, height));
   if (colourOf.size() != pixels) colourOf.assign(pixels, 0);
   marked.clear();
+  const QRect area = clip & field.rect();
+  if (area.isEmpty()) return;
   const auto fill = [&](int x0, int y0, int x1, int y1, std::uint8_t colour) {
-    x0 = std::max(0, x0);
-    y0 = std::max(0, y0);
-    x1 = std::min(width - 1, x1);
-    y1 = std::min(height - 1, y1);
+    x0 = std::max(area.left(), x0);
+    y0 = std::max(area.top(), y0);
+    x1 = std::min(area.right(), x1);
+    y1 = std::min(area.bottom(), y1);
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         const int i = y * width + x;
@@ -130,8 +154,12 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
       }
     }
   };
-  for (int c = 0; c <= 200; ++c) {
-    for (int r = 0; r <= 200; ++r) {
+  // The nodes whose pieces can reach the area, in the whole call's order, so that a pixel
+  // goes to the same piece.
+  const int cFrom = std::max(0, area.left() / g - 1), cTo = std::min(200, area.right() / g + 1);
+  const int rFrom = std::max(0, area.top() / g - 1), rTo = std::min(200, area.bottom() / g + 1);
+  for (int c = cFrom; c <= cTo; ++c) {
+    for (int r = rFrom; r <= rTo; ++r) {
       const std::int32_t v = wires(c, r);
       const int arms = wireArms(v);
       if (arms < 0) continue;

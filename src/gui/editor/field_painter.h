@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,14 @@ void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int g
 // The same with the nets marked in `warned` (by index) in the warning pen, over the highlight.
 void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep,
                int hoverNet, QRgb highlight, const std::vector<bool>& warned, QRgb warning);
+// The same, its pixels inside `clip` only: there exactly what the whole call gives, outside
+// nothing changed.
+void DrawField(QImage& field, const NodeGrid& wires, const NodeGrid& nets, int gridStep,
+               int hoverNet, QRgb highlight, const std::vector<bool>& warned, QRgb warning,
+               const QRect& clip);
+// Field pixels that the wires of nets a and b can reach (-1 for none): where a change of the
+// highlight from one to the other changes anything.
+QRect netsArea(const NodeGrid& nets, int gridStep, int a, int b);
 
 // The markers below draw onto a field image, or onto a one-byte mark layer
 // (Format_Grayscale8), where they only switch pixels on and off.

@@ -156,10 +156,11 @@ QImage FieldImage::compose(const QRect& area) const {
 QImage FieldImage::composed() const { return compose(layer_.rect()); }
 
 void FieldImage::paintEvent(QPaintEvent* e) {
-  const QRect r = e->rect() & layer_.rect();
-  if (r.isEmpty()) return;
   QPainter p(this);
-  p.drawImage(r.topLeft(), compose(r));
+  for (const QRect& area : e->region()) {
+    const QRect r = area & layer_.rect();
+    if (!r.isEmpty()) p.drawImage(r.topLeft(), compose(r));
+  }
 }
 
 void FieldImage::mousePressEvent(QMouseEvent* e) {
@@ -255,6 +256,24 @@ void FieldView::DrawField() {
                     drawnHover_, highlightPen(), drawnShorts_, field_->desktop() ^ 0xFF0000);
   wiresDrawn_ = !wiresDrawn_;
   field_->update();
+}
+
+void FieldView::changeHover(int net) {
+  const bool coloured = wb_.options().SelConn;
+  if (!coloured || !wiresDrawn_ || drawnHover_ != HoverNet) {
+    if (coloured) DrawField();
+    HoverNet = net;
+    if (coloured) DrawField();
+    return;
+  }
+  // Only the wires of the two nets change colour: erased and drawn again where they lie.
+  const QRect area = netsArea(wb_.wires().NetGrid, wb_.gridStep(), drawnHover_, net);
+  korvex::DrawField(field_->layer(), wb_.wires().WireGrid, wb_.wires().NetGrid, wb_.gridStep(),
+                    drawnHover_, highlightPen(), drawnShorts_, field_->desktop() ^ 0xFF0000, area);
+  HoverNet = drawnHover_ = net;
+  korvex::DrawField(field_->layer(), wb_.wires().WireGrid, wb_.wires().NetGrid, wb_.gridStep(),
+                    drawnHover_, highlightPen(), drawnShorts_, field_->desktop() ^ 0xFF0000, area);
+  field_->update(area);
 }
 
 void FieldView::rerouteAndRedraw() { wb_.rerouteAndRedraw(); }
@@ -404,12 +423,19 @@ void FieldView::showPinMark(PinMark& mark, const ElementImage* image, int pin) {
 
 void FieldView::toggleTargetNode() {
   const int g = wb_.gridStep();
-  xorFieldDot(field_->marks(), targetNode_.c * g, targetNode_.r * g, 5 * (g / 5), 0x00FFFFFF);
-  field_->update();
+  const int d = 5 * (g / 5);
+  xorFieldDot(field_->marks(), targetNode_.c * g, targetNode_.r * g, d, 0x00FFFFFF);
+  field_->update(QRect(targetNode_.c * g - d, targetNode_.r * g - d, 2 * d + 1, 2 * d + 1));
 }
 
 void FieldView::toggleBand(QPoint corner) {
   DrawSelectionRectangle(field_->marks(), bandAnchor_, corner);
+  // Its four sides only.
+  const QRect r = QRect(bandAnchor_, corner).normalized();
+  field_->update(QRect(r.left(), r.top(), r.width(), 1));
+  field_->update(QRect(r.left(), r.bottom(), r.width(), 1));
+  field_->update(QRect(r.left(), r.top(), 1, r.height()));
+  field_->update(QRect(r.right(), r.top(), 1, r.height()));
 }
 
 void FieldView::Image1MouseDown(ElementPicture* pic, const MouseInput& in) {
@@ -576,13 +602,9 @@ void FieldView::Frame21Image1MouseMove(const MouseInput& in) {
     if (bandDrawn_) toggleBand(bandCorner_);
     bandDrawn_ = true;
     bandCorner_ = in.pos;
-    field_->update();
   }
   const int n = netUnder(wb_.wires(), pointOf(in.pos), wb_.gridStep());
-  if (n == HoverNet) return;
-  if (wb_.options().SelConn) DrawField();
-  HoverNet = n;
-  if (wb_.options().SelConn) DrawField();
+  if (n != HoverNet) changeHover(n);
 }
 
 void FieldView::Frame21Image1MouseUp(const MouseInput& in) {

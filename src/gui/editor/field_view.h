@@ -181,6 +181,8 @@ class FieldView : public QScrollArea, public SchematicObserver, public WireView 
   void hidePinMark(PinMark& mark);
   void showPinMark(PinMark& mark, const ElementImage* image, int pin);
   void toggleTargetNode();
+  // HoverNet := net, its wires and those of the net before recoloured when Sel_conn is set.
+  void changeHover(int net);
   void toggleBand(QPoint corner);
   void dragStep(ElementPicture* pressed, QPoint at);
   QRgb highlightPen() const;

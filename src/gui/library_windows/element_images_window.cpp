@@ -13,6 +13,7 @@
 
 #include "base/bmp.h"
 #include "base/file_io.h"
+#include "gui/common/file_dialogs.h"
 #include "gui/common/qt_pictures.h"
 #include "gui/library_windows/window_helpers.h"
 
@@ -43,7 +44,7 @@ TForm5::TForm5(QWidget* parent, ComponentLibrary& library, Prompts& prompts, con
   layout->addLayout(top);
   layout->addLayout(buttonRow({add, del, change, ok}));
   askPicture = [this, folder] {
-    return QFileDialog::getOpenFileName(this, "Открыть", folder, "Точечный рисунок BMP (*.bmp)");
+    return askOpenFileName(this, "Открыть", folder, "Точечный рисунок BMP (*.bmp)");
   };
   Form6 = new NameDialog(this, "TForm6", "Ввод имени", "Введите тип элемента", prompts_);
   Form6->onOk = [this](const QString& name) {

@@ -13,6 +13,7 @@
 
 #include "base/file_io.h"
 #include "export/svg_writer.h"
+#include "gui/common/file_dialogs.h"
 
 namespace korvex {
 namespace {
@@ -86,7 +87,7 @@ ExportDialog::ExportDialog(QWidget* parent, const QString& startFolder)
   grid->addLayout(buttons, 3, 0, 1, 3);
 
   askFileName = [this](const QString& start, const QString& filter) {
-    return QFileDialog::getSaveFileName(this, "Экспорт изображения", start, filter);
+    return askSaveFileName(this, "Экспорт изображения", start, filter);
   };
   connect(Button1, &QPushButton::clicked, this, &ExportDialog::Button1Click);
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ExportDialog::formatChanged);

@@ -38,6 +38,7 @@
 
 #include "base/file_io.h"
 #include "export/verilog_netlist.h"
+#include "gui/common/file_dialogs.h"
 #include "gui/common/questions.h"
 #include "workbench/examples.h"
 #include "workbench/notes.h"
@@ -192,18 +193,18 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
     return path(std::filesystem::path(file).replace_extension(ending));
   };
   askVcdName = [this, start] {
-    QString name = QFileDialog::getSaveFileName(this, "Записывать VCD", start(".vcd"),
-                                                "Value Change Dump (*.vcd)");
+    QString name =
+        askSaveFileName(this, "Записывать VCD", start(".vcd"), "Value Change Dump (*.vcd)");
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".vcd";
     return name;
   };
   askSaveName = [this, start, filter] {
-    QString name = QFileDialog::getSaveFileName(this, "Сохранить как", start(".tsv"), filter);
+    QString name = askSaveFileName(this, "Сохранить как", start(".tsv"), filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".tsv";
     return name;
   };
   askOpenName = [this, start, filter] {
-    return QFileDialog::getOpenFileName(this, "Открыть", start(".tsv"), filter);
+    return askOpenFileName(this, "Открыть", start(".tsv"), filter);
   };
   askTableName = [this, start] {
     return QFileDialog::getOpenFileName(this, "Проверить по таблице", start(".txt"),

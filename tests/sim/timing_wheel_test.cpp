@@ -1,0 +1,88 @@
+// The timing wheel against a plain map of due times, over random schedules, replacements,
+// cancellations and moves of the present, near and far.
+#include "sim/timing_wheel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace korvex {
+namespace {
+
+TEST(TimingWheel, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
+  std::mt19937_64 rng(12);
+  auto uni = [&](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+  };
+  constexpr std::uint32_t kIds = 40;
+  for (int round = 0; round < 30; ++round) {
+    TimingWheel wheel;
+    std::int64_t now = TimingWheel::kPeriod + uni(0, 1000);
+    wheel.reset(kIds, now);
+    std::map<std::uint32_t, std::int64_t> due;  // the model
+    for (int op = 0; op < 3000; ++op) {
+      const auto id = static_cast<std::uint32_t>(uni(0, kIds - 1));
+      switch (uni(0, 9)) {
+        case 0:
+          wheel.cancel(id);
+          due.erase(id);
+          break;
+        case 1:
+        case 2:
+        case 3:
+        case 4: {
+          // Near, the present itself, far, or around the ring's reach.
+          static const std::int64_t kReach[] = {30, 0, 1 << 20, 4096};
+          const std::int64_t at = now + uni(0, kReach[uni(0, 3)]);
+          wheel.schedule(id, at);
+          due[id] = at;
+          break;
+        }
+        default: {
+          std::int64_t first = TimingWheel::kNever;
+          for (const auto& [i, t] : due) {
+            if (t > now) first = std::min(first, t);
+          }
+          const std::int64_t next = wheel.nextDue();
+          ASSERT_GT(next, now);
+          ASSERT_LE(next, first);  // it may be early, never late
+          // Not past anything due; sometimes to the present again.
+          const std::int64_t to =
+              uni(0, 5) == 0 ? now : std::min(first, now + 1 + uni(0, uni(0, 1) ? 5 : 9000));
+          if (to == TimingWheel::kNever) break;
+          if (to != now) {
+            // What was scheduled for the present while it was the present comes back a
+            // period later.
+            for (auto& [i, t] : due) {
+              if (t == now) t = now + TimingWheel::kPeriod;
+            }
+          }
+          std::vector<std::uint32_t> taken, expected, putBack;
+          for (const auto& [i, t] : due) {
+            if (t == to) expected.push_back(i);
+          }
+          for (std::uint32_t i : expected) due.erase(i);
+          // What is taken may be put back for the present at once, as a zero delay does: it
+          // comes with the next move or the next look at the same present.
+          wheel.advance(to, [&](std::uint32_t i) {
+            taken.push_back(i);
+            if (uni(0, 3) == 0) {
+              wheel.schedule(i, to);
+              putBack.push_back(i);
+            }
+          });
+          now = to;
+          for (std::uint32_t i : putBack) due[i] = now;
+          std::sort(taken.begin(), taken.end());
+          ASSERT_EQ(taken, expected) << "round " << round << " op " << op;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvex
