@@ -135,8 +135,8 @@ int verilogCommand(const std::vector<std::string>& args, const LibraryFolder& li
     Workbench wb(&library, &pictures);
     const fs::path file = p.positional[0];
     openInto(wb, file, true);
-    const std::string text =
-        verilogNetlist(wb.model(), verilogModuleName(file.stem().string()), verilogRunControl());
+    const std::string text = verilogNetlist(wb.model(), verilogModuleName(file.stem().string()),
+                                            verilogRunControl(), &wb.subcircuits());
     if (p.out.empty()) {
       std::fwrite(text.data(), 1, text.size(), stdout);
     } else {

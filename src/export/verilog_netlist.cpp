@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "model/subcircuit.h"
 #include "sim/logic.h"
 
 namespace korvex {
@@ -67,17 +70,36 @@ std::string expression(const std::string& fs, const std::vector<std::string>& in
   return out;
 }
 
+using Insides = std::vector<std::shared_ptr<const SubcircuitDef>>;  // by element
+
+// The output pins of element i by their number among its outputs, from 1.
+int outputNumber(const TElement& e, int pin) {
+  int k = 0;
+  for (int p = 0; p <= pin; ++p) k += isInput(e, p) ? 0 : 1;
+  return k;
+}
+
 // What each input pin reads: the last output member of the last net that lists it, as the
-// step delivers it; an input on no net, or on a net with no output, stays low.
-std::map<std::pair<int, int>, std::string> inputSources(const Schematic& s) {
+// step delivers it; an input on no net, or on a net with no output, stays low. The gates of a
+// subcircuit come after the schematic's own elements in the step's nets, so a subcircuit's
+// output drives a net before any other output on it does.
+std::map<std::pair<int, int>, std::string> inputSources(const Schematic& s, const Insides& in) {
   std::map<std::pair<int, int>, std::string> reads;
   for (const TConns& net : s.NetList) {
-    std::string driver = "1'b0";
+    std::string plain = "1'b0", inner;
     for (const TConn& m : net) {
       if (!s.validElement(m.Element)) continue;
       const std::string w = verilogWire(s, m.Element, m.Pin);
-      if (!w.empty()) driver = w;
+      if (w.empty()) continue;
+      const SubcircuitDef* def = in[static_cast<std::size_t>(m.Element)].get();
+      if (!def) {
+        plain = w;
+      } else if (outputNumber(s.element(m.Element), m.Pin) <=
+                 static_cast<int>(def->outputs.size())) {
+        inner = w;
+      }
     }
+    const std::string& driver = inner.empty() ? plain : inner;
     for (const TConn& m : net) {
       if (s.validElement(m.Element) && isInput(s.element(m.Element), m.Pin))
         reads[{m.Element, m.Pin}] = driver;
@@ -92,28 +114,119 @@ struct Port {
   std::string name;  // the element's
 };
 
-// One schematic as one module. A chip whose element is a schematic of its own will become an
-// instance of that schematic's module, written before this one with this same function.
-std::vector<Port> writeModule(const Schematic& s, const std::string& name, std::ostream& v) {
-  const auto reads = inputSources(s);
+// A definition's parts as a schematic of their own, numbered as in its nets.
+std::unique_ptr<Schematic> schematicOf(const SubcircuitDef& def) {
+  auto s =
+      std::make_unique<Schematic>(static_cast<int>(std::max<std::size_t>(1, def.parts.size())));
+  for (const SubcircuitPart& part : def.parts) {
+    TElement& e = s->element(s->appendElement());
+    e.Name = part.name;
+    e.Pins = part.pins;
+    *e.Script = part.script;
+    e.TimeLH = part.timeLH;
+    e.TimeHL = part.timeHL;
+  }
+  s->NetList = def.nets;
+  return s;
+}
+
+const std::pair<const char*, const char*> kLatin[] = {
+    {"а", "a"},  {"б", "b"},  {"в", "v"},  {"г", "g"},    {"д", "d"},  {"е", "e"},    {"ё", "yo"},
+    {"ж", "zh"}, {"з", "z"},  {"и", "i"},  {"й", "y"},    {"к", "k"},  {"л", "l"},    {"м", "m"},
+    {"н", "n"},  {"о", "o"},  {"п", "p"},  {"р", "r"},    {"с", "s"},  {"т", "t"},    {"у", "u"},
+    {"ф", "f"},  {"х", "kh"}, {"ц", "ts"}, {"ч", "ch"},   {"ш", "sh"}, {"щ", "shch"}, {"ъ", ""},
+    {"ы", "y"},  {"ь", ""},   {"э", "e"},  {"ю", "yu"},   {"я", "ya"}, {"А", "A"},    {"Б", "B"},
+    {"В", "V"},  {"Г", "G"},  {"Д", "D"},  {"Е", "E"},    {"Ё", "Yo"}, {"Ж", "Zh"},   {"З", "Z"},
+    {"И", "I"},  {"Й", "Y"},  {"К", "K"},  {"Л", "L"},    {"М", "M"},  {"Н", "N"},    {"О", "O"},
+    {"П", "P"},  {"Р", "R"},  {"С", "S"},  {"Т", "T"},    {"У", "U"},  {"Ф", "F"},    {"Х", "Kh"},
+    {"Ц", "Ts"}, {"Ч", "Ch"}, {"Ш", "Sh"}, {"Щ", "Shch"}, {"Ъ", ""},   {"Ы", "Y"},    {"Ь", ""},
+    {"Э", "E"},  {"Ю", "Yu"}, {"Я", "Ya"},
+};
+
+// Russian letters in Latin ones, so that "D-триггер" reads as D_trigger.
+std::string latin(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool done = false;
+    for (const auto& [from, to] : kLatin) {
+      const std::size_t n = std::char_traits<char>::length(from);
+      if (text.compare(i, n, from) == 0) {
+        out += to;
+        i += n;
+        done = true;
+        break;
+      }
+    }
+    if (!done) out += text[i++];
+  }
+  return out;
+}
+
+// The subcircuit definitions a netlist uses, each written once as a module of its own, the
+// ones it uses before it.
+class Definitions {
+ public:
+  Definitions(SubcircuitCatalog* catalog, std::set<std::string> taken)
+      : catalog_(catalog), taken_(std::move(taken)) {}
+
+  // The definitions of the schematic's subcircuit elements; null for the others.
+  Insides of(const Schematic& s) const {
+    Insides in(static_cast<std::size_t>(s.ElementCount) + 1);
+    if (!catalog_) return in;
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      const TElement& e = s.element(i);
+      if (e.kind() != ElementKind::Chip || !e.Script) continue;
+      if (const auto ref = subcircuitReference(*e.Script))
+        in[static_cast<std::size_t>(i)] = catalog_->definitionOf(*ref);
+    }
+    return in;
+  }
+
+  // The module of `def`, written into text() when it is new.
+  const std::string& moduleOf(const std::shared_ptr<const SubcircuitDef>& def);
+
+  std::string text() const { return text_.str(); }
+
+ private:
+  SubcircuitCatalog* catalog_;
+  std::set<std::string> taken_;
+  std::map<std::string, std::string> names_;  // by the definition's element name
+  std::ostringstream text_;
+};
+
+// One schematic, or one definition's, as one module. A definition's module has its switches
+// as inputs and its indicators as outputs in pin order, and leaves out any other switch (low,
+// as nothing drives it in a run) and indicator.
+std::vector<Port> writeModule(const Schematic& s, const std::string& name, const Insides& insides,
+                              const SubcircuitDef* def, Definitions& defs, std::ostream& v) {
+  const auto reads = inputSources(s, insides);
   const auto read = [&](int e, int pin) {
     const auto r = reads.find({e, pin});
     return r == reads.end() ? std::string("1'b0") : r->second;
   };
   std::vector<Port> ports;
   std::ostringstream decl, body;
+  const auto listed = [&](const std::vector<int>& ends, int i) {
+    return std::find(ends.begin(), ends.end(), i) != ends.end();
+  };
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);
     switch (e.kind()) {
       case ElementKind::Switch:
-        ports.push_back({"input", el(i) + "_out1", e.Name});
+        if (!def) {
+          ports.push_back({"input", el(i) + "_out1", e.Name});
+        } else if (!listed(def->inputs, i)) {
+          decl << "  wire " << el(i) << "_out1 = 1'b0;" << comment(e.Name) << "\n";
+        }
         break;
       case ElementKind::Indicator:
       case ElementKind::Oscilloscope:
+        if (def) break;
         ports.push_back({"output", el(i) + "_in1", e.Name});
         body << "  assign " << el(i) << "_in1 = " << read(i, 0) << ";\n";
         break;
       case ElementKind::Generator: {
+        if (def) break;
         const int high = std::max(1, e.TimeHL), low = std::max(1, e.TimeLH);
         decl << "  reg " << el(i) << "_out1 = 1'b0;" << comment(e.Name) << "\n  wire " << el(i)
              << "_out2 = ~" << el(i) << "_out1;" << comment(e.Name) << "\n";
@@ -125,6 +238,28 @@ std::vector<Port> writeModule(const Schematic& s, const std::string& name, std::
         std::vector<std::string> inputs;
         for (int p = 0; p < static_cast<int>(e.Pins.size()); ++p) {
           if (isInput(e, p)) inputs.push_back(read(i, p));
+        }
+        if (const auto& inside = insides[static_cast<std::size_t>(i)]) {
+          // Input k of the element is the k-th switch inside, output k the k-th indicator.
+          const std::string& module = defs.moduleOf(inside);
+          std::vector<std::string> links;
+          for (std::size_t k = 0; k < inside->inputs.size(); ++k) {
+            links.push_back("." + el(inside->inputs[k]) + "_out1(" +
+                            (k < inputs.size() ? inputs[k] : std::string("1'b0")) + ")");
+          }
+          for (int p = 0; p < static_cast<int>(e.Pins.size()); ++p) {
+            if (isInput(e, p)) continue;
+            const std::string w = verilogWire(s, i, p);
+            const auto k = static_cast<std::size_t>(outputNumber(e, p));
+            decl << "  wire " << w << (k > inside->outputs.size() ? " = 1'b0" : "") << ";"
+                 << comment(e.Name) << "\n";
+            if (k <= inside->outputs.size())
+              links.push_back("." + el(inside->outputs[k - 1]) + "_in1(" + w + ")");
+          }
+          body << "  " << module << " u" << i << "(";
+          for (std::size_t k = 0; k < links.size(); ++k) body << (k ? ", " : "") << links[k];
+          body << ");" << comment(e.Name) << "\n";
+          break;
         }
         const std::string fs =
             e.Script && !e.Script->empty() ? functionString(e.Script->front()) : std::string();
@@ -152,6 +287,16 @@ std::vector<Port> writeModule(const Schematic& s, const std::string& name, std::
         break;
     }
   }
+  if (def) {
+    for (int i : def->inputs) {
+      if (s.validElement(i)) ports.push_back({"input", el(i) + "_out1", s.element(i).Name});
+    }
+    for (int i : def->outputs) {
+      if (!s.validElement(i)) continue;
+      ports.push_back({"output", el(i) + "_in1", s.element(i).Name});
+      body << "  assign " << el(i) << "_in1 = " << read(i, 0) << ";\n";
+    }
+  }
   v << "module " << name;
   if (!ports.empty()) {
     v << "(\n";
@@ -163,6 +308,23 @@ std::vector<Port> writeModule(const Schematic& s, const std::string& name, std::
   }
   v << ";\n" << decl.str() << body.str() << "endmodule\n";
   return ports;
+}
+
+const std::string& Definitions::moduleOf(const std::shared_ptr<const SubcircuitDef>& def) {
+  const auto known = names_.find(def->name);
+  if (known != names_.end()) return known->second;
+  std::string name = verilogModuleName(latin(def->name));
+  for (int n = 2; !taken_.insert(name).second; ++n) {
+    name = verilogModuleName(latin(def->name)) + "_" + std::to_string(n);
+  }
+  const std::string& saved = names_.emplace(def->name, name).first->second;
+  const auto s = schematicOf(*def);
+  Insides in(static_cast<std::size_t>(s->ElementCount) + 1);
+  for (std::size_t q = 0; q < def->parts.size(); ++q) in[q + 1] = def->parts[q].inside;
+  std::ostringstream module;
+  writeModule(*s, saved, in, def.get(), *this, module);
+  text_ << comment(def->name).substr(2) << "\n" << module.str() << "\n";
+  return saved;
 }
 
 constexpr std::string_view kKeywords[] = {
@@ -329,12 +491,16 @@ std::string verilogRunControl() {
          "  end\n";
 }
 
-std::string verilogNetlist(const Schematic& s, const std::string& name, const std::string& body) {
+std::string verilogNetlist(const Schematic& s, const std::string& name, const std::string& body,
+                           SubcircuitCatalog* catalog) {
+  Definitions defs(catalog, {name, name + "_bench"});
+  std::ostringstream top;
+  const std::vector<Port> ports = writeModule(s, name, defs.of(s), nullptr, defs, top);
+
   std::ostringstream v;
   v << "// Structural netlist written by Korvex 0.99; one time unit is 1 ns.\n"
-    << "`timescale 1ns/1ns\n\n";
-  const std::vector<Port> ports = writeModule(s, name, v);
-
+    << "`timescale 1ns/1ns\n\n"
+    << defs.text() << top.str();
   v << "\nmodule " << name << "_bench;\n";
   for (int i = 1; i <= s.ElementCount; ++i) {
     const TElement& e = s.element(i);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/schematic.h"
+#include "model/subcircuit.h"
 
 namespace korvex {
 
@@ -21,7 +22,15 @@ namespace korvex {
 // happens in the step (zero and negative delays), Verilog makes it; a generator period below
 // one unit is written as one unit; the step keeps a pending change that Verilog's inertial
 // delay cancels, so a gate whose function pulses for less than its delay may lag.
-std::string verilogNetlist(const Schematic& s, const std::string& name, const std::string& body);
+//
+// With a catalog, each subcircuit definition the schematic uses, nested ones too, is a module
+// of its own written once (its name the definition's element name in Latin letters, its inputs
+// its switches and its outputs its indicators in pin order, each port named as the wire inside
+// it), and each placed subcircuit element an instance u<N> of it; without one, or for a chip
+// the catalog does not know, such an element is a gate whose output is high, as in a run
+// without one. Throws Error when the catalog refuses a definition.
+std::string verilogNetlist(const Schematic& s, const std::string& name, const std::string& body,
+                           SubcircuitCatalog* catalog = nullptr);
 
 // The bench's body that `korvex-cli verilog` writes: runs +units=N units (1000 without it) and
 // dumps every wire of `dut` to +vcd=FILE when given.

@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "format/schematic_format.h"
+#include "sim/subcircuit.h"
 #include "workbench/workbench.h"
 
 namespace korvex {
@@ -95,20 +96,33 @@ TestTable parseTestTable(std::string_view text) {
   return t;
 }
 
-std::int64_t settleUnits(const Schematic& s) {
-  const int n = s.ElementCount;
+namespace {
+
+struct SchematicView {
+  const Schematic& s;
+  int count() const { return s.ElementCount; }
+  bool valid(int i) const { return s.validElement(i); }
+  const TElement& element(int i) const { return s.element(i); }
+  const std::vector<TConns>& nets() const { return s.NetList; }
+};
+
+// Over a circuit with count(), valid(i), element(i) and nets(), as a schematic or the flat
+// circuit of its run.
+template <typename Circuit>
+std::int64_t settleOf(const Circuit& s) {
+  const int n = s.count();
   // Chip to chip through the nets: every output member drives every input member.
   std::vector<std::vector<int>> next(static_cast<std::size_t>(n) + 1);
-  for (const TConns& net : s.NetList) {
+  for (const TConns& net : s.nets()) {
     for (const TConn& from : net) {
-      if (!s.validElement(from.Element)) continue;
+      if (!s.valid(from.Element)) continue;
       const TElement& a = s.element(from.Element);
       if (a.kind() != ElementKind::Chip || from.Pin < 0 ||
           from.Pin >= static_cast<int>(a.Pins.size()) ||
           a.Pins[static_cast<std::size_t>(from.Pin)].DX == 0)
         continue;
       for (const TConn& to : net) {
-        if (!s.validElement(to.Element)) continue;
+        if (!s.valid(to.Element)) continue;
         const TElement& b = s.element(to.Element);
         if (b.kind() == ElementKind::Chip && to.Pin >= 0 &&
             to.Pin < static_cast<int>(b.Pins.size()) &&
@@ -191,6 +205,12 @@ std::int64_t settleUnits(const Schematic& s) {
   return 2 * deepest + 4;
 }
 
+}  // namespace
+
+std::int64_t settleUnits(const Schematic& s) { return settleOf(SchematicView{s}); }
+
+std::int64_t settleUnits(const FlatCircuit& flat) { return settleOf(flat); }
+
 std::size_t TestOutcome::failed() const {
   return static_cast<std::size_t>(
       std::count_if(results.begin(), results.end(), [](const CaseResult& r) { return !r.passed; }));
@@ -211,7 +231,8 @@ TestOutcome runTestTable(Workbench& bench, const TestTable& table) {
   if (!missing.empty()) throw Refusal("В схеме нет " + firstFewOf(missing));
 
   TestOutcome out;
-  out.defaultSettle = settleUnits(s);
+  // The gates inside subcircuits count, not the subcircuit elements' own delays.
+  out.defaultSettle = settleUnits(bench.flatCircuit());
   bench.resetSimulation();
   for (const TestCase& c : table.cases) {
     for (std::size_t k = 0; k < switches.size(); ++k)

@@ -12,6 +12,7 @@ namespace korvex {
 
 class Workbench;
 class Schematic;
+class FlatCircuit;
 
 // A table of cases a teacher writes by hand:
 //
@@ -53,6 +54,8 @@ TestTable parseTestTable(std::string_view text);
 // whose function pulsed for less than its delay keeps a pending change and waits up to its
 // delay before it takes up the next one.
 std::int64_t settleUnits(const Schematic& schematic);
+// The same over the circuit a run steps, the gates inside its subcircuits in place of them.
+std::int64_t settleUnits(const FlatCircuit& flat);
 
 struct CaseResult {
   const TestCase* row = nullptr;

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 
 #include "export/vcd_writer.h"
 #include "export/verilog_netlist.h"
+#include "model/subcircuit.h"
 #include "sim/sim_fixture.h"
 #include "sim/simulation.h"
 #include "sim_circuits.h"
@@ -45,15 +47,21 @@ struct Compared {
 // Runs `units` units both ways (switches as they are now) and expects the same change times
 // on every net's driving wire from `from` on, once the start-up has died out (Korvex starts
 // from the levels the pins hold, Icarus from x); returns how much was compared.
+// With a catalog, placed subcircuits are modules in the netlist and their gates in the step;
+// the short pulses are looked for in a run of the flat circuit from `settled` on, and the
+// change times compared from `compared` on (the gates inside start low, and one whose start
+// pulsed for less than its delay lags at its first change after).
 Compared compareWithIcarus(Schematic& s, std::int64_t units, std::int64_t settled,
-                           const fs::path& dir) {
-  const auto from = static_cast<double>(settled);
+                           const fs::path& dir, SubcircuitCatalog* catalog = nullptr,
+                           std::int64_t compared = 0) {
+  const auto from = static_cast<double>(std::max(settled, compared));
   std::vector<std::pair<int, bool>> switches;
   for (int i = 1; i <= s.ElementCount; ++i) {
     if (s.element(i).kind() == ElementKind::Switch) switches.push_back({i, s.element(i).State});
   }
-  const std::string netlist = verilogNetlist(s, "top", verilogRunControl());
+  const std::string netlist = verilogNetlist(s, "top", verilogRunControl(), catalog);
   Simulation sim{s};
+  sim.setCatalog(catalog);
   sim.SimReset();
   for (const auto& [e, on] : switches) s.element(e).State = on;
   {
@@ -75,11 +83,27 @@ Compared compareWithIcarus(Schematic& s, std::int64_t units, std::int64_t settle
   Compared c;
   c.nets = nets;
   c.icarus = icarus;
-  c.until = std::min<double>(static_cast<double>(units), firstShortPulse(s, nets, 0) - 2);
+  if (catalog) {
+    const auto flat = flatCopy(sim.flatCircuit());
+    Simulation alone{*flat};
+    alone.SimReset();
+    for (const auto& [e, on] : switches) flat->element(e).State = on;
+    {
+      VcdFile vcd(alone, dir / "flat.vcd");
+      alone.runUnits(units);
+      vcd.finish();
+    }
+    auto flatNets = readVcd(slurp(dir / "flat.vcd"));
+    flatNets.resize(flat->NetList.size());
+    c.until = std::min<double>(static_cast<double>(units),
+                               firstShortPulse(*flat, flatNets, static_cast<double>(settled)) - 2);
+  } else {
+    c.until = std::min<double>(static_cast<double>(units), firstShortPulse(s, nets, 0) - 2);
+  }
   for (std::size_t n = 0; n < nets.size(); ++n) {
     const std::string wire = driverWire(s, static_cast<int>(n));
     if (wire.empty()) continue;
-    const VcdVar* v = findVar(icarus, wire);
+    const VcdVar* v = findVar(icarus, wire, "top_bench.dut");
     EXPECT_NE(v, nullptr) << wire;
     if (!v) continue;
     if (c.until <= from) continue;
@@ -230,6 +254,160 @@ TEST_F(VerilogIcarus, RandomCircuitsWithoutShortPulsesChangeAtTheSameTimes) {
     }
   }
   EXPECT_EQ(accepted, 12) << "of " << tried << " random circuits";
+  RecordProperty("tried", tried);
+}
+
+class MapCatalog : public SubcircuitCatalog {
+ public:
+  std::map<std::string, std::shared_ptr<const SubcircuitDef>> defs;
+  std::shared_ptr<const SubcircuitDef> definitionOf(const std::string& name) override {
+    const auto it = defs.find(name);
+    return it == defs.end() ? nullptr : it->second;
+  }
+};
+
+// Gates, and elements of the definitions in `lower`, each on drivers placed before it; the
+// outputs of each join the drivers. Returns the sinks of each driver.
+std::vector<std::vector<TConn>> addParts(
+    Schematic& s, std::mt19937& rng, std::vector<TConn>& drivers, int parts,
+    const std::vector<std::shared_ptr<const SubcircuitDef>>& lower) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  struct Kind {
+    const char* script;
+    int inputs;
+  };
+  const Kind kinds[] = {{"Y=~1+~2", 2}, {"Y=~1&~2", 2}, {"Y=1&2", 2},     {"Y=1+2", 2},
+                        {"Y=1^2", 2},   {"Y=~1", 1},    {"Y=~1+~2+~3", 3}};
+  std::vector<std::vector<TConn>> sinks(drivers.size());
+  for (int g = 1; g <= parts; ++g) {
+    const std::string name = "D" + std::to_string(s.ElementCount + 1);
+    int e = 0, inputs = 0, outputs = 1;
+    if (!lower.empty() && pick(0, 2) == 0) {
+      const auto& def =
+          lower[static_cast<std::size_t>(pick(0, static_cast<int>(lower.size()) - 1))];
+      inputs = static_cast<int>(def->inputs.size());
+      outputs = static_cast<int>(def->outputs.size());
+      e = addChip(s, name, std::string(static_cast<std::size_t>(inputs), '1'),
+                  std::string(static_cast<std::size_t>(outputs), '1'),
+                  subcircuitScriptLine(def->name), 0, 0);
+    } else {
+      const Kind& k = kinds[pick(0, 6)];
+      inputs = k.inputs;
+      e = addChip(s, name, std::string(static_cast<std::size_t>(inputs), '1'), "01", k.script,
+                  pick(2, 15), pick(2, 15));
+    }
+    for (int p = 0; p < inputs; ++p)
+      sinks[static_cast<std::size_t>(pick(0, static_cast<int>(drivers.size()) - 1))].push_back(
+          {e, p});
+    for (int o = 0; o < outputs; ++o) {
+      drivers.push_back({e, inputs + o});
+      sinks.emplace_back();
+    }
+  }
+  return sinks;
+}
+
+void addNets(Schematic& s, const std::vector<TConn>& drivers,
+             const std::vector<std::vector<TConn>>& sinks) {
+  for (std::size_t d = 0; d < drivers.size(); ++d) {
+    if (sinks[d].empty()) continue;
+    std::vector<TConn> members{drivers[d]};
+    members.insert(members.end(), sinks[d].begin(), sinks[d].end());
+    addNet(s, members);
+  }
+}
+
+// A random definition: two or three switches, parts on them, two indicators on the last two
+// outputs.
+std::shared_ptr<const SubcircuitDef> randomDefinition(
+    std::mt19937& rng, const std::string& name,
+    const std::vector<std::shared_ptr<const SubcircuitDef>>& lower) {
+  Schematic s;
+  std::vector<TConn> drivers;
+  const int inputs = std::uniform_int_distribution<int>(2, 3)(rng);
+  for (int k = 1; k <= inputs; ++k)
+    drivers.push_back({addSwitch(s, "Переключатель" + std::to_string(k)), 0});
+  auto sinks = addParts(s, rng, drivers, std::uniform_int_distribution<int>(3, 6)(rng), lower);
+  std::vector<int> outputs;
+  for (int k = 1; k <= 2; ++k) {
+    outputs.push_back(addIndicator(s, "Индикатор" + std::to_string(k)));
+    sinks[sinks.size() - static_cast<std::size_t>(k)].push_back({outputs.back(), 0});
+  }
+  addNets(s, drivers, sinks);
+  auto def = std::make_shared<SubcircuitDef>();
+  def->name = name;
+  for (int i = 1; i <= s.ElementCount; ++i) {
+    const TElement& e = s.element(i);
+    def->parts.push_back({e.Name, e.Pins, *e.Script, e.TimeLH, e.TimeHL, nullptr});
+    for (const auto& l : lower) {
+      if (subcircuitReference(*e.Script) == l->name) def->parts.back().inside = l;
+    }
+  }
+  def->nets = s.NetList;
+  for (int k = 1; k <= inputs; ++k) def->inputs.push_back(k);
+  def->outputs = outputs;
+  return def;
+}
+
+// Random circuits of gates and of subcircuits nested two deep on generators and switches, of
+// those that keep every function pulse inside and out longer than the gate's delay once they
+// have settled: the same change times as in Icarus on every net of the schematic.
+TEST_F(VerilogIcarus, RandomNestedSubcircuitsChangeAtTheSameTimes) {
+  int accepted = 0, tried = 0;
+  for (std::uint32_t seed = 1; accepted < 8 && tried < 400; ++seed, ++tried) {
+    std::mt19937 rng(seed);
+    MapCatalog catalog;
+    std::vector<std::shared_ptr<const SubcircuitDef>> lower, upper;
+    for (int k = 1; k <= 2; ++k) {
+      lower.push_back(randomDefinition(rng, "Нижний " + std::to_string(k), {}));
+      catalog.defs[lower.back()->name] = lower.back();
+    }
+    for (int k = 1; k <= 2; ++k) {
+      upper.push_back(randomDefinition(rng, "Верхний " + std::to_string(k), lower));
+      catalog.defs[upper.back()->name] = upper.back();
+    }
+    upper.push_back(lower.front());
+    Schematic s;
+    std::vector<TConn> drivers;
+    const auto pick = [&](int lo, int hi) {
+      return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    for (int g = 1; g <= 2; ++g) {
+      const int e =
+          addGenerator(s, "Генератор" + std::to_string(g), 50 * pick(2, 6), 50 * pick(2, 6));
+      drivers.push_back({e, 0});
+      drivers.push_back({e, 1});
+    }
+    const int sw = addSwitch(s, "Переключатель1");
+    s.element(sw).State = pick(0, 1) == 1;
+    drivers.push_back({sw, 0});
+    auto sinks = addParts(s, rng, drivers, pick(4, 8), upper);
+    sinks.back().push_back({addIndicator(s, "Индикатор1"), 0});
+    addNets(s, drivers, sinks);
+    bool nested = false;
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      const auto ref = subcircuitReference(*s.element(i).Script);
+      nested = nested || (ref && ref->rfind("Верхний", 0) == 0);
+    }
+    if (!nested) continue;
+
+    const fs::path d = dir.path() / std::to_string(seed);
+    fs::create_directories(d);
+    Simulation probe{s};
+    probe.setCatalog(&catalog);
+    const auto flat = flatCopy(probe.flatCircuit());
+    const std::int64_t settled = settleUnits(*flat);
+    // Every generator has gone through a whole period since.
+    const Compared c = compareWithIcarus(s, 3000, settled, d, &catalog, settled + 600);
+    if (c.until < 3000) continue;  // a short pulse somewhere: not of the kind compared here
+    ++accepted;
+    EXPECT_GT(c.changes, 0u) << "seed " << seed;
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << seed << "\n" << slurp(d / "top.v");
+      break;
+    }
+  }
+  EXPECT_EQ(accepted, 8) << "of " << tried << " random circuits";
   RecordProperty("tried", tried);
 }
 

@@ -18,6 +18,7 @@ std::vector<VcdVar> readVcd(const std::string& text) {
   double unit = 1;  // ns per tick
   double now = 0;
   std::string t;
+  std::vector<std::string> scopes;
   const auto set = [&](const std::string& code, char v) {
     const auto it = byCode.find(code);
     if (it == byCode.end()) return;
@@ -36,7 +37,9 @@ std::vector<VcdVar> readVcd(const std::string& text) {
       }
       if (width != "1") continue;
       byCode[code].push_back(vars.size());
-      vars.push_back({name, {}});
+      std::string scope;
+      for (const std::string& s : scopes) scope += (scope.empty() ? "" : ".") + s;
+      vars.push_back({name, {}, scope});
     } else if (t == "$timescale") {
       std::string spec, part;
       while (in >> part && part != "$end") spec += part;
@@ -44,7 +47,15 @@ std::vector<VcdVar> readVcd(const std::string& text) {
       const double n = std::stod(spec.substr(0, u));
       const std::string name = spec.substr(u);
       unit = n * (name == "ps" ? 1e-3 : name == "us" ? 1e3 : name == "fs" ? 1e-6 : 1);
-    } else if (t == "$date" || t == "$version" || t == "$comment" || t == "$scope") {
+    } else if (t == "$scope") {
+      std::string type, name, end;
+      in >> type >> name;
+      while (in >> end && end != "$end") {
+      }
+      scopes.push_back(name);
+    } else if (t == "$upscope") {
+      if (!scopes.empty()) scopes.pop_back();
+    } else if (t == "$date" || t == "$version" || t == "$comment") {
       std::string part;
       while (in >> part && part != "$end") {
       }
@@ -61,6 +72,14 @@ std::vector<VcdVar> readVcd(const std::string& text) {
 const VcdVar* findVar(const std::vector<VcdVar>& vars, const std::string& name) {
   for (const VcdVar& v : vars) {
     if (v.name == name) return &v;
+  }
+  return nullptr;
+}
+
+const VcdVar* findVar(const std::vector<VcdVar>& vars, const std::string& name,
+                      const std::string& scope) {
+  for (const VcdVar& v : vars) {
+    if (v.name == name && v.scope == scope) return &v;
   }
   return nullptr;
 }
@@ -196,6 +215,25 @@ bool presetSteadyLevels(Schematic& s) {
     if (!changed) return true;
   }
   return false;
+}
+
+std::unique_ptr<Schematic> flatCopy(const FlatCircuit& flat) {
+  auto s = std::make_unique<Schematic>(std::max(1, flat.count()));
+  for (int i = 1; i <= flat.count(); ++i) {
+    TElement& e = s->element(s->appendElement());
+    const TElement& from = flat.element(i);
+    e.Name = from.Name;
+    e.Pins = from.Pins;
+    e.State = from.State;
+    if (from.Script) *e.Script = *from.Script;
+    e.TimeLH = from.TimeLH;
+    e.TimeHL = from.TimeHL;
+  }
+  // A net inside that held only a subcircuit's ends has no members left.
+  for (const TConns& net : flat.nets()) {
+    if (!net.empty()) s->NetList.push_back(net);
+  }
+  return s;
 }
 
 int longestDelay(const Schematic& s) {

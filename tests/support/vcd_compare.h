@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/schematic.h"
+#include "sim/subcircuit.h"
 
 namespace korvex::testing {
 
@@ -17,13 +19,16 @@ struct Change {
 using Wave = std::vector<Change>;
 
 struct VcdVar {
-  std::string name;  // as declared, without its scope
-  Wave wave;         // from low: x and z count as low, repeats of a level are dropped
+  std::string name;   // as declared, without its scope
+  Wave wave;          // from low: x and z count as low, repeats of a level are dropped
+  std::string scope;  // the scopes it is in, outermost first, joined by dots
 };
 
 // The one-bit variables of a dump in the order they are declared.
 std::vector<VcdVar> readVcd(const std::string& text);
 const VcdVar* findVar(const std::vector<VcdVar>& vars, const std::string& name);
+const VcdVar* findVar(const std::vector<VcdVar>& vars, const std::string& name,
+                      const std::string& scope);
 
 // Empty when both waves agree between `from` and `until`: the same level at `from` and each
 // change of one matched by a change to the same level in the other within `slack`, where both
@@ -41,6 +46,11 @@ double firstShortPulse(const Schematic& s, const std::vector<VcdVar>& nets, doub
 // run starts with (generators high, switches as they are), as long as that settles, so that
 // the run has no start-up pulses; returns whether it settled.
 bool presetSteadyLevels(Schematic& s);
+
+// The circuit the step runs for the schematic, every placed subcircuit replaced by its gates,
+// as a schematic of its own: elements numbered as the flat circuit numbers them, its nets
+// without the empty ones.
+std::unique_ptr<Schematic> flatCopy(const FlatCircuit& flat);
 
 // The longest delay of any chip.
 int longestDelay(const Schematic& s);

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "base/text.h"
+#include "export/vcd_writer.h"
+#include "sim/simulation.h"
 #include "support/file_util.h"
 #include "support/vcd_compare.h"
 #include "support/workbench_fixture.h"
@@ -756,6 +758,314 @@ TEST_F(CliTableTest, VerilogRunsInIcarusAsSimulateRunsIt) {
     compared += nets[n].wave.size() > 4 ? 1 : 0;
   }
   EXPECT_EQ(compared, 4);
+}
+
+// Schematics with subcircuits; as netlists, each definition a module of its own and each
+// placed one an instance, run by Icarus beside `simulate --vcd`.
+class CliSubcircuitTest : public testing::WorkbenchTest {
+ protected:
+  void SetUp() override {
+    WorkbenchTest::SetUp();
+    bases = " --bases " + (dir.path() / "bases").string();
+  }
+  int generator(int high, int low) {
+    const int e = place(bench->addSpecialNode(ElementKind::Generator)->Text);
+    bench->setGeneratorPeriods(e, std::to_string(high), std::to_string(low));
+    return e;
+  }
+  int special(ElementKind kind) { return place(bench->addSpecialNode(kind)->Text); }
+  std::string save(const std::string& name) {
+    const std::string file = (dir.path() / (name + ".tsv")).string();
+    bench->saveSchematic(file);
+    return file;
+  }
+  // The netlist of `file`, with its module and its bench.
+  std::string netlist(const std::string& file) {
+    const Result r = run("verilog " + file + bases);
+    EXPECT_EQ(r.code, 0) << file;
+    return r.out;
+  }
+
+  // Runs `file` (every switch on) for `units` units both ways and expects each net's driving
+  // wire to change at the same times from `from` on, once the start-up from low outputs (which
+  // Verilog starts unknown) is over, and the run to have no function pulse shorter than a
+  // gate's delay from then on, inside the subcircuits too; the same for the nets inside each
+  // placed subcircuit, in its scope of both dumps. Returns how many of the schematic's wires
+  // changed more than twice.
+  int compareWithIcarus(const std::string& file, int units, double from) {
+    const std::string d = dir.path().string(), n = std::to_string(units);
+    const std::string top = std::filesystem::path(file).stem().string();
+    std::ofstream(d + "/n.v", std::ios::binary) << netlist(file);
+    bench->openSchematic(file);
+    const Schematic& s = bench->model();
+    std::string levels, switches;
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      if (s.element(i).kind() != ElementKind::Switch) continue;
+      levels += " -P" + top + "_bench.e" + std::to_string(i) + "_level=1";
+      switches += " --switch " + s.element(i).Name + "=1";
+    }
+    EXPECT_EQ(testing::shell("iverilog" + levels + " -o " + d + "/n.vvp " + d + "/n.v"), 0)
+        << slurp(d + "/n.v");
+    EXPECT_EQ(testing::shell("vvp -n " + d + "/n.vvp +units=" + n + " +vcd=" + d +
+                             "/icarus.vcd >/dev/null"),
+              0);
+    EXPECT_EQ(
+        run("simulate " + file + " --time " + n + switches + " --vcd " + d + "/korvex.vcd" + bases)
+            .code,
+        0);
+
+    // The gates the step runs, run again on their own for their functions' pulses.
+    const auto flat = testing::flatCopy(bench->flatCircuit());
+    Simulation sim{*flat};
+    sim.SimReset();
+    for (int i = 1; i <= flat->ElementCount; ++i) {
+      if (flat->element(i).kind() == ElementKind::Switch) flat->element(i).State = true;
+    }
+    {
+      VcdFile vcd(sim, d + "/flat.vcd");
+      sim.runUnits(units);
+      vcd.finish();
+    }
+    auto flatNets = testing::readVcd(slurp(d + "/flat.vcd"));
+    flatNets.resize(flat->NetList.size());
+    EXPECT_EQ(testing::firstShortPulse(*flat, flatNets, from),
+              std::numeric_limits<double>::infinity());
+
+    const auto korvex = testing::readVcd(slurp(d + "/korvex.vcd"));
+    const auto icarus = testing::readVcd(slurp(d + "/icarus.vcd"));
+    EXPECT_GE(korvex.size(), s.NetList.size());
+    int compared = 0;
+    for (std::size_t k = 0; k < s.NetList.size() && k < korvex.size(); ++k) {
+      const std::string wire = testing::driverWire(s, static_cast<int>(k));
+      if (wire.empty()) continue;
+      const testing::VcdVar* w = testing::findVar(icarus, wire, top + "_bench.dut");
+      EXPECT_NE(w, nullptr) << wire;
+      if (!w) continue;
+      EXPECT_EQ(testing::compareWaves(korvex[k].wave, w->wave, 1.0, from, units), "") << wire;
+      compared += korvex[k].wave.size() > 2 ? 1 : 0;
+    }
+
+    // The nets inside each placed subcircuit, listed in its scope of the dump in the order of
+    // its definition's nets, against the wires of its instance.
+    const auto underscores = [](std::string name) {
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    };
+    const auto inside = [&](auto&& self, const SubcircuitDef& def, const std::string& ours,
+                            const std::string& theirs) -> void {
+      std::vector<const testing::VcdVar*> vars;
+      for (const testing::VcdVar& v : korvex) {
+        if (v.scope == ours) vars.push_back(&v);
+      }
+      EXPECT_EQ(vars.size(), def.nets.size()) << ours;
+      for (std::size_t j = 0; j < def.nets.size() && j < vars.size(); ++j) {
+        std::string wire;
+        for (const TConn& m : def.nets[j]) {
+          const std::vector<TPin>& pins = def.parts[static_cast<std::size_t>(m.Element - 1)].pins;
+          if (pins[static_cast<std::size_t>(m.Pin)].DX == 0) continue;
+          const auto k = std::count_if(pins.begin(), pins.begin() + m.Pin + 1,
+                                       [](const TPin& p) { return p.DX != 0; });
+          wire = "e" + std::to_string(m.Element) + "_out" + std::to_string(k);
+        }
+        if (wire.empty()) continue;
+        const testing::VcdVar* w = testing::findVar(icarus, wire, theirs);
+        EXPECT_NE(w, nullptr) << theirs << "." << wire;
+        if (!w) continue;
+        EXPECT_EQ(testing::compareWaves(vars[j]->wave, w->wave, 1.0, from, units), "")
+            << ours << " " << vars[j]->name << ", " << theirs << "." << wire;
+        insideChanged += vars[j]->wave.size() > 2 ? 1 : 0;
+      }
+      for (std::size_t q = 0; q < def.parts.size(); ++q) {
+        if (def.parts[q].inside)
+          self(self, *def.parts[q].inside, ours + "." + underscores(def.parts[q].name),
+               theirs + ".u" + std::to_string(q + 1));
+      }
+    };
+    for (int i = 1; i <= s.ElementCount; ++i) {
+      if (const SubcircuitInstance* inst = bench->flatCircuit().instance(i))
+        inside(inside, *inst->def, "schematic." + underscores(s.element(i).Name),
+               top + "_bench.dut.u" + std::to_string(i));
+    }
+    return compared;
+  }
+  std::string bases;
+  int insideChanged = 0;  // nets inside subcircuits compared that changed more than twice
+};
+
+// A К155ТМ2 flip-flop whose clock, data and reset come from generators, its set held high by a
+// switch, its outputs on indicators and one of them on a NAND with the clock.
+TEST_F(CliSubcircuitTest, ADFlipFlopOnGeneratorsIsAModuleIcarusRunsAsSimulateRunsIt) {
+  addChip("К155ЛА3");
+  const int nand = place("D1.1");
+  addChip("К155ТМ2");
+  const int ff = place("D2.1");
+  const int clock = generator(160, 160), data = generator(440, 480);
+  // Low for the first 100 units, so that the flip-flop starts from a level and not from a
+  // race of its latches, then high for good.
+  const int reset = generator(100, 100000);
+  const int hold = special(ElementKind::Switch);
+  const int q = special(ElementKind::Indicator), qn = special(ElementKind::Indicator);
+  const int out = special(ElementKind::Indicator);
+  enum { S, D, C, R, Q, Qn };
+  bench->ConnectPins(hold, 0, ff, S);
+  bench->ConnectPins(reset, 1, ff, R);
+  bench->ConnectPins(data, 0, ff, D);
+  bench->ConnectPins(clock, 0, ff, C);
+  bench->ConnectPins(ff, Q, q, 0);
+  bench->ConnectPins(ff, Qn, qn, 0);
+  bench->ConnectPins(ff, Q, nand, 0);
+  bench->ConnectPins(clock, 1, nand, 1);
+  bench->ConnectPins(nand, 2, out, 0);
+  const std::string file = save("dff");
+
+  const std::string v = netlist(file);
+  // The definition once, before the schematic's module.
+  EXPECT_EQ(v.find("module D_trigger("), v.rfind("module D_trigger(")) << v;
+  EXPECT_LT(v.find("// D-триггер\nmodule D_trigger("), v.find("module dff(")) << v;
+  EXPECT_NE(v.find("  nand #(11, 7) g5_out1(e5_out1, e1_out1, e8_out1, e6_out1);"),
+            std::string::npos)
+      << v;
+  // Inputs S, D, C, R are the switches 1 to 4 inside, outputs Q and Q̄ the indicators 11, 12.
+  EXPECT_NE(v.find("  D_trigger u" + std::to_string(ff) + "(.e1_out1(e" + std::to_string(hold) +
+                   "_out1), .e2_out1(e" + std::to_string(data) + "_out1), .e3_out1(e" +
+                   std::to_string(clock) + "_out1), .e4_out1(e" + std::to_string(reset) +
+                   "_out2), .e11_in1(e2_out1), .e12_in1(e2_out2));  // D2.1\n"),
+            std::string::npos)
+      << v;
+  if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
+  EXPECT_EQ(compareWithIcarus(file, 3000, 200), 6);
+  // Inside, every net but those of set and reset.
+  EXPECT_EQ(insideChanged, 8);
+}
+
+// A majority gate made a chip, used inside another chip with a К155ТМ2 and beside it: each
+// definition is one module, nested ones instances inside their user's.
+TEST_F(CliSubcircuitTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimulateRunsThem) {
+  const auto makeChip = [&](const std::string& name, const std::string& mark,
+                            const std::string& element) {
+    const std::string file = save(name);
+    ASSERT_EQ(run("chip " + file + " --mark " + mark + " --name '" + element + "'" + bases).code,
+              0);
+    ASSERT_TRUE(library.open(dir.path() / "bases").empty());
+    bench = std::make_unique<Workbench>(&library, &pictures);
+  };
+  // The chip's first element: the first element node not placed yet after the chip's group.
+  const auto placeChip = [&](const std::string& mark) {
+    addChip(mark);
+    for (TreeNode* n : inside(*bench).tree.nodes()) {
+      if (n->Parent && n->Parent->Text == mark && n->Element == 0) return place(n->Text);
+    }
+    ADD_FAILURE() << mark;
+    return 0;
+  };
+  enum { A, B, C, Out };
+  {
+    addChip("К155ЛА3");
+    const int ab = place("D1.1"), bc = place("D1.2"), ac = place("D1.3");
+    addChip("К155ЛА4");
+    const int any = place("D2.1");
+    const int a = special(ElementKind::Switch), b = special(ElementKind::Switch),
+              c = special(ElementKind::Switch);
+    const int m = special(ElementKind::Indicator);
+    for (const auto& [from, to, pin] : std::vector<std::array<int, 3>>{
+             {a, ab, 0}, {b, ab, 1}, {b, bc, 0}, {c, bc, 1}, {a, ac, 0}, {c, ac, 1}}) {
+      bench->ConnectPins(from, 0, to, pin);
+    }
+    bench->ConnectPins(ab, 2, any, 0);
+    bench->ConnectPins(bc, 2, any, 1);
+    bench->ConnectPins(ac, 2, any, 2);
+    bench->ConnectPins(any, 3, m, 0);
+    makeChip("majority", "МАЖ3", "Мажоритарный элемент");
+  }
+  enum { S, D, Clock, R, Q };
+  {
+    const int first = placeChip("МАЖ3");
+    addChip("К155ТМ2");
+    const int ff = place("D2.1");
+    const int second = placeChip("МАЖ3");
+    std::vector<int> in;
+    for (int k = 0; k < 6; ++k) in.push_back(special(ElementKind::Switch));
+    const int q = special(ElementKind::Indicator), m = special(ElementKind::Indicator);
+    bench->ConnectPins(in[0], 0, first, A);
+    bench->ConnectPins(in[1], 0, first, B);
+    bench->ConnectPins(in[2], 0, first, C);
+    bench->ConnectPins(first, Out, ff, D);
+    bench->ConnectPins(in[3], 0, ff, Clock);
+    bench->ConnectPins(in[4], 0, ff, S);
+    bench->ConnectPins(in[5], 0, ff, R);
+    bench->ConnectPins(ff, Q, q, 0);
+    bench->ConnectPins(ff, Q, second, A);
+    bench->ConnectPins(in[0], 0, second, B);
+    bench->ConnectPins(in[1], 0, second, C);
+    bench->ConnectPins(second, Out, m, 0);
+    makeChip("stage", "УЗЕЛ1", "Узел");
+  }
+  const int stage = placeChip("УЗЕЛ1");
+  const int beside = placeChip("МАЖ3");
+  const int a = generator(570, 500), b = generator(630, 560), clock = generator(250, 250);
+  const int reset = generator(100, 100000);
+  const int hold = special(ElementKind::Switch);
+  std::vector<int> shown;
+  for (int k = 0; k < 3; ++k) shown.push_back(special(ElementKind::Indicator));
+  bench->ConnectPins(a, 0, stage, 0);
+  bench->ConnectPins(b, 0, stage, 1);
+  bench->ConnectPins(hold, 0, stage, 2);
+  bench->ConnectPins(clock, 0, stage, 3);
+  bench->ConnectPins(hold, 0, stage, 4);
+  bench->ConnectPins(reset, 1, stage, 5);
+  bench->ConnectPins(stage, 6, shown[0], 0);
+  bench->ConnectPins(stage, 7, shown[1], 0);
+  bench->ConnectPins(stage, 6, beside, A);
+  bench->ConnectPins(b, 1, beside, B);
+  bench->ConnectPins(a, 0, beside, C);
+  bench->ConnectPins(beside, Out, shown[2], 0);
+  const std::string file = save("nested");
+
+  const std::string v = netlist(file);
+  for (const char* module : {"module Mazhoritarnyy_element(", "module Uzel(", "module D_trigger("})
+    EXPECT_EQ(v.find(module), v.rfind(module)) << module << "\n" << v;
+  // Nested ones first, the schematic's own module last before its bench.
+  EXPECT_LT(v.find("module Mazhoritarnyy_element("), v.find("module Uzel(")) << v;
+  EXPECT_LT(v.find("module D_trigger("), v.find("module Uzel(")) << v;
+  EXPECT_LT(v.find("module Uzel("), v.find("module nested(")) << v;
+  EXPECT_NE(v.find("  Uzel u" + std::to_string(stage) + "("), std::string::npos) << v;
+  EXPECT_NE(v.find("  Mazhoritarnyy_element u" + std::to_string(beside) + "("), std::string::npos)
+      << v;
+  EXPECT_NE(v.find("  nand #(11, 7) g4_out1(e4_out1, e1_out1, e2_out1, e3_out1);"),
+            std::string::npos)
+      << v;
+  if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
+  EXPECT_EQ(compareWithIcarus(file, 3000, 200), 7);
+  EXPECT_GT(insideChanged, 30);
+}
+
+// Each case of a table on a К155ИМ3 runs long enough by default for the carry to ripple
+// through the gates inside (the chip's own row has no delays).
+TEST_F(CliSubcircuitTest, TheDefaultSettleTimeCountsTheGatesInsideSubcircuits) {
+  addChip("К155ИМ3");
+  const int adder = place("D1");
+  std::string names;
+  for (int k = 0; k < 9; ++k) {
+    const int sw = special(ElementKind::Switch);
+    bench->ConnectPins(sw, 0, adder, k);
+    names += bench->model().element(sw).Name + " ";
+  }
+  names += "|";
+  for (int k = 0; k < 5; ++k) {
+    const int ind = special(ElementKind::Indicator);
+    bench->ConnectPins(adder, 9 + k, ind, 0);
+    names += " " + bench->model().element(ind).Name;
+  }
+  const std::string file = save("adder4");
+  // A1-A4 B1-B4 C0 | S1-S4 C4, each case from where the one before left the adder.
+  const std::string cases = (dir.path() / "adder.txt").string();
+  std::ofstream(cases) << names << "\n"
+                       << "1 1 1 1 1 0 0 0 0 | 0 0 0 0 1\n"
+                          "1 1 1 1 0 0 0 0 0 | 1 1 1 1 0\n"
+                          "1 1 1 1 0 0 0 0 1 | 0 0 0 0 1\n"
+                          "0 0 0 0 0 0 0 0 1 | 1 0 0 0 0\n"
+                          "1 0 1 0 1 1 1 1 1 | 1 0 1 0 1\n";
+  EXPECT_EQ(run("test " + cases + " " + file + bases).out, file + ": ok, 0 of 5 cases failed\n");
 }
 
 // Every schematic of the test data, the empty one included, as a netlist Icarus compiles and
