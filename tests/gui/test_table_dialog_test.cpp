@@ -125,6 +125,10 @@ TEST_F(CheckByTableTest, ATableItCannotReadIsAMessageAndNoDialog) {
 TEST_F(CheckByTableTest, ExportsTheNetlistFromTheFileMenu) {
   const auto out = dir.path() / "adder.v";
   window->askVerilogName = [&] { return QString::fromStdString(out.string()); };
+  // A chip made of chips is written as a module of its own.
+  ASSERT_TRUE(window->library().findChip("К155ТМ2"));
+  window->workbench().addCurrentChip();
+  doubleClick("D3.1");
   QMenu* file = openMenu("Файл");
   QAction* exportEntry = entry(file, "Экспорт");
   input::click(file, file->actionGeometry(exportEntry).center());
@@ -133,8 +137,10 @@ TEST_F(CheckByTableTest, ExportsTheNetlistFromTheFileMenu) {
   clickEntry(exportEntry->menu(), "Verilog...");
   QCoreApplication::processEvents();
   ASSERT_TRUE(std::filesystem::exists(out));
-  EXPECT_EQ(readWholeFile(out),
-            verilogNetlist(window->workbench().model(), "adder", verilogRunControl()));
+  const std::string written = readWholeFile(out);
+  EXPECT_EQ(written, verilogNetlist(window->workbench().model(), "adder", verilogRunControl(),
+                                    &window->workbench().subcircuits()));
+  EXPECT_NE(written.find("module D_trigger"), std::string::npos);
   EXPECT_TRUE(messages.empty());
 }
 

@@ -1035,7 +1035,7 @@ TEST_F(CliSubcircuitTest, NestedUserSubcircuitsAreModulesIcarusRunsAsSimulateRun
             std::string::npos)
       << v;
   if (!testing::icarusInstalled()) GTEST_SKIP() << "Icarus Verilog is not installed";
-  EXPECT_EQ(compareWithIcarus(file, 3000, 200), 7);
+  EXPECT_EQ(compareWithIcarus(file, 3000, 600), 7);
   EXPECT_GT(insideChanged, 30);
 }
 

@@ -1026,10 +1026,10 @@ void TForm1::exportVerilog() {
   if (name.isEmpty()) return;
   guarded([&] {
     const std::filesystem::path file = name.toStdString();
-    writeFileReplacing(
-        file,
-        verilogNetlist(wb_->model(), verilogModuleName(file.stem().string()), verilogRunControl()),
-        "файл Verilog");
+    writeFileReplacing(file,
+                       verilogNetlist(wb_->model(), verilogModuleName(file.stem().string()),
+                                      verilogRunControl(), &wb_->subcircuits()),
+                       "файл Verilog");
   });
 }
 
