@@ -1249,9 +1249,6 @@ void TForm1::showInside(int e) {
   guarded([&] {
     auto* w = new InsideWindow(this, *wb_, e);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    connect(w, &QObject::destroyed, this, [this, w] {
-      if (insideWindow == w) insideWindow = nullptr;
-    });
     insideWindow = w;
     w->show();
   });

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -194,7 +195,8 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   QAction* actTimeline = nullptr;
   SaveChipDialog* saveChipDialog;
   QAction* actSaveChip;
-  InsideWindow* insideWindow = nullptr;  // the last one opened
+  // The last one opened; cleared by Qt when it closes, also while the main window goes.
+  QPointer<InsideWindow> insideWindow;
   QAction* actExport;
   QAction* actExportVerilog;
   QMenu* exportMenu;
