@@ -189,32 +189,34 @@ AddedChips addChips(ComponentLibrary& library, const fs::path& folder,
 
 ShippedLibrary::ShippedLibrary(fs::path seed) : seed_(std::move(seed)) {}
 
-ShippedLibrary::~ShippedLibrary() {
-  library_.reset();
-  if (!made_.empty()) {
-    std::error_code ec;
-    fs::remove_all(made_, ec);
-  }
-}
+ShippedLibrary::~ShippedLibrary() = default;
 
 const ComponentLibrary& ShippedLibrary::opened() {
   if (library_) return *library_;
   std::error_code ec;
+  const bool make = seed_.empty() || !fs::is_directory(seed_, ec);
   fs::path folder = seed_;
-  if (seed_.empty() || !fs::is_directory(seed_, ec)) {
+  if (make) {
     std::random_device rd;
-    made_ = fs::temp_directory_path(ec) /
-            ("korvex-shipped-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    try {
-      createDefaultLibrary(made_);
-    } catch (const std::exception& e) {
-      throw DatabaseError("Библиотека новой версии не создана в «" + made_.string() +
-                          "»: " + e.what());
-    }
-    folder = made_;
+    folder = fs::temp_directory_path(ec) /
+             ("korvex-shipped-" + std::to_string(rd()) + "-" + std::to_string(rd()));
   }
+  // The tables are read whole on opening: a made folder goes at once, so that a program that
+  // is killed leaves nothing behind.
+  const auto removeMade = [&] {
+    if (make) fs::remove_all(folder, ec);
+  };
   auto library = std::make_unique<ComponentLibrary>();
-  const std::vector<std::string> errors = library->open(folder);
+  std::vector<std::string> errors;
+  try {
+    if (make) createDefaultLibrary(folder);
+    errors = library->open(folder);
+  } catch (const std::exception& e) {
+    removeMade();
+    throw DatabaseError("Библиотека новой версии не создана в «" + folder.string() +
+                        "»: " + e.what());
+  }
+  removeMade();
   // Only read: that it cannot be written does not matter.
   if (!library->microchips.active() || !library->elements.active() || !library->images.active()) {
     throw DatabaseError(errors.empty()

@@ -29,8 +29,8 @@ AddedChips addChips(ComponentLibrary& library, const std::filesystem::path& fold
                     const ComponentLibrary& shipped, const std::vector<std::string>& marks);
 
 // The library this version of the program comes with: the seed library the user's was copied
-// from when there is one, else the default library made afresh in a temporary folder that goes
-// with the object. Opened, or made, only when needed.
+// from when there is one, else the default library made afresh in a temporary folder, removed
+// once its tables are read. Opened, or made, only when needed.
 class ShippedLibrary {
  public:
   explicit ShippedLibrary(std::filesystem::path seed);
@@ -48,7 +48,6 @@ class ShippedLibrary {
   const ComponentLibrary& opened();
 
   std::filesystem::path seed_;
-  std::filesystem::path made_;  // the temporary folder, once made
   std::unique_ptr<ComponentLibrary> library_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -287,6 +288,33 @@ TEST_F(NewChipsTest, PartsAChipNeedsThatTheUserRemovedComeBackAndItRuns) {
   set(C, true);
   EXPECT_FALSE(q());
   EXPECT_TRUE(qn());
+}
+
+// The made library's folder is gone as soon as its tables are read; none is made for a library
+// that lacks none of the default chips.
+TEST_F(NewChipsTest, TheMadeLibraryLeavesNoFolderBehind) {
+  TempDir temp, fresh;
+  createDefaultLibrary(fresh.path());
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  setenv("TMPDIR", temp.path().c_str(), 1);
+  const auto madeFolders = [&] {
+    return std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator());
+  };
+  {
+    ShippedLibrary made{fs::path()};
+    ComponentLibrary full;
+    ASSERT_TRUE(full.open(fresh.path()).empty());
+    EXPECT_TRUE(made.missingFrom(full).empty());
+    EXPECT_EQ(madeFolders(), 0);
+    EXPECT_EQ(missing(), kNewChips);
+    EXPECT_EQ(madeFolders(), 0);
+  }
+  if (was) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST(ShippedLibrary, IsTheSeedWhenThereIsOne) {
