@@ -342,6 +342,13 @@ Bitmap drawChipBox(std::string_view name, const std::string& inputs, const std::
   return b;
 }
 
+std::vector<std::string> defaultChipMarks() {
+  std::vector<std::string> marks;
+  for (const ChipRow& r : kChips) marks.emplace_back(r.mark);
+  for (const DefaultSubcircuit& c : defaultSubcircuits()) marks.push_back(c.mark);
+  return marks;
+}
+
 bool createDefaultLibrary(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   bool wrote = false;

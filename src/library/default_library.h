@@ -13,6 +13,9 @@ namespace korvex {
 // that already exist are left alone; returns whether anything was written.
 bool createDefaultLibrary(const std::filesystem::path& folder);
 
+// The markings of the chips createDefaultLibrary writes, without writing anything.
+std::vector<std::string> defaultChipMarks();
+
 // A gate symbol on the 10-pixel grid: body, its label ("&", "1", "=1"), an inversion circle
 // when inverting, legs on the left and right borders at the rows of the leg patterns.
 Bitmap drawGate(int width, int height, const std::string& inputs, const std::string& outputs,

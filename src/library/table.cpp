@@ -325,6 +325,24 @@ void Table::AppendRecord(std::string firstValue) {
   sortRows(rowid);
 }
 
+void Table::appendRow(std::vector<Cell> cells) {
+  requireOpen("добавление записи");
+  checkBrowseMode();
+  cells.resize(def_.fields.size());
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = normalised(static_cast<int>(i), cells[i]);
+  const bool wasEmpty = rows_.empty();
+  const std::int64_t keep = wasEmpty ? -1 : rows_[static_cast<std::size_t>(pos_)].rowid;
+  const std::int64_t rowid = file_.insert(cells);
+  rows_.push_back({rowid, std::move(cells)});
+  sortRows(keep);
+  if (wasEmpty) {
+    pos_ = 0;
+    eof_ = false;
+    afterScroll();
+  }
+}
+
 void Table::Delete() {
   requireOpen("удаление записи");
   if (state_ == State::Insert) {

@@ -20,6 +20,7 @@ class Record {
   Record(const TableDef& def, std::vector<Cell> cells) : def_(&def), cells_(std::move(cells)) {}
   std::string asString(std::string_view field) const;
   const Cell& cell(std::string_view field) const;
+  const std::vector<Cell>& cells() const { return cells_; }
 
  private:
   const TableDef* def_;
@@ -68,6 +69,9 @@ class Table {
   void Cancel();
   bool editing() const { return state_ != State::Browse; }
   void AppendRecord(std::string firstValue);
+  // Adds a whole record in one statement and leaves the cursor on the record it was on (the
+  // first one when the table was empty). Throws DatabaseError, with nothing added.
+  void appendRow(std::vector<Cell> cells);
   void Delete();
 
   void setIndexFieldNames(const std::string& order);

@@ -137,6 +137,23 @@ void writeRecent(const std::vector<std::string>& files, const std::filesystem::p
   writeLines(ini, file);
 }
 
+constexpr const char* kLibrarySection = "Library";
+constexpr const char* kDeclinedKey = "Declined";
+
+std::vector<std::string> readDeclined(const Ini& ini) {
+  std::vector<std::string> marks;
+  const auto t = ini.text(kLibrarySection, kDeclinedKey);
+  if (!t) return marks;
+  std::size_t from = 0;
+  while (from <= t->size()) {
+    const std::size_t comma = std::min(t->find(',', from), t->size());
+    const std::string mark = trim(t->substr(from, comma - from));
+    if (!mark.empty()) marks.push_back(mark);
+    from = comma + 1;
+  }
+  return marks;
+}
+
 }  // namespace
 
 // A colour is used as stored, whatever it is. A copy at most a day apart; the timer counts
@@ -182,6 +199,7 @@ void Settings::InitCfg(const std::filesystem::path& file) {
     e.set(*this, v ? *v : e.byDefault);
   }
   RecentFiles = readRecent(ini);
+  DeclinedChips = readDeclined(ini);
 }
 
 void Settings::rememberRecent(const std::filesystem::path& file, const std::string& schematic) {
@@ -200,6 +218,21 @@ void Settings::forgetRecent(const std::filesystem::path& file, const std::string
   files.erase(std::remove(files.begin(), files.end(), schematic), files.end());
   writeRecent(files, file);
   RecentFiles = std::move(files);
+}
+
+void Settings::rememberDeclined(const std::filesystem::path& file,
+                                const std::vector<std::string>& marks) {
+  Ini ini = Ini::read(file);
+  std::vector<std::string> all = readDeclined(ini);
+  for (const std::string& m : marks) {
+    if (m.empty() || m.find_first_of(",\r\n") != std::string::npos || trim(m) != m) continue;
+    if (std::find(all.begin(), all.end(), m) == all.end()) all.push_back(m);
+  }
+  std::string value;
+  for (const std::string& m : all) value += (value.empty() ? "" : ",") + m;
+  ini.setText(kLibrarySection, kDeclinedKey, value);
+  writeLines(ini, file);
+  DeclinedChips = std::move(all);
 }
 
 void Settings::SaveCfg(const std::filesystem::path& file) const {

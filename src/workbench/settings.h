@@ -47,6 +47,10 @@ struct Settings {
   static constexpr std::size_t kRecentFiles = 8;
   std::vector<std::string> RecentFiles;
 
+  // [Library] Declined: the markings of new chips the user was offered at start and did not
+  // take, separated by commas; they are not offered at start again.
+  std::vector<std::string> DeclinedChips;
+
   Settings();  // the defaults
 
   // Reads the file; anything missing or not an integer keeps its default.
@@ -59,6 +63,9 @@ struct Settings {
   // break is not remembered. Throws FileError.
   void rememberRecent(const std::filesystem::path& file, const std::string& schematic);
   void forgetRecent(const std::filesystem::path& file, const std::string& schematic);
+  // Adds the markings to the list the file holds now and writes that key alone. A marking
+  // with a comma or a line break is not remembered. Throws FileError.
+  void rememberDeclined(const std::filesystem::path& file, const std::vector<std::string>& marks);
 };
 
 }  // namespace korvex

@@ -155,7 +155,7 @@ class Workbench {
   const FlatCircuit& flatCircuit() { return sim_.flatCircuit(); }
 
   // Settings: the file read and written, a setting changed as the settings dialog does, the
-  // list of recent schematics.
+  // list of recent schematics, the new chips not taken.
   void loadSettings(const std::filesystem::path& file) { settings_.InitCfg(file); }
   void saveSettings(const std::filesystem::path& file) { settings_.SaveCfg(file); }
   void changeSetting(const Settings::Entry& entry, std::int64_t value) {
@@ -166,6 +166,10 @@ class Workbench {
   }
   void forgetRecent(const std::filesystem::path& settingsFile, const std::string& schematic) {
     settings_.forgetRecent(settingsFile, schematic);
+  }
+  void rememberDeclined(const std::filesystem::path& settingsFile,
+                        const std::vector<std::string>& marks) {
+    settings_.rememberDeclined(settingsFile, marks);
   }
 
   // Zoom: step pixels per grid cell, the one before kept for moving the pictures.

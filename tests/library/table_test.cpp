@@ -76,6 +76,26 @@ TEST_F(TableTest, DuplicateKeyIsRefusedWithNothingAdded) {
   EXPECT_EQ(again.RecordCount(), 1);  // nothing reached the file either
 }
 
+TEST_F(TableTest, AWholeRowAddedLeavesTheCursorWhereItWas) {
+  const auto row = [](const char* mark) {
+    return std::vector<Cell>{Cell::ofText(mark), Cell::ofText("ТТЛ"), Cell::ofNumber(4)};
+  };
+  chips.appendRow(row("К155ЛН1"));  // the first record of an empty table becomes current
+  EXPECT_EQ(chips.asString("Mark"), "К155ЛН1");
+  EXPECT_EQ(moves, 1);
+  chips.appendRow(row("К155ЛА3"));  // sorted before it
+  EXPECT_EQ(chips.asString("Mark"), "К155ЛН1");
+  EXPECT_EQ(chips.position(), 1);
+  EXPECT_EQ(moves, 1);
+  EXPECT_THROW(chips.appendRow(row("К155ЛА3")), DatabaseError);
+  Table again{microchipsDef()};
+  again.open(dir.path());
+  ASSERT_EQ(again.RecordCount(), 2);
+  EXPECT_EQ(again.asString("Mark"), "К155ЛА3");
+  EXPECT_EQ(again.asString("Type"), "ТТЛ");
+  EXPECT_EQ(again.asInteger("Elem_Count"), 4);
+}
+
 TEST_F(TableTest, SameMarkingWithOtherTypesFollowsTheOrder) {
   addChip("B", "2", "second");
   addChip("A", "9", "x");

@@ -117,6 +117,28 @@ TEST(Settings, RecentFilesHaveASectionOfTheirOwnAndEveryOtherByteStays) {
   EXPECT_EQ(back.RecentFiles, s.RecentFiles);
 }
 
+TEST(Settings, DeclinedChipsAddUpInAKeyOfTheirOwn) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "main.ini";
+  const std::string original = "[Colors]\r\nDesktop=255\r\n";
+  testing::spit(file, original);
+  Settings s;
+  s.InitCfg(file);
+  EXPECT_TRUE(s.DeclinedChips.empty());
+  s.rememberDeclined(file, {"К155ТМ2", "К155ИЕ5"});
+  // Another version's offer, later: the new ones join, what is there stays once; a marking
+  // that would break the list or the file is left out.
+  s.rememberDeclined(file, {"К155ИЕ5", "К155ЛА9", "К1,55", "К1\r\n[Colors]", " К2"});
+  EXPECT_EQ(slurp(file), original + "\r\n[Library]\r\nDeclined=К155ТМ2,К155ИЕ5,К155ЛА9\r\n");
+  const std::vector<std::string> expected = {"К155ТМ2", "К155ИЕ5", "К155ЛА9"};
+  EXPECT_EQ(s.DeclinedChips, expected);
+  s.SaveCfg(file);
+  Settings back;
+  back.InitCfg(file);
+  EXPECT_EQ(back.DeclinedChips, expected);
+  EXPECT_EQ(back.Desktop, 255);
+}
+
 TEST(Settings, ARecentNameWithALineBreakWritesNoLinesOfItsOwn) {
   testing::TempDir dir;
   const auto file = dir.path() / "main.ini";

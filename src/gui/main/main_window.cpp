@@ -249,6 +249,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
     return box.clickedButton() == yes;
   };
 
+  askNewChips = [this](const QString& text) { return askYesNo(this, "Новые микросхемы", text); };
+
   // FormCreate: the model starts empty and is routed once.
   wb_ = std::make_unique<Workbench>(&library_, &pictures_);
   wb_->enableUndo();
@@ -653,6 +655,10 @@ void TForm1::buildMenus() {
   actChipImages = bases->addAction("Изображения микросхем...");
   actChips = bases->addAction("Микросхемы...");
   for (QAction* a : {actImages, actElements, actChipImages, actChips}) a->setEnabled(false);
+  bases->addSeparator();
+  actNewChips =
+      bases->addAction("Добавить новые микросхемы...", this, [this] { offerNewChips(false); });
+  actNewChips->setEnabled(false);
 
   QMenu* help = menuBar()->addMenu("Справка");
   actGuide = help->addAction("Руководство", this, &TForm1::showGuide);
@@ -828,6 +834,8 @@ void TForm1::showEvent(QShowEvent* e) {
   // were reported damaged or read-only at start.
   const bool editable = !wb_->options().LockBases && startupErrors_.empty();
   for (QAction* a : {actImages, actElements, actChips}) a->setEnabled(editable);
+  // Rows are only added, and only when the user says so: the lock does not hold them back.
+  actNewChips->setEnabled(startupErrors_.empty());
   rebuildRecentMenu();
   DesktopSetup();
   Button4Click();
@@ -836,6 +844,11 @@ void TForm1::showEvent(QShowEvent* e) {
     Frame21->verticalScrollBar()->setValue(0);
   });
   startRecovery();
+  // One question after the other, never one over the other.
+  QTimer::singleShot(0, this, [this] {
+    offerRecovery();
+    offerNewChips(true);
+  });
 }
 
 void TForm1::startRecovery() {
@@ -847,7 +860,6 @@ void TForm1::startRecovery() {
     return;
   }
   recoveryTimer_->start(wb_->options().RecoveryInterval * 1000);
-  QTimer::singleShot(0, this, &TForm1::offerRecovery);
 }
 
 void TForm1::offerRecovery() {
@@ -868,6 +880,52 @@ void TForm1::offerRecovery() {
     writeRecoveryCopy();  // this run's own copy, before the old one goes
   }
   recovery_->discard(copy.session);
+}
+
+void TForm1::offerNewChips(bool atStart) {
+  if (!startupErrors_.empty() || !library_.microchips.active()) {
+    if (!atStart) message("Внимание", "База данных не открыта или не доступна для записи");
+    return;
+  }
+  if (!shipped_) shipped_ = std::make_unique<ShippedLibrary>(folders_.seedBases);
+  std::vector<std::string> marks;
+  try {
+    marks = shipped_->missingFrom(library_);
+  } catch (const std::exception& e) {
+    // At start the user did not ask for anything: no message about what could not be offered.
+    if (!atStart) message("Ошибка", QString::fromStdString(e.what()));
+    return;
+  }
+  if (atStart) {
+    const std::vector<std::string>& declined = wb_->options().DeclinedChips;
+    std::erase_if(marks, [&](const std::string& m) {
+      return std::find(declined.begin(), declined.end(), m) != declined.end();
+    });
+  }
+  if (marks.empty()) {
+    if (!atStart) message("Внимание", "Все микросхемы новой версии уже есть в вашей базе");
+    return;
+  }
+  QString list;
+  for (const std::string& m : marks)
+    list += (list.isEmpty() ? "" : ", ") + QString::fromStdString(m);
+  const bool accepted = askNewChips(
+      "В новой версии есть микросхемы, которых нет в вашей базе: " + list + ". Добавить их?");
+  std::vector<std::string> notAsked = marks;  // again at start
+  if (accepted) {
+    AddedChips added;
+    guarded([&] { added = shipped_->addTo(library_, folders_.bases, marks); });
+    // Those that could not be added would be asked about at every start.
+    notAsked = added.skipped;
+    if (!added.notes.empty())
+      message("Внимание", QString::fromStdString(summariseNotes(added.notes)));
+  }
+  if (notAsked.empty()) return;
+  try {
+    wb_->rememberDeclined(configFile(), notAsked);
+  } catch (const std::exception& e) {
+    message("Ошибка", QString::fromStdString(e.what()));
+  }
 }
 
 void TForm1::writeRecoveryCopy() {

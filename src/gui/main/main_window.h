@@ -39,6 +39,7 @@
 #include "library/library.h"
 #include "sim/run_loop.h"
 #include "workbench/app_folders.h"
+#include "workbench/new_chips.h"
 #include "workbench/recovery.h"
 #include "workbench/workbench.h"
 
@@ -72,6 +73,8 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   std::function<QMessageBox::StandardButton()> askSaveChanges;
   // "Восстановить несохранённую схему?"
   std::function<bool(const RecoveryCopy&)> askRecover;
+  // "В новой версии есть микросхемы, которых нет в вашей базе: ... Добавить их?"
+  std::function<bool(const QString& text)> askNewChips;
 
   // Commands, as the menus and buttons run them.
   void Button6Click();
@@ -138,6 +141,10 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   void saveAsChipClick();
   // The inside of placed element e, read only, with the run's levels.
   void showInside(int e);
+  // The chips of this version's default library that the user's lacks, offered to be added as
+  // new rows. At start the chips declined before are left out, and nothing is said when there
+  // is nothing to offer; "Базы данных" › "Добавить новые микросхемы..." offers them all.
+  void offerNewChips(bool atStart);
 
   // WorkbenchView
   void Button4Click();
@@ -178,6 +185,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   QLabel* startHint = nullptr;
   QAction *actRun, *actStop, *actPause, *actVcd, *actTimeScale, *actScopes;
   QAction *actImages, *actElements, *actChipImages, *actChips;
+  QAction* actNewChips = nullptr;
   QMenu* addMenu;
   TForm4* Form4;
   TForm13* Form13;
@@ -246,6 +254,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   bool shown_ = false;
   std::vector<std::vector<std::string>> knownShorts_;  // each short's outputs, as pin labels
   std::unique_ptr<RecoveryFolder> recovery_;
+  std::unique_ptr<ShippedLibrary> shipped_;  // made at the first offer
   QTimer* recoveryTimer_ = nullptr;
 };
 
