@@ -67,6 +67,7 @@ TEST_F(SaveChipTest, TypedMarkingNameAndReorderedPinsMakeTheChip) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(dialog()->isVisible());
   EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(window->statusCheck->text().toStdString(), "Микросхема «МОЯ1» добавлена в базу");
   ComponentLibrary& lib = window->library();
   ASSERT_TRUE(lib.findChip("МОЯ1"));
   EXPECT_EQ(lib.microchips.asString("Elem_name"), "Моя схема");

@@ -353,6 +353,8 @@ TForm1::TForm1(const AppFolders& folders) : folders_(folders) {
   saveChipDialog = new SaveChipDialog(this);
   saveChipDialog->save = [this](const NewChip& chip) {
     saveAsChip(*wb_, library_, folders_.bases, chip);
+    // Said where the shorts are told, until the next command: no box to close.
+    statusCheck->setText("Микросхема «" + QString::fromStdString(chip.mark) + "» добавлена в базу");
   };
   saveChipDialog->refused = [this](const QString& text) { message("Внимание", text); };
   connect(Frame21, &FieldView::insideRequested, this, &TForm1::showInside);

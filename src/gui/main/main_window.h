@@ -167,7 +167,7 @@ class TForm1 : public QMainWindow, public WorkbenchView, public SchematicObserve
   QWidget* navigatorEdge;  // dragged to widen the navigator
   FieldView* Frame21;
   QLabel* statusTime;
-  QLabel* statusCheck = nullptr;  // a short, while there is one
+  QLabel* statusCheck = nullptr;  // a short, while there is one; or a note until the next command
   CheckWindow* checkWindow = nullptr;
   QAction* actCheck = nullptr;
   // "Проверить схему": the check's findings in their window.
