@@ -1,7 +1,6 @@
 #include "workbench/settings.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -32,7 +31,12 @@ struct Ini {
 
   static Ini read(const std::filesystem::path& file) {
     Ini ini;
-    std::ifstream in(file, std::ios::binary);
+    // Only a regular file of sane size is read: a pipe in its place would block the start and a
+    // device would never end. Anything else reads as no file, so the defaults hold.
+    std::string bytes;
+    bool opened = false;
+    if (readFileBytes(file, bytes, opened) != 0) return ini;
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();

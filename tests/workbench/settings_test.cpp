@@ -1,6 +1,7 @@
 #include "workbench/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,20 @@ TEST(Settings, MissingFileGivesTheDefaults) {
   EXPECT_TRUE(s.LockBases);
   EXPECT_EQ(s.RecoveryInterval, 120);
   EXPECT_TRUE(s.RecentFiles.empty());
+}
+
+// A pipe or a device in place of the file neither blocks nor fills memory: the defaults hold.
+TEST(Settings, ASpecialFileInPlaceOfTheSettingsGivesTheDefaults) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.ini").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.ini");
+  for (const char* name : {"fifo.ini", "zero.ini"}) {
+    Settings s;
+    s.Desktop = 5;
+    s.InitCfg(dir.path() / name);
+    EXPECT_EQ(s.Desktop, 16777215) << name;
+    EXPECT_TRUE(s.RecentFiles.empty()) << name;
+  }
 }
 
 TEST(Settings, ValuesThatAreNoIntegersReadAsTheDefault) {
