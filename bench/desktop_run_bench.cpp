@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_app.h"
 #include "gui/main/main_window.h"
 #include "library/default_library.h"
 #include "sim_circuits.h"
@@ -17,19 +18,10 @@
 namespace korvex {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "korvex_field_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication a(argc, argv);
-  return a;
-}
-
 // Runs of one second each after the start-up, started with the run button's handler and
 // stopped by a timer.
 void BM_DesktopRun(benchmark::State& state, const std::string& name) {
-  app();
+  benchApp();
   testing::TempDir folder;
   createDefaultLibrary(folder.path() / "bases");
   TForm1 window(folder.path());

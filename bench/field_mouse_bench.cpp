@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_app.h"
 #include "gui/main/main_window.h"
 #include "library/default_library.h"
 #include "support/schematic_builder.h"
@@ -17,15 +18,6 @@
 
 namespace korvex {
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "korvex_field_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication a(argc, argv);
-  return a;
-}
 
 // One event where the window system puts it: to the widget under the pointer or the one
 // holding the grab.
@@ -44,7 +36,7 @@ void deliver(QWidget* w, QPoint pos, QEvent::Type type, Qt::MouseButton button) 
 class AdderWindow {
  public:
   AdderWindow() {
-    app();
+    benchApp();
     createDefaultLibrary(folder_.path() / "bases");
     window_ = std::make_unique<TForm1>(folder_.path());
     window_->askRecover = [](const RecoveryCopy&) { return false; };
