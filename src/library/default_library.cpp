@@ -168,6 +168,14 @@ constexpr int kAdvance = 6;
 
 bool combiningBar(char32_t c) { return c == 0x0304 || c == 0x0305; }
 
+// The body's outline, corners included.
+void frame(Bitmap& b, int left, int top, int right, int bottom) {
+  line(b, left, top, right, top);
+  line(b, left, bottom, right, bottom);
+  line(b, left, top, left, bottom);
+  line(b, right, top, right, bottom);
+}
+
 int textWidth(std::string_view text) {
   int n = 0;
   for (char32_t c : toUtf32(text)) n += combiningBar(c) ? 0 : 1;
@@ -266,10 +274,7 @@ Bitmap drawGate(int width, int height, const std::string& inputs, const std::str
                 std::string_view label, bool inverted) {
   Bitmap b(width, height, 0xFFFFFF);
   const int left = 10, right = width - 11, top = 2, bottom = height - 3;
-  line(b, left, top, right, top);
-  line(b, left, bottom, right, bottom);
-  line(b, left, top, left, bottom);
-  line(b, right, top, right, bottom);
+  frame(b, left, top, right, bottom);
   // Glyphs of 10 pixels with 2 between them, centred over the body.
   const int labelWidth = static_cast<int>(label.size()) * 12 - 2;
   for (std::size_t k = 0; k < label.size(); ++k) {
@@ -315,10 +320,7 @@ Bitmap drawChipBox(std::string_view name, const std::string& inputs, const std::
   const int height = (rows + 3) * 10 + 1;
   Bitmap b(width, height, 0xFFFFFF);
   const int left = 10, right = width - 11, top = 2, bottom = height - 3;
-  line(b, left, top, right, top);
-  line(b, left, bottom, right, bottom);
-  line(b, left, top, left, bottom);
-  line(b, right, top, right, bottom);
+  frame(b, left, top, right, bottom);
   text(b, name, (left + right + 1) / 2 - textWidth(name) / 2, top + 3);
   int in = 0, out = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
