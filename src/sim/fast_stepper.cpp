@@ -39,7 +39,6 @@ void FastStepper::compile(Simulation& sim) {
   // Until the plan is whole, nothing may be written through the old one's pins.
   planValid_ = false;
   plain_ = true;
-  touchedPins_.clear();
   lazy_.clear();
   std::vector<std::uint8_t>& levels = sim.NetLevels;
   const std::size_t outerNets = sim.schematic().NetList.size();
@@ -67,7 +66,6 @@ void FastStepper::compile(Simulation& sim) {
     pins_[p].val = pinRef_[p]->Value;
     pins_[p].nxt = pinRef_[p]->NextValue;
   }
-  touchedPins_.clear();
 
   // An input takes the level of the last net that lists it; a net takes the level of its
   // last output.
@@ -106,7 +104,7 @@ void FastStepper::compile(Simulation& sim) {
   for (std::size_t i = 1; i <= elements; ++i) {
     TElement& e = schematic.element(static_cast<int>(i));
     const std::uint32_t base = firstPin[i];
-    const Special special{&e, base, static_cast<std::int32_t>(i), false};
+    const Special special{&e, base, static_cast<std::int32_t>(i), -1, false};
     const SimRole role = kindInfo(e.kind()).role;
     switch (role) {
       case SimRole::Gate: {
@@ -120,9 +118,8 @@ void FastStepper::compile(Simulation& sim) {
         elementTable_[i] = it->second;
         std::array<std::int32_t, 8>& inputs = elementInputs_[i];
         inputs.fill(-1);
-        Chip chip{
-            it->second, static_cast<std::uint32_t>(outs_.size()), 0, e.TimeLH, e.TimeHL, 0, -1, 0,
-            0};
+        Chip chip{it->second, 0, e.TimeLH, e.TimeHL, 0, static_cast<std::uint32_t>(outs_.size()),
+                  0,          0};
         for (std::size_t k = 0; k < e.Pins.size(); ++k) {
           const TPin& p = e.Pins[k];
           if (p.IsInput != (p.DX == 0)) plain_ = true;
@@ -133,18 +130,30 @@ void FastStepper::compile(Simulation& sim) {
             inputs[static_cast<std::size_t>(p.Number - 1)] = static_cast<std::int32_t>(k);
           }
         }
-        const std::size_t outs = outs_.size() - chip.firstOut;
+        const std::size_t outs = outs_.size() - chip.out;
         if (outs == 0) break;  // nothing to drive
         if (outs > 0xFFFF) plain_ = true;
         chip.outs = static_cast<std::uint16_t>(outs);
-        chip.out = outs_[chip.firstOut];
+        if (inputs[6] >= 0 || inputs[7] >= 0) {
+          chip.bits |= kWide;
+        } else {
+          chip.table = tables_[it->second].words[0];
+        }
+        if (outs == 1) {
+          chip.out = outs_[chip.out];
+          chip.chg = pins_[chip.out].chg;
+          if (pins_[chip.out].nxt) chip.bits |= kNext;
+          if (pins_[chip.out].val) chip.bits |= kValue;
+        } else {
+          chip.bits |= kSeveral;
+        }
         const auto c = static_cast<std::int32_t>(chips_.size());
         for (std::size_t n = 0; n < 8; ++n) {
           if (inputs[n] < 0) continue;
           const std::uint32_t pin = base + static_cast<std::uint32_t>(inputs[n]);
           chipOf[pin] = c;
           bitOf[pin] = static_cast<std::uint8_t>(1U << n);
-          if (pins_[pin].val) chip.inputs = static_cast<std::uint8_t>(chip.inputs | (1U << n));
+          if (pins_[pin].val) chip.bits = static_cast<std::uint16_t>(chip.bits | (1U << n));
         }
         chips_.push_back(chip);
         chipElement_.push_back(&e);
@@ -180,17 +189,20 @@ void FastStepper::compile(Simulation& sim) {
   nets_.assign(nets + 1, NetState{});
   for (std::size_t n = 0; n <= nets; ++n) nets_[n].inStart = netInStart[n];
   deliveries_.assign(netInStart[nets], {});
+  std::vector<std::int32_t> deliveryOf(pins, -1);
   {
     std::vector<std::uint32_t> fill(netInStart.begin(), netInStart.end() - 1);
     for (std::size_t p = 0; p < pins; ++p) {
       if (lastNet[p] < 0) continue;
-      Delivery d{static_cast<std::uint32_t>(p), 0, 0, kNone};
+      Delivery d{0, 0, kNone, pins_[p].val};
       if (chipOf[p] >= 0 && bitOf[p]) {
-        d = {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(chipOf[p]), bitOf[p],
-             kToChip};
+        d = {static_cast<std::uint32_t>(chipOf[p]), bitOf[p], kToChip, pins_[p].val};
       } else if (probeOf[p] >= 0) {
-        d = {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(probeOf[p]), 0, kToProbe};
+        d = {static_cast<std::uint32_t>(probeOf[p]), 0, kToProbe, pins_[p].val};
+        probes_[static_cast<std::size_t>(probeOf[p])].delivery =
+            static_cast<std::int32_t>(fill[static_cast<std::size_t>(lastNet[p])]);
       }
+      deliveryOf[p] = static_cast<std::int32_t>(fill[static_cast<std::size_t>(lastNet[p])]);
       deliveries_[fill[static_cast<std::size_t>(lastNet[p])]++] = d;
     }
   }
@@ -210,8 +222,39 @@ void FastStepper::compile(Simulation& sim) {
     }
   }
 
+  outChip_.assign(pins + 1, -1);
+  chipOut_.assign(chips_.size(), 0);
+  std::vector<std::int32_t>& chipOfOut = outChip_;
+  for (std::uint32_t c = 0; c < chips_.size(); ++c) {
+    Chip& chip = chips_[c];
+    if (chip.bits & kSeveral) continue;
+    const std::uint32_t out = chip.out;
+    chipOut_[c] = out;
+    chipOfOut[out] = static_cast<std::int32_t>(c);
+    if (pins_[out + 1].driven - pins_[out].driven != 1) continue;
+    const std::uint32_t n = drivenNets_[pins_[out].driven];
+    if (nets_[n + 1].inStart - nets_[n].inStart > 0xFFFF) continue;
+    chip.bits |= kOneNet;
+    chip.net = n;
+    chip.out = nets_[n].inStart;
+    chip.outs = static_cast<std::uint16_t>(nets_[n + 1].inStart - nets_[n].inStart);
+  }
+  writeBack_.clear();
+  for (std::size_t p = 0; p < pins; ++p) {
+    if (deliveryOf[p] >= 0) {
+      writeBack_.push_back({pinRef_[p], static_cast<std::uint32_t>(deliveryOf[p]), kFromDelivery});
+    } else if (chipOfOut[p] >= 0) {
+      writeBack_.push_back({pinRef_[p], static_cast<std::uint32_t>(chipOfOut[p]), kFromChip});
+    } else if (pinRef_[p]->DX != 0) {
+      writeBack_.push_back({pinRef_[p], static_cast<std::uint32_t>(p), kFromPin});
+    }
+  }
+
   known_.assign(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(nets));
+  netLevel_.assign(nets, false);
+  for (std::size_t n = 0; n < nets; ++n) netLevel_[n] = levels[n] != 0;
   pendingNets_.clear();
+  drivenBy_.clear();
   recollect_.clear();
   dirtyPins_.clear();
   visitNow_.clear();
@@ -225,6 +268,7 @@ void FastStepper::compile(Simulation& sim) {
   probeMark_.assign(probes_.size(), 0);
   serial_ = 0;
   lazy_.clear();
+  lazyAt_.assign(chips_.size(), -1);
   lazyOut_.assign(chips_.size(), 0);
   lazyDelay_.assign(chips_.size(), 0);
   indicatorShown_.assign(probes_.size(), false);
@@ -250,6 +294,7 @@ void FastStepper::beginCalls(Simulation& sim) {
     for (std::uint32_t n = 0; n < planNets_; ++n) {
       if (levels[n] == known_[n]) continue;
       known_[n] = levels[n];
+      netLevel_[n] = levels[n] != 0;
       markNet(n);
       if (netDriver_[n] >= 0) recollect_.push_back(n);
     }
@@ -260,7 +305,7 @@ void FastStepper::beginCalls(Simulation& sim) {
   }
   probesDue_.clear();
   for (std::uint32_t k = 0; k < probes_.size(); ++k) {
-    if (pins_[probes_[k].pin].val != probes_[k].element->State) probesDue_.push_back(k);
+    if (probeLevel(probes_[k]) != probes_[k].element->State) probesDue_.push_back(k);
   }
   if (!switchesNow_.empty() || !probesDue_.empty() || !recollect_.empty()) rare_ = true;
   for (std::uint32_t c = 0; c < chips_.size(); ++c) {
@@ -270,7 +315,7 @@ void FastStepper::beginCalls(Simulation& sim) {
     chip.lh = e.TimeLH;
     chip.hl = e.TimeHL;
     // An output kept implicit moves by the new delay from now on.
-    if (chip.lazyAt >= 0) {
+    if (chip.bits & kLazy) {
       materialize(c);
       dropLazy(c);
       wheel_.cancel(c);
@@ -279,32 +324,53 @@ void FastStepper::beginCalls(Simulation& sim) {
   }
 }
 
-void FastStepper::endCalls() {
+void FastStepper::endCalls(Simulation& sim) {
   if (plain_) return;
-  for (std::uint32_t c : lazy_) materialize(c);
-  for (std::uint32_t pin : touchedPins_) {
-    TPin& p = *pinRef_[pin];
-    p.Value = pins_[pin].val != 0;
-    p.NextValue = pins_[pin].nxt != 0;
-    p.ChangeTime = pins_[pin].chg;
-    pins_[pin].touched = 0;
+  std::uint8_t* levels = sim.NetLevels.data();
+  for (std::size_t n = 0; n < planNets_; ++n) {
+    levels[n] = netLevel_[n];
+    known_[n] = levels[n];
   }
-  touchedPins_.clear();
+  for (std::uint32_t c : lazy_) materialize(c);
+  for (const WriteBack& w : writeBack_) {
+    TPin& p = *w.pin;
+    switch (w.kind) {
+      case kFromDelivery:
+        p.Value = deliveries_[w.from].val;
+        break;
+      case kFromChip: {
+        const Chip& chip = chips_[w.from];
+        p.Value = (chip.bits & kValue) != 0;
+        p.NextValue = (chip.bits & kNext) != 0;
+        p.ChangeTime = chip.chg;
+        break;
+      }
+      default:
+        p.Value = pins_[w.from].val;
+        p.NextValue = pins_[w.from].nxt;
+        p.ChangeTime = pins_[w.from].chg;
+        break;
+    }
+  }
 }
 
 void FastStepper::materialize(std::uint32_t c) {
-  const std::uint32_t o = lazyOut_[c];
-  pins_[o].chg = addTime(low32(lastStep_), lazyDelay_[c]);
-  touch(o);
+  const std::int32_t chg = addTime(low32(lastStep_), lazyDelay_[c]);
+  if (chips_[c].bits & kSeveral) {
+    pins_[lazyOut_[c]].chg = chg;
+  } else {
+    chips_[c].chg = chg;
+  }
 }
 
 void FastStepper::dropLazy(std::uint32_t c) {
-  const auto at = static_cast<std::size_t>(chips_[c].lazyAt);
+  const auto at = static_cast<std::size_t>(lazyAt_[c]);
   const std::uint32_t last = lazy_.back();
   lazy_[at] = last;
-  chips_[last].lazyAt = static_cast<std::int32_t>(at);
+  lazyAt_[last] = static_cast<std::int32_t>(at);
   lazy_.pop_back();
-  chips_[c].lazyAt = -1;
+  lazyAt_[c] = -1;
+  chips_[c].bits &= static_cast<std::uint16_t>(~kLazy);
 }
 
 int FastStepper::stepOfUnitFor(std::int32_t t) {
@@ -320,11 +386,11 @@ void FastStepper::stepOnce(Simulation& sim) {
   try {
     step(sim, stepOfUnitFor(sim.SimTime));
   } catch (...) {
-    endCalls();
+    endCalls(sim);
     showOutside(sim);
     throw;
   }
-  endCalls();
+  endCalls(sim);
   showOutside(sim);
 }
 
@@ -364,7 +430,8 @@ void FastStepper::report(std::int32_t t, int stepOfUnit) {
 void FastStepper::resync(std::int64_t now) {
   for (std::uint32_t c : lazy_) {
     materialize(c);
-    chips_[c].lazyAt = -1;
+    lazyAt_[c] = -1;
+    chips_[c].bits &= static_cast<std::uint16_t>(~kLazy);
   }
   lazy_.clear();
   wheel_.reset(chips_.size() + generators_.size(), now);
@@ -375,7 +442,7 @@ void FastStepper::resync(std::int64_t now) {
 }
 
 bool FastStepper::quiet() const {
-  return !rare_ && visitNext_.empty() && pendingNets_.empty() && lastStep_ != kNoStep;
+  return !rare_ && visitNext_.empty() && nothingToDeliver() && lastStep_ != kNoStep;
 }
 
 inline void FastStepper::fastStep(Simulation& sim) {
@@ -388,7 +455,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
     now = TimingWheel::kPeriod + static_cast<std::int64_t>(static_cast<std::uint32_t>(t));
     resync(now);
   }
-  if (!rare_ && pendingNets_.empty() && visitNext_.empty() && t != 0) {
+  if (!rare_ && nothingToDeliver() && visitNext_.empty() && t != 0) {
     // Most steps: no input changed, so only what the wheel holds for now can move, each
     // element once.
     wheel_.advance(now, [&](std::uint32_t id) {
@@ -404,7 +471,6 @@ inline void FastStepper::fastStep(Simulation& sim) {
     return;
   }
   if (++serial_ == 0) [[unlikely]] {
-    for (Chip& chip : chips_) chip.mark = 0;
     std::fill(genMark_.begin(), genMark_.end(), 0);
     std::fill(probeMark_.begin(), probeMark_.end(), 0);
     serial_ = 1;
@@ -415,11 +481,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
     rareWork();
 
   // Nets to inputs.
-  for (std::uint32_t n : pendingNets_) {
-    nets_[n].pending = false;
-    deliverNet(n);
-  }
-  pendingNets_.clear();
+  deliverChanged();
 
   // Elements: none reads what another writes in this phase, so they go in any order but
   // for the indicators, whose pictures change in element order.
@@ -453,7 +515,8 @@ inline void FastStepper::fastStep(Simulation& sim) {
   // Outputs to nets.
   collectOutputs();
   if (!recollect_.empty()) {
-    for (std::uint32_t n : recollect_) collectNet(n, static_cast<std::uint32_t>(netDriver_[n]));
+    for (std::uint32_t n : recollect_)
+      collectNet(n, outLevel(static_cast<std::uint32_t>(netDriver_[n])));
     recollect_.clear();
   }
   rare_ = !genNext_.empty();
@@ -463,7 +526,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
 inline void FastStepper::collectOutputs() {
   for (std::uint32_t pin : dirtyPins_) {
     for (std::uint32_t k = pins_[pin].driven; k < pins_[pin + 1].driven; ++k)
-      collectNet(drivenNets_[k], pin);
+      collectNet(drivenNets_[k], outLevel(pin));
   }
   dirtyPins_.clear();
 }
@@ -494,15 +557,13 @@ void FastStepper::rareWork() {
   probesDue_.clear();
 }
 
-inline void FastStepper::deliverNet(std::uint32_t n) {
-  const std::uint8_t level = levels_[n] != 0;
-  for (std::uint32_t k = nets_[n].inStart; k < nets_[n + 1].inStart; ++k) {
-    const Delivery& d = deliveries_[k];
-    if (pins_[d.pin].val == level) continue;
-    pins_[d.pin].val = level;
-    touch(d.pin);
+inline void FastStepper::deliver(std::uint32_t from, std::uint32_t to, bool level) {
+  for (std::uint32_t k = from; k < to; ++k) {
+    Delivery& d = deliveries_[k];
+    if (d.val == level) continue;
+    d.val = level;
     if (d.kind == kToChip) {
-      chips_[d.target].inputs ^= d.bit;
+      chips_[d.target].bits ^= d.bit;
       visitChip(d.target);
     } else if (d.kind == kToProbe) {
       visitProbe(d.target);
@@ -510,13 +571,14 @@ inline void FastStepper::deliverNet(std::uint32_t n) {
   }
 }
 
-inline void FastStepper::collectNet(std::uint32_t n, std::uint32_t driver) {
-  const std::uint8_t v = pins_[driver].val;
-  if (levels_[n] == v) return;
-  levels_[n] = v;
-  known_[n] = v;
+inline void FastStepper::collectNet(std::uint32_t n, bool v) {
+  if (netLevel_[n] == v) return;
+  netLevel_[n] = v;
   markNet(n);
-  if (observer_) changedNets_.push_back(n);
+  if (observer_) {
+    levels_[n] = v;
+    changedNets_.push_back(n);
+  }
 }
 
 inline void FastStepper::wait(std::uint32_t c, std::int32_t changeTime, std::int32_t t,
@@ -526,7 +588,8 @@ inline void FastStepper::wait(std::uint32_t c, std::int32_t changeTime, std::int
 
 void FastStepper::goLazy(std::uint32_t c, std::uint32_t out, std::int32_t delay,
                          std::int32_t changeTime, std::int64_t now) {
-  chips_[c].lazyAt = static_cast<std::int32_t>(lazy_.size());
+  lazyAt_[c] = static_cast<std::int32_t>(lazy_.size());
+  chips_[c].bits |= kLazy;
   lazy_.push_back(c);
   lazyOut_[c] = out;
   lazyDelay_[c] = delay;
@@ -541,22 +604,21 @@ void FastStepper::unlazy(std::uint32_t c) {
 
 inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
   Chip& chip = chips_[c];
-  if (chip.lazyAt >= 0) [[unlikely]]
+  if (chip.bits & kLazy) [[unlikely]]
     unlazy(c);
+  chip.bits &= static_cast<std::uint16_t>(~kListed);
   wheel_.cancel(c);
-  const bool f = tables_[chip.table].at(chip.inputs);
-  if (chip.outs != 1) [[unlikely]] {
+  const bool f = evaluate(chip);
+  if (chip.bits & kSeveral) [[unlikely]] {
     turnOutputs(c, f, t, now);
     return;
   }
-  const std::uint32_t o = chip.out;
-  const bool v = pins_[o].val != 0;
-  const std::int32_t ct = pins_[o].chg;
+  const bool v = (chip.bits & kValue) != 0;
+  const std::int32_t ct = chip.chg;
   if (ct == t) {
-    const bool next = pins_[o].nxt != 0;
-    pins_[o].chg = 0;
-    touch(o);
-    if (next != v) setOut(o, next);
+    const bool next = (chip.bits & kNext) != 0;
+    chip.chg = 0;
+    if (next != v) driveChip(c, next);
     if (next != f) visitNext_.push_back(c);
     return;
   }
@@ -567,18 +629,20 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
     }
     const std::int32_t d = v ? chip.lh : chip.hl;
     const std::int32_t nc = addTime(t, d);
-    setChange(o, nc, v);
+    chip.chg = nc;
+    chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kNext : chip.bits & ~kNext);
     if (nc == 0) return;
     if (d == 0 || d == 1) {
       visitNext_.push_back(c);
     } else {
-      goLazy(c, o, d, nc, now);
+      goLazy(c, chipOut_[c], d, nc, now);
     }
     return;
   }
   if (f == v) return;
   const std::int32_t nc = addTime(t, v ? chip.hl : chip.lh);
-  setChange(o, nc, !v);
+  chip.chg = nc;
+  chip.bits = static_cast<std::uint16_t>(v ? chip.bits & ~kNext : chip.bits | kNext);
   if (nc == 0) {
     visitNext_.push_back(c);
   } else {
@@ -586,14 +650,57 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
   }
 }
 
+// Woken by the wheel at its change time: the output takes its next level (rule 1). The
+// wheel has already let go of it.
+inline void FastStepper::fireChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
+  Chip& chip = chips_[c];
+  if ((chip.bits & (kLazy | kSeveral)) || chip.chg != t) [[unlikely]] {
+    turnChip(c, t, now);
+    return;
+  }
+  chip.chg = 0;
+  const bool next = (chip.bits & kNext) != 0;
+  if (next != ((chip.bits & kValue) != 0)) driveChipInCommonUnit(c, next);
+  if (next != evaluate(chip)) visitNext_.push_back(c);
+}
+
+// An input changed: a change is scheduled when the function first disagrees (rule 3), and
+// one pending waits while it still disagrees (rule 2's first half), where it is in the wheel.
+inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
+  Chip& chip = chips_[c];
+  const std::int32_t ct = chip.chg;
+  if ((chip.bits & (kLazy | kSeveral)) || ct == t) [[unlikely]] {
+    turnChip(c, t, now);
+    return;
+  }
+  chip.bits &= static_cast<std::uint16_t>(~kListed);
+  const bool f = evaluate(chip);
+  const bool v = (chip.bits & kValue) != 0;
+  if (ct != 0) {
+    if (f != v) return;
+    turnChip(c, t, now);
+    return;
+  }
+  if (f == v) return;
+  const std::int32_t d = v ? chip.hl : chip.lh;
+  const std::int32_t nc = addTime(t, d);
+  if (nc == 0) [[unlikely]] {
+    turnChip(c, t, now);
+    return;
+  }
+  chip.chg = nc;
+  chip.bits = static_cast<std::uint16_t>(v ? chip.bits & ~kNext : chip.bits | kNext);
+  // Nothing pending and not lazy: nothing in the wheel either.
+  wheel_.scheduleUnscheduled(c, now + unitsUntil(nc, t));
+}
+
 void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now) {
   const Chip& chip = chips_[c];
-  for (std::uint32_t k = chip.firstOut; k < chip.firstOut + chip.outs; ++k) {
+  for (std::uint32_t k = chip.out; k < chip.out + chip.outs; ++k) {
     const std::uint32_t o = outs_[k];
     const bool v = pins_[o].val != 0;
     if (pins_[o].chg == t) {
       pins_[o].chg = 0;
-      touch(o);
       if ((pins_[o].nxt != 0) != v) setOut(o, pins_[o].nxt != 0);
       break;
     }
@@ -604,7 +711,7 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
     if (f != v) setChange(o, addTime(t, v ? chip.hl : chip.lh), !v);
   }
   // What the next turn would do, so as to be left alone until then.
-  for (std::uint32_t k = chip.firstOut; k < chip.firstOut + chip.outs; ++k) {
+  for (std::uint32_t k = chip.out; k < chip.out + chip.outs; ++k) {
     const std::uint32_t o = outs_[k];
     const bool v = pins_[o].val != 0;
     if (pins_[o].chg == 0) {
@@ -650,7 +757,7 @@ void FastStepper::turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t no
 void FastStepper::turnProbe(std::uint32_t p, std::int32_t t) {
   const Special& probe = probes_[p];
   TElement& e = *probe.element;
-  const bool v = pins_[probe.pin].val != 0;
+  const bool v = probeLevel(probe);
   if (v == e.State) return;
   e.State = v;
   if (probe.indicator) {
@@ -778,7 +885,17 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
   try {
     beginCalls(sim);
     std::int64_t allowance = options.budget ? options.budget->moreUnits(0) : units;
+    const bool common = !plain_ && (!display_ || !showEveryStep_);
     while (done < units && allowance > 0) {
+      if (common && commonUnitNext(sim.SimTime)) {
+        const std::int64_t n = runCommonUnits(sim, std::min(units - done, allowance),
+                                              options.skipQuiet, options.jumped);
+        done += n;
+        allowance -= n;
+        if (allowance <= 0 && options.budget && done < units)
+          allowance = options.budget->moreUnits(done);
+        if (n > 0) continue;
+      }
       if (options.skipQuiet && !plain_ && quiet() && low32(lastStep_ + 1) == sim.SimTime) {
         const std::int64_t next = lastStep_ + 1;
         // Not past the end of the run, nor past the clock's 0, which has a step of its own.
@@ -823,17 +940,110 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
         allowance = options.budget->moreUnits(done);
     }
   } catch (...) {
-    finishRun();
+    finishRun(sim);
     showOutside(sim);
     throw;
   }
-  finishRun();
+  finishRun(sim);
   showOutside(sim);
   return done;
 }
 
-void FastStepper::finishRun() {
-  endCalls();
+bool FastStepper::commonUnitNext(std::int32_t t) const {
+  return quiet() && t != 0 && low32(lastStep_ + 1) == t;
+}
+
+std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bool skipQuiet,
+                                         std::int64_t* jumped) {
+  levels_ = sim.NetLevels.data();
+  const auto chips = static_cast<std::uint32_t>(chips_.size());
+  std::int32_t t = sim.SimTime;
+  std::int64_t now = lastStep_ + 1;
+  std::int64_t done = 0;
+  const auto turn = [&](std::uint32_t id) {
+    if (id < chips) {
+      fireChip(id, t, now);
+    } else {
+      turnGenerator(id - chips, t, now);
+    }
+  };
+  while (done < units) {
+    if (skipQuiet) {
+      // Not past the end, nor past the clock's 0, which has a step of its own.
+      const std::int64_t room = std::min(units - done, unitsUntil(0, t));
+      std::int64_t target = wheel_.nextDue();
+      if (target - now > room) target = now + room;
+      if (target > now) {
+        done += target - now;
+        if (jumped) *jumped += target - now;
+        now = target;
+        t = low32(now);
+        lastStep_ = now - 1;
+        if (done >= units || t == 0) break;
+      }
+    }
+    // The first step: no input changed, so only what the wheel holds for now can move.
+    wheel_.advance(now, turn, [&](std::uint32_t id) {
+      if (id < chips) __builtin_prefetch(&chips_[id], 1);
+    });
+    if (!dirtyPins_.empty()) collectOutputs();
+    lastStep_ = now;
+    if (observer_) report(t, 0);
+    if (!genNext_.empty() || !visitNext_.empty()) [[unlikely]] {
+      rare_ = !genNext_.empty();
+      sim.SimTime = t;
+      fastStep(sim);
+      if (observer_) report(t, 1);
+    } else if (!nothingToDeliver() || wheel_.dueNow()) {
+      // The second: the nets that changed in the first reach their inputs.
+      if (++serial_ == 0) [[unlikely]] {
+        std::fill(genMark_.begin(), genMark_.end(), 0);
+        std::fill(probeMark_.begin(), probeMark_.end(), 0);
+        serial_ = 1;
+      }
+      deliverChanged();
+      if (wheel_.dueNow()) [[unlikely]] {
+        wheel_.advance(now, [&](std::uint32_t id) {
+          if (id < chips) {
+            visitChip(id);
+          } else {
+            visitGenerator(id - chips);
+          }
+        });
+      }
+      for (std::uint32_t c : visitNow_) turnFedChip(c, t, now);
+      visitNow_.clear();
+      if (!genNow_.empty()) {
+        for (std::uint32_t g : genNow_) turnGenerator(g, t, now);
+        genNow_.clear();
+      }
+      if (!probeNow_.empty()) {
+        if (probeNow_.size() > 1) std::sort(probeNow_.begin(), probeNow_.end());
+        for (std::uint32_t p : probeNow_) turnProbe(p, t);
+        probeNow_.clear();
+      }
+      if (!dirtyPins_.empty()) collectOutputs();
+      rare_ = !genNext_.empty();
+      if (observer_) report(t, 1);
+    }
+    ++done;
+    ++now;
+    t = nextTime(t);
+    if (!quiet() || t == 0) break;
+  }
+  sim.SimTime = t;
+  if (done > 0) {
+    stepSeen_ = true;
+    stepSeenTime_ = low32(lastStep_);
+    stepSeenCount_ = 1;
+    statusOwed_ = true;
+    statusTime_ = low32(lastStep_);
+  }
+  return done;
+}
+
+void FastStepper::finishRun(Simulation& sim) {
+  endCalls(sim);
   if (!showEveryStep_) {
     if (display_ && statusOwed_) display_->showStatus(timeText(statusTime_));
     std::sort(shownIndicators_.begin(), shownIndicators_.end());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/schematic.h"
+#include "sim/id_stack.h"
 #include "sim/logic.h"
 #include "sim/simulation.h"
 #include "sim/subcircuit.h"
@@ -63,16 +64,28 @@ class FastStepper {
  private:
   // Pins, chips, generators and probes (oscilloscopes and indicators) are numbered densely
   // by the plan; pins of one element are consecutive. A chip's record is what its turn reads
-  // and writes, in half a cache line.
+  // and writes, in half a cache line: for a chip of one output that output's pending change
+  // too, and the net it drives, so that a change costs few dependent reads.
   struct Chip {
-    std::uint32_t table;     // in tables_
-    std::uint32_t firstOut;  // outs outputs in outs_
-    std::uint32_t out;       // the first output
-    std::int32_t lh, hl;     // the element's delays, checked at every call
-    std::uint32_t mark;      // serial_ of the step that listed it
-    std::int32_t lazyAt;     // position in lazy_, -1
-    std::uint16_t outs;
-    std::uint8_t inputs;  // levels of inputs 1 to 8 as bits 0 to 7
+    std::uint64_t table;  // the function of inputs 1 to 6; kWide: an index in tables_
+    std::int32_t chg;     // one output: its ChangeTime
+    std::int32_t lh, hl;  // the element's delays, checked at every call
+    std::uint32_t net;    // kOneNet: the one net the output sets
+    std::uint32_t out;    // several: the first of outs outputs in outs_; kOneNet: the first
+    std::uint16_t outs;   // of the net's outs deliveries
+    // Levels of inputs 1 to 8 as bits 0 to 7, the flags above them: not bytes, whose
+    // stores the compiler must take to alias the plan's pointers.
+    std::uint16_t bits;
+  };
+  enum : std::uint16_t {
+    kInputs = 0xFF,
+    kNext = 0x100,      // one output: its NextValue
+    kListed = 0x200,    // in visitNow_
+    kLazy = 0x400,      // in lazy_
+    kWide = 0x800,      // reads input 7 or 8
+    kSeveral = 0x1000,  // outputs in pins_, turned by turnOutputs
+    kOneNet = 0x2000,   // the output sets exactly one net, of at most 65535 deliveries
+    kValue = 0x4000,    // one output: its level
   };
   struct Generator {
     TElement* element;
@@ -80,16 +93,18 @@ class FastStepper {
   };
   struct Special {
     TElement* element;
-    std::uint32_t pin;   // Pins[0]
-    std::int32_t index;  // element index
+    std::uint32_t pin;      // Pins[0]
+    std::int32_t index;     // element index
+    std::int32_t delivery;  // where its input's level is kept, -1: pins_
     bool indicator;
   };
-  // An input pin fed by the net it belongs to last, and what its level decides.
+  // An input pin fed by the net it belongs to last: its level, kept here only, and what the
+  // level decides.
   struct Delivery {
-    std::uint32_t pin;
     std::uint32_t target;  // chip or probe
     std::uint8_t bit;      // chip: the input's bit, 0 when the function does not read it
     std::uint8_t kind;     // kNone, kToChip, kToProbe
+    bool val;
   };
   enum : std::uint8_t { kNone, kToChip, kToProbe };
   static constexpr std::int64_t kNoStep = -1;
@@ -103,7 +118,7 @@ class FastStepper {
   // Before a run of steps: notices what others changed since the last one.
   void beginCalls(Simulation& sim);
   // After it: writes out what the plan keeps implicit.
-  void endCalls();
+  void endCalls(Simulation& sim);
   // The placed subcircuits' pins and the nets joined into others follow the flat nets.
   void showOutside(Simulation& sim);
   void plainStep(Simulation& sim);
@@ -114,23 +129,35 @@ class FastStepper {
   int stepOfUnitFor(std::int32_t t);
   void resync(std::int64_t now);
   bool quiet() const;
+  // Units that need neither the first step's rare work nor the step's general bookkeeping:
+  // nothing pending from the step before and the clock not at 0.
+  bool commonUnitNext(std::int32_t t) const;
+  std::int64_t runCommonUnits(Simulation& sim, std::int64_t units, bool skipQuiet,
+                              std::int64_t* jumped);
 
   void turnChip(std::uint32_t c, std::int32_t t, std::int64_t now);
+  // The two turns that most changes cost, for a chip of one output that is not lazy; any
+  // other case goes to turnChip.
+  void fireChip(std::uint32_t c, std::int32_t t, std::int64_t now);
+  void turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now);
   void turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now);
   void unlazy(std::uint32_t c);
   void turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t now);
   void turnProbe(std::uint32_t p, std::int32_t t);
-  void deliverNet(std::uint32_t n);
-  void collectNet(std::uint32_t n, std::uint32_t driver);
+  void deliverNet(std::uint32_t n) {
+    deliver(nets_[n].inStart, nets_[n + 1].inStart, netLevel_[n]);
+  }
+  void deliver(std::uint32_t from, std::uint32_t to, bool level);
+  void collectNet(std::uint32_t n, bool v);
   void report(std::int32_t t, int stepOfUnit);
-  void finishRun();
+  void finishRun(Simulation& sim);
   void wait(std::uint32_t c, std::int32_t changeTime, std::int32_t t, std::int64_t now);
   void goLazy(std::uint32_t c, std::uint32_t out, std::int32_t delay, std::int32_t changeTime,
               std::int64_t now);
 
   void visitChip(std::uint32_t c) {
-    if (chips_[c].mark != serial_) {
-      chips_[c].mark = serial_;
+    if (!(chips_[c].bits & kListed)) {
+      chips_[c].bits |= kListed;
       visitNow_.push_back(c);
     }
   }
@@ -152,22 +179,79 @@ class FastStepper {
       pendingNets_.push_back(n);
     }
   }
-  // The pins themselves are written once, at the end of the call.
-  void touch(std::uint32_t pin) {
-    if (!pins_[pin].touched) {
-      pins_[pin].touched = 1;
-      touchedPins_.push_back(pin);
-    }
-  }
+  // The pins themselves are written at the end of the call.
   void setOut(std::uint32_t pin, bool v) {
     pins_[pin].val = v;
-    touch(pin);
     if (pins_[pin].driven != pins_[pin + 1].driven) dirtyPins_.push_back(pin);
   }
   void setChange(std::uint32_t pin, std::int32_t time, bool next) {
     pins_[pin].chg = time;
     pins_[pin].nxt = next;
-    touch(pin);
+  }
+  // A chip of one output takes a new level: the net it sets follows at once, as no turn of
+  // the step reads net levels.
+  void driveChip(std::uint32_t c, bool v) {
+    Chip& chip = chips_[c];
+    chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kValue : chip.bits & ~kValue);
+    if (chip.bits & kOneNet) {
+      // Its net's deliveries are read from the chip's record in the next step.
+      const std::uint32_t n = chip.net;
+      if (netLevel_[n] == v) return;
+      netLevel_[n] = v;
+      drivenBy_.push_back(c);
+      if (observer_) {
+        levels_[n] = v;
+        changedNets_.push_back(n);
+      }
+      return;
+    }
+    const std::uint32_t out = chipOut_[c];
+    if (pins_[out].driven != pins_[out + 1].driven) dirtyPins_.push_back(out);
+  }
+  // The same in the common units, where no one else has set a chip's net since the chip
+  // did, so that the net's level needs no reading.
+  void driveChipInCommonUnit(std::uint32_t c, bool v) {
+    Chip& chip = chips_[c];
+    chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kValue : chip.bits & ~kValue);
+    if (chip.bits & kOneNet) {
+      netLevel_[chip.net] = v;
+      drivenBy_.push_back(c);
+      if (observer_) [[unlikely]] {
+        levels_[chip.net] = v;
+        changedNets_.push_back(chip.net);
+      }
+      return;
+    }
+    const std::uint32_t out = chipOut_[c];
+    if (pins_[out].driven != pins_[out + 1].driven) dirtyPins_.push_back(out);
+  }
+  // What the nets that changed in the step before deliver.
+  void deliverChanged() {
+    for (std::uint32_t n : pendingNets_) {
+      nets_[n].pending = false;
+      deliverNet(n);
+    }
+    pendingNets_.clear();
+    for (std::uint32_t c : drivenBy_) {
+      const Chip& chip = chips_[c];
+      deliver(chip.out, chip.out + chip.outs, netLevel_[chip.net]);
+    }
+    drivenBy_.clear();
+  }
+  bool nothingToDeliver() const { return pendingNets_.empty() && drivenBy_.empty(); }
+  bool evaluate(const Chip& chip) const {
+    if (chip.bits & kWide) [[unlikely]]
+      return tables_[static_cast<std::size_t>(chip.table)].at(chip.bits & kInputs);
+    return (chip.table >> (chip.bits & kInputs)) & 1;
+  }
+  // The level an output drives onto its nets.
+  bool outLevel(std::uint32_t pin) const {
+    const std::int32_t c = outChip_[pin];
+    return c >= 0 ? (chips_[static_cast<std::size_t>(c)].bits & kValue) != 0 : pins_[pin].val;
+  }
+  bool probeLevel(const Special& probe) const {
+    return probe.delivery >= 0 ? deliveries_[static_cast<std::size_t>(probe.delivery)].val
+                               : pins_[probe.pin].val;
   }
   void dropLazy(std::uint32_t c);
   void materialize(std::uint32_t c);
@@ -186,16 +270,24 @@ class FastStepper {
   SubcircuitCatalog* catalog_ = nullptr;
   std::unique_ptr<FlatCircuit> flat_;
 
-  // The simulation's NetLevels during a fast step, which nothing resizes meanwhile.
+  // The simulation's NetLevels during a fast step, which nothing resizes meanwhile; kept
+  // up to date during a call only for an observer.
   std::uint8_t* levels_ = nullptr;
   // A pin's simulation fields side by side, flags as bool so as not to alias the plan, and
-  // where its driven nets start.
+  // where its driven nets start. An input's level fed by a net is kept in its delivery, the
+  // pending change of a chip of one output in the chip's record.
   struct PinState {
     std::int32_t chg = 0;
     bool val = false, nxt = false;
-    bool touched = false;      // to be written out at the end of the call
     std::uint32_t driven = 0;  // its nets in drivenNets_, up to the next pin's
   };
+  // Where the end of a call finds what to write into each pin that a step can change.
+  struct WriteBack {
+    TPin* pin;
+    std::uint32_t from;  // pins_, deliveries_ or chips_
+    std::uint8_t kind;   // kFromPin, kFromDelivery, kFromChip
+  };
+  enum : std::uint8_t { kFromPin, kFromDelivery, kFromChip };
   // A net's deliveries in deliveries_, up to the next net's, and whether it is listed to
   // be delivered.
   struct NetState {
@@ -205,7 +297,9 @@ class FastStepper {
   std::vector<NetState> nets_;
   std::vector<PinState> pins_;
   std::vector<TPin*> pinRef_;
-  std::vector<std::uint32_t> touchedPins_;
+  std::vector<WriteBack> writeBack_;
+  std::vector<std::int32_t> outChip_;   // the chip of one output whose output a pin is, -1
+  std::vector<std::uint32_t> chipOut_;  // a chip of one output: its output
   std::vector<Delivery> deliveries_;
   std::vector<std::int32_t> netDriver_;  // the output that sets each net, -1 for none
   std::vector<std::uint32_t> drivenNets_;
@@ -221,10 +315,14 @@ class FastStepper {
   std::vector<std::array<std::int32_t, 8>> elementInputs_;  // pin of input n + 1, -1
 
   // What the next step has to look at; everything else would stay as it is.
-  std::vector<std::uint8_t> known_;  // NetLevels as the steps left them
-  std::vector<std::uint32_t> pendingNets_, recollect_;
-  std::vector<std::uint32_t> dirtyPins_;
-  std::vector<std::uint32_t> visitNow_, visitNext_, genNow_, genNext_, probeNow_;
+  std::vector<std::uint8_t> known_;  // NetLevels as the last call left them
+  FlagArray netLevel_;               // the levels during a call, NetLevels written after it
+  IdStack pendingNets_;
+  IdStack drivenBy_;  // chips of kOneNet whose net changed, in place of the net
+  std::vector<std::uint32_t> recollect_;
+  IdStack dirtyPins_;
+  IdStack visitNow_, visitNext_;
+  std::vector<std::uint32_t> genNow_, genNext_, probeNow_;
   std::vector<std::uint32_t> switchesNow_, probesDue_;
   std::vector<std::uint32_t> genMark_, probeMark_;
   std::uint32_t serial_ = 0;
@@ -236,6 +334,7 @@ class FastStepper {
   // ChangeTime moved to the step's time plus a delay at every step: it is kept as (output,
   // delay) and written out at the end of a call or when the chip moves again.
   std::vector<std::uint32_t> lazy_;
+  std::vector<std::int32_t> lazyAt_;  // position in lazy_
   std::vector<std::uint32_t> lazyOut_;
   std::vector<std::int32_t> lazyDelay_;
 

@@ -7,45 +7,60 @@ namespace korvex {
 
 void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   now_ = now;
-  nodes_.assign(ids, Node{});
-  head_.assign(static_cast<std::size_t>(kSpan) + 1, -1);
+  due_.assign(ids, kNever);
+  inFar_.assign(ids, 0);
+  buckets_.resize(static_cast<std::size_t>(kSpan));
+  for (auto& b : buckets_) b.clear();
   bits_.assign(static_cast<std::size_t>(kSpan / 64), 0);
+  far_.clear();
   farMin_ = kNever;
 }
 
-void TimingWheel::moveTo(std::int64_t now) {
-  const std::size_t s = slot(now_);
-  std::int32_t missed = head_[s];
+void TimingWheel::addFar(std::uint32_t id, std::int64_t due) {
+  // One entry per id: what it is due at is read when the list is looked at.
+  if (!inFar_[id]) {
+    inFar_[id] = 1;
+    far_.push_back(id);
+  }
+  if (due < farMin_) farMin_ = due;
+}
+
+void TimingWheel::moveToAndGather(std::int64_t now) {
   const std::int64_t was = now_;
+  const std::size_t s = slot(was);
   now_ = now;
-  if (missed >= 0) {
-    head_[s] = -1;
+  if (!buckets_[s].empty()) {
+    taking_.swap(buckets_[s]);
     clearBit(s);
-    while (missed >= 0) {
-      const auto u = static_cast<std::uint32_t>(missed);
-      missed = nodes_[u].next;
-      nodes_[u].due = kNever;
+    for (const std::uint32_t u : taking_) {
+      if (due_[u] != was) continue;
+      due_[u] = kNever;
       schedule(u, was + kPeriod);
     }
+    taking_.clear();
   }
   if (farMin_ - now_ >= kSpan) return;
   // Something far away came within reach: bring it into the ring.
-  std::int32_t id = head_[static_cast<std::size_t>(kFar)];
+  std::vector<std::uint32_t> far;
+  far.swap(far_);
   farMin_ = kNever;
-  while (id >= 0) {
-    const auto u = static_cast<std::uint32_t>(id);
-    id = nodes_[u].next;
-    const std::int64_t due = nodes_[u].due;
+  for (const std::uint32_t u : far) {
+    const std::int64_t due = due_[u];
+    inFar_[u] = 0;
+    if (due == kNever) continue;
     if (due - now_ < kSpan) {
-      unlink(u);
-      link(u, static_cast<std::int32_t>(slot(due)));
+      const std::size_t to = slot(due);
+      buckets_[to].push_back(u);
+      setBit(to);
     } else {
+      inFar_[u] = 1;
+      far_.push_back(u);
       farMin_ = std::min(farMin_, due);
     }
   }
 }
 
-std::int64_t TimingWheel::nextDue() const {
+std::int64_t TimingWheel::nextDueFar() const {
   const std::size_t cur = slot(now_);
   const auto firstSet = [&](std::size_t from, std::size_t to) {
     while (from < to) {

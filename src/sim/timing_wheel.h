@@ -1,15 +1,20 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "sim/id_stack.h"
 
 namespace korvex {
 
 // Wake-ups keyed by time: at most one per id, a later one replacing the earlier. Times are
 // the simulation's units counted without wrapping. Ids due within the next kSpan units sit
 // in a ring of buckets, later ones in a list that is looked at only when its earliest entry
-// comes within reach; both are linked through the ids, so nothing is allocated per entry.
+// comes within reach. A bucket is a plain array of ids, read in order when its time comes,
+// so that the ids' records can be fetched ahead; an entry whose id was since given another
+// time, or none, is passed over then.
 class TimingWheel {
  public:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
@@ -20,90 +25,109 @@ class TimingWheel {
 
   // Due at `due`, not before the present; replaces what the id had.
   void schedule(std::uint32_t id, std::int64_t due) {
-    Node& n = nodes_[id];
-    if (n.due == due) return;
-    if (n.due != kNever) unlink(id);
-    n.due = due;
+    if (due_[id] == due) return;
+    due_[id] = due;
     if (due - now_ < kSpan) {
-      link(id, static_cast<std::int32_t>(slot(due)));
+      const std::size_t s = slot(due);
+      buckets_[s].push_back(id);
+      setBit(s);
     } else {
-      link(id, kFar);
-      if (due < farMin_) farMin_ = due;
+      addFar(id, due);
     }
   }
-  void cancel(std::uint32_t id) {
-    if (nodes_[id].due == kNever) return;
-    unlink(id);
-    nodes_[id].due = kNever;
+  // The same for an id that has nothing scheduled, without reading what it had.
+  void scheduleUnscheduled(std::uint32_t id, std::int64_t due) {
+    due_[id] = due;
+    if (due - now_ < kSpan) {
+      const std::size_t s = slot(due);
+      buckets_[s].push_back(id);
+      setBit(s);
+    } else {
+      addFar(id, due);
+    }
   }
-  std::int64_t due(std::uint32_t id) const { return nodes_[id].due; }
+  void cancel(std::uint32_t id) { due_[id] = kNever; }
+  std::int64_t due(std::uint32_t id) const { return due_[id]; }
   std::int64_t now() const { return now_; }
+  // Whether anything may have been scheduled for the present since it was handed out.
+  bool dueNow() const { return !buckets_[slot(now_)].empty(); }
 
   // Moves the present to `now` (not before the present, and not past anything due) and hands
-  // every id due then to take(id), its registration cleared. Ids scheduled for the present
-  // while it was the present wait for the next period.
+  // every id due then to take(id), its registration cleared; take may schedule or cancel
+  // that id only. Ids scheduled for the present while it was the present are handed out by
+  // the next call for the same present, or wait for the next period.
   template <typename Take>
   void advance(std::int64_t now, Take&& take) {
+    advance(now, take, [](std::uint32_t) {});
+  }
+  // The same, with peek(id) told of every id to be handed out before the first is.
+  template <typename Take, typename Peek>
+  void advance(std::int64_t now, Take&& take, Peek&& peek) {
     if (now != now_) moveTo(now);
     const std::size_t s = slot(now_);
-    std::int32_t id = head_[s];
-    if (id < 0) return;
-    head_[s] = -1;
-    clearBit(s);
-    while (id >= 0) {
-      const auto u = static_cast<std::uint32_t>(id);
-      id = nodes_[u].next;
-      nodes_[u].due = kNever;
-      take(u);
+    IdStack& bucket = buckets_[s];
+    const std::size_t listed = bucket.size();
+    if (listed == 0) return;
+    // The ids first, so that one listed twice is handed out once even if put back at once;
+    // what take puts back goes after them.
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < listed; ++k) {
+      const std::uint32_t id = bucket[k];
+      if (due_[id] != now_) continue;
+      due_[id] = kNever;
+      bucket[n++] = id;
+      peek(id);
     }
+    for (std::size_t k = 0; k < n; ++k) take(bucket[k]);
+    bucket.dropFront(listed);
+    if (bucket.empty()) clearBit(s);
   }
 
   // The earliest time after the present at which something is due, or kNever. It may be
-  // early (an entry far away that was replaced since), never late.
-  std::int64_t nextDue() const;
+  // early (an entry passed over, or far away and replaced since), never late.
+  std::int64_t nextDue() const {
+    // Mostly within the rest of the present's word of the bitmap.
+    const std::size_t from = slot(now_) + 1;
+    if (from < static_cast<std::size_t>(kSpan)) {
+      const std::uint64_t word = bits_[from >> 6] & (~std::uint64_t{0} << (from & 63));
+      if (word) {
+        const std::int64_t at =
+            now_ + 1 +
+            static_cast<std::int64_t>(((from & ~std::size_t{63}) + std::countr_zero(word)) - from);
+        return at < farMin_ ? at : farMin_;
+      }
+    }
+    return nextDueFar();
+  }
 
  private:
   static constexpr int kBits = 12;
   static constexpr std::int64_t kSpan = std::int64_t{1} << kBits;
   static constexpr std::int64_t kMask = kSpan - 1;
-  static constexpr std::int32_t kFar = static_cast<std::int32_t>(kSpan);  // the far list
 
   static std::size_t slot(std::int64_t t) { return static_cast<std::size_t>(t & kMask); }
   void setBit(std::size_t s) { bits_[s >> 6] |= std::uint64_t{1} << (s & 63); }
   void clearBit(std::size_t s) { bits_[s >> 6] &= ~(std::uint64_t{1} << (s & 63)); }
-  void link(std::uint32_t id, std::int32_t list) {
-    const std::int32_t first = head_[static_cast<std::size_t>(list)];
-    Node& n = nodes_[id];
-    n.next = first;
-    n.prev = -1;
-    n.list = list;
-    if (first >= 0) nodes_[static_cast<std::size_t>(first)].prev = static_cast<std::int32_t>(id);
-    head_[static_cast<std::size_t>(list)] = static_cast<std::int32_t>(id);
-    if (list != kFar) setBit(static_cast<std::size_t>(list));
-  }
-  void unlink(std::uint32_t id) {
-    const std::int32_t p = nodes_[id].prev, n = nodes_[id].next;
-    const auto list = static_cast<std::size_t>(nodes_[id].list);
-    if (p >= 0) {
-      nodes_[static_cast<std::size_t>(p)].next = n;
+  void addFar(std::uint32_t id, std::int64_t due);
+  std::int64_t nextDueFar() const;
+  void moveTo(std::int64_t now) {
+    if (buckets_[slot(now_)].empty() && farMin_ - now >= kSpan) {
+      now_ = now;
     } else {
-      head_[list] = n;
-      if (n < 0 && list != static_cast<std::size_t>(kFar)) clearBit(list);
+      moveToAndGather(now);
     }
-    if (n >= 0) nodes_[static_cast<std::size_t>(n)].prev = p;
   }
-  void moveTo(std::int64_t now);
-
-  // One id's registration in one place, so that a move touches one cache line.
-  struct Node {
-    std::int64_t due = kNever;
-    std::int32_t next = -1, prev = -1, list = -1;
-  };
+  // Puts off what was scheduled for the present while it was the present, and brings into
+  // the ring what comes within its reach.
+  void moveToAndGather(std::int64_t now);
 
   std::int64_t now_ = 0;
-  std::vector<Node> nodes_;
-  std::vector<std::int32_t> head_;  // kSpan buckets, then the far list
-  std::vector<std::uint64_t> bits_;
+  std::vector<std::int64_t> due_;
+  std::vector<IdStack> buckets_;     // kSpan of them
+  IdStack taking_;                   // the bucket being put off
+  std::vector<std::uint64_t> bits_;  // buckets with entries
+  std::vector<std::uint32_t> far_;
+  std::vector<std::uint8_t> inFar_;  // listed in far_
   std::int64_t farMin_ = kNever;
 };
 

@@ -117,6 +117,80 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
   }
 }
 
+// What an observer is told after a step: the nets whose level it changed and the indicators
+// and oscilloscopes that took a new level, each in ascending order; and the levels it reads.
+struct Report {
+  std::int32_t time;
+  int stepOfUnit;
+  std::vector<std::uint32_t> nets;
+  std::vector<std::int32_t> elements;
+  std::vector<std::uint8_t> levels;  // of those nets
+  bool operator==(const Report&) const = default;
+};
+
+class RecordingObserver : public StepObserver {
+ public:
+  explicit RecordingObserver(const Simulation& sim) : sim_(sim) {}
+  std::vector<Report> reports;
+  void stepMade(std::int32_t t, int stepOfUnit, const std::vector<std::uint32_t>& nets,
+                const std::vector<std::int32_t>& elements) override {
+    Report r{t, stepOfUnit, nets, elements, {}};
+    for (std::uint32_t n : nets) r.levels.push_back(sim_.NetLevels[n]);
+    reports.push_back(std::move(r));
+  }
+
+ private:
+  const Simulation& sim_;
+};
+
+// The reports of runs that jump over quiet units, against what each step of the rules changed;
+// the VCD dump and the timeline are written from them.
+TEST_P(StepMatchesReference, AnObserverIsToldOfEveryChangeAtItsStep) {
+  std::mt19937 rng(91);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 30; ++round) {
+    Twins w(rng(), GetParam());
+    RecordingObserver observer(w.sim);
+    w.sim.setObserver(&observer);
+    std::vector<Report> expected;
+    for (int run = 0; run < 20; ++run) {
+      if (uni(0, 2) == 0) w.toggle(uni(1, w.fast->ElementCount));
+      const std::int64_t units = uni(1, 800);
+      w.sim.SimTime = w.now;
+      ASSERT_EQ(w.sim.runUnits(units), units);
+      for (std::int64_t u = 0; u < units; ++u) {
+        for (int step = 0; step < 2; ++step) {
+          const std::vector<std::uint8_t> before = w.levels;
+          std::vector<bool> shown;
+          for (int e = 1; e <= w.slow->ElementCount; ++e) shown.push_back(w.slow->element(e).State);
+          referenceStep(*w.slow, w.levels, w.now);
+          Report r{w.now, step, {}, {}, {}};
+          for (std::size_t n = 0; n < w.levels.size(); ++n) {
+            if (n < before.size() && w.levels[n] != before[n]) {
+              r.nets.push_back(static_cast<std::uint32_t>(n));
+              r.levels.push_back(w.levels[n]);
+            }
+          }
+          for (int e = 1; e <= w.slow->ElementCount; ++e) {
+            if (w.slow->element(e).State != shown[static_cast<std::size_t>(e - 1)])
+              r.elements.push_back(e);
+          }
+          if (!r.nets.empty() || !r.elements.empty()) expected.push_back(r);
+        }
+        ++w.now;
+      }
+      ASSERT_EQ(observer.reports.size(), expected.size()) << "round " << round << " run " << run;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_TRUE(observer.reports[k] == expected[k])
+            << "round " << round << " run " << run << " report " << k << " at " << expected[k].time
+            << "." << expected[k].stepOfUnit;
+      }
+      expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "round " + std::to_string(round));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // Twenty thousand gates: unit by unit, then runs that jump, each against the rules.
 TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
   constexpr int kGates = 20000;
