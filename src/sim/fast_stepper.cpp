@@ -988,7 +988,11 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
     });
     if (!dirtyPins_.empty()) collectOutputs();
     lastStep_ = now;
-    if (observer_) report(t, 0);
+    if (observer_) {
+      // As a step made one at a time would leave it for the observer.
+      sim.SimTime = t;
+      report(t, 0);
+    }
     if (!genNext_.empty() || !visitNext_.empty()) [[unlikely]] {
       rare_ = !genNext_.empty();
       sim.SimTime = t;

@@ -71,8 +71,10 @@ class FastStepper {
     std::int32_t chg;     // one output: its ChangeTime
     std::int32_t lh, hl;  // the element's delays, checked at every call
     std::uint32_t net;    // kOneNet: the one net the output sets
-    std::uint32_t out;    // several: the first of outs outputs in outs_; kOneNet: the first
-    std::uint16_t outs;   // of the net's outs deliveries
+    // Several outputs: the first of outs outputs in outs_; kOneNet: the first of the net's outs
+    // deliveries; else unused (chipOut_ has the output).
+    std::uint32_t out;
+    std::uint16_t outs;
     // Levels of inputs 1 to 8 as bits 0 to 7, the flags above them: not bytes, whose
     // stores the compiler must take to alias the plan's pointers.
     std::uint16_t bits;

@@ -23,7 +23,8 @@ class TimingWheel {
 
   void reset(std::size_t ids, std::int64_t now);
 
-  // Due at `due`, not before the present; replaces what the id had.
+  // Due at `due`, not before the present; replaces what the id had, whose entry is then passed
+  // over.
   void schedule(std::uint32_t id, std::int64_t due) {
     if (due_[id] == due) return;
     due_[id] = due;

@@ -118,9 +118,11 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
 }
 
 // What an observer is told after a step: the nets whose level it changed and the indicators
-// and oscilloscopes that took a new level, each in ascending order; and the levels it reads.
+// and oscilloscopes that took a new level, each in ascending order; and the levels and the
+// clock it reads.
 struct Report {
   std::int32_t time;
+  std::int32_t clock;
   int stepOfUnit;
   std::vector<std::uint32_t> nets;
   std::vector<std::int32_t> elements;
@@ -134,7 +136,7 @@ class RecordingObserver : public StepObserver {
   std::vector<Report> reports;
   void stepMade(std::int32_t t, int stepOfUnit, const std::vector<std::uint32_t>& nets,
                 const std::vector<std::int32_t>& elements) override {
-    Report r{t, stepOfUnit, nets, elements, {}};
+    Report r{t, sim_.SimTime, stepOfUnit, nets, elements, {}};
     for (std::uint32_t n : nets) r.levels.push_back(sim_.NetLevels[n]);
     reports.push_back(std::move(r));
   }
@@ -164,7 +166,7 @@ TEST_P(StepMatchesReference, AnObserverIsToldOfEveryChangeAtItsStep) {
           std::vector<bool> shown;
           for (int e = 1; e <= w.slow->ElementCount; ++e) shown.push_back(w.slow->element(e).State);
           referenceStep(*w.slow, w.levels, w.now);
-          Report r{w.now, step, {}, {}, {}};
+          Report r{w.now, w.now, step, {}, {}, {}};
           for (std::size_t n = 0; n < w.levels.size(); ++n) {
             if (n < before.size() && w.levels[n] != before[n]) {
               r.nets.push_back(static_cast<std::uint32_t>(n));
