@@ -470,11 +470,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
     lastStep_ = now;
     return;
   }
-  if (++serial_ == 0) [[unlikely]] {
-    std::fill(genMark_.begin(), genMark_.end(), 0);
-    std::fill(probeMark_.begin(), probeMark_.end(), 0);
-    serial_ = 1;
-  }
+  nextSerial();
   // What is seldom there: each part is as the rules have it whether done once or twice, so
   // it goes before the common work.
   if (rare_) [[unlikely]]
@@ -485,13 +481,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
 
   // Elements: none reads what another writes in this phase, so they go in any order but
   // for the indicators, whose pictures change in element order.
-  wheel_.advance(now, [&](std::uint32_t id) {
-    if (id < chips_.size()) {
-      visitChip(id);
-    } else {
-      visitGenerator(id - static_cast<std::uint32_t>(chips_.size()));
-    }
-  });
+  visitDue(now);
   // Outputs with nothing pending take their next level whenever the clock reads 0.
   if (t == 0) [[unlikely]] {
     for (std::uint32_t c = 0; c < chips_.size(); ++c) visitChip(c);
@@ -502,15 +492,7 @@ inline void FastStepper::fastStep(Simulation& sim) {
   }
   for (std::uint32_t c : visitNow_) turnChip(c, t, now);
   visitNow_.clear();
-  if (!genNow_.empty()) {
-    for (std::uint32_t g : genNow_) turnGenerator(g, t, now);
-    genNow_.clear();
-  }
-  if (!probeNow_.empty()) {
-    if (probeNow_.size() > 1) std::sort(probeNow_.begin(), probeNow_.end());
-    for (std::uint32_t p : probeNow_) turnProbe(p, t);
-    probeNow_.clear();
-  }
+  turnListedSpecials(t, now);
 
   // Outputs to nets.
   collectOutputs();
@@ -660,7 +642,7 @@ inline void FastStepper::fireChip(std::uint32_t c, std::int32_t t, std::int64_t 
   }
   chip.chg = 0;
   const bool next = (chip.bits & kNext) != 0;
-  if (next != ((chip.bits & kValue) != 0)) driveChipInCommonUnit(c, next);
+  if (next != ((chip.bits & kValue) != 0)) driveChip(c, next, false);
   if (next != evaluate(chip)) visitNext_.push_back(c);
 }
 
@@ -751,6 +733,18 @@ void FastStepper::turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t no
     genNext_.push_back(g);
   } else {
     wheel_.schedule(id, now + (static_cast<std::int64_t>(pins_[o].chg) - t));
+  }
+}
+
+inline void FastStepper::turnListedSpecials(std::int32_t t, std::int64_t now) {
+  if (!genNow_.empty()) {
+    for (std::uint32_t g : genNow_) turnGenerator(g, t, now);
+    genNow_.clear();
+  }
+  if (!probeNow_.empty()) {
+    if (probeNow_.size() > 1) std::sort(probeNow_.begin(), probeNow_.end());
+    for (std::uint32_t p : probeNow_) turnProbe(p, t);
+    probeNow_.clear();
   }
 }
 
@@ -1000,32 +994,13 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
       if (observer_) report(t, 1);
     } else if (!nothingToDeliver() || wheel_.dueNow()) {
       // The second: the nets that changed in the first reach their inputs.
-      if (++serial_ == 0) [[unlikely]] {
-        std::fill(genMark_.begin(), genMark_.end(), 0);
-        std::fill(probeMark_.begin(), probeMark_.end(), 0);
-        serial_ = 1;
-      }
+      nextSerial();
       deliverChanged();
-      if (wheel_.dueNow()) [[unlikely]] {
-        wheel_.advance(now, [&](std::uint32_t id) {
-          if (id < chips) {
-            visitChip(id);
-          } else {
-            visitGenerator(id - chips);
-          }
-        });
-      }
+      if (wheel_.dueNow()) [[unlikely]]
+        visitDue(now);
       for (std::uint32_t c : visitNow_) turnFedChip(c, t, now);
       visitNow_.clear();
-      if (!genNow_.empty()) {
-        for (std::uint32_t g : genNow_) turnGenerator(g, t, now);
-        genNow_.clear();
-      }
-      if (!probeNow_.empty()) {
-        if (probeNow_.size() > 1) std::sort(probeNow_.begin(), probeNow_.end());
-        for (std::uint32_t p : probeNow_) turnProbe(p, t);
-        probeNow_.clear();
-      }
+      turnListedSpecials(t, now);
       if (!dirtyPins_.empty()) collectOutputs();
       rare_ = !genNext_.empty();
       if (observer_) report(t, 1);

@@ -157,6 +157,27 @@ class FastStepper {
   void goLazy(std::uint32_t c, std::uint32_t out, std::int32_t delay, std::int32_t changeTime,
               std::int64_t now);
 
+  // A new serial for the generators' and probes' marks, which start afresh when it wraps.
+  void nextSerial() {
+    if (++serial_ == 0) [[unlikely]] {
+      std::fill(genMark_.begin(), genMark_.end(), 0);
+      std::fill(probeMark_.begin(), probeMark_.end(), 0);
+      serial_ = 1;
+    }
+  }
+  // Lists for this step whatever the wheel holds for now.
+  void visitDue(std::int64_t now) {
+    const auto chips = static_cast<std::uint32_t>(chips_.size());
+    wheel_.advance(now, [&](std::uint32_t id) {
+      if (id < chips) {
+        visitChip(id);
+      } else {
+        visitGenerator(id - chips);
+      }
+    });
+  }
+  // The generators and probes listed for this step, the probes in element order.
+  void turnListedSpecials(std::int32_t t, std::int64_t now);
   void visitChip(std::uint32_t c) {
     if (!(chips_[c].bits & kListed)) {
       chips_[c].bits |= kListed;
@@ -191,36 +212,20 @@ class FastStepper {
     pins_[pin].nxt = next;
   }
   // A chip of one output takes a new level: the net it sets follows at once, as no turn of
-  // the step reads net levels.
-  void driveChip(std::uint32_t c, bool v) {
+  // the step reads net levels. In the common units no one else has set the chip's net since
+  // the chip did (netMayDiffer false), so the net's level needs no reading.
+  void driveChip(std::uint32_t c, bool v, bool netMayDiffer = true) {
     Chip& chip = chips_[c];
     chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kValue : chip.bits & ~kValue);
     if (chip.bits & kOneNet) {
       // Its net's deliveries are read from the chip's record in the next step.
       const std::uint32_t n = chip.net;
-      if (netLevel_[n] == v) return;
+      if (netMayDiffer && netLevel_[n] == v) return;
       netLevel_[n] = v;
       drivenBy_.push_back(c);
-      if (observer_) {
+      if (observer_) [[unlikely]] {
         levels_[n] = v;
         changedNets_.push_back(n);
-      }
-      return;
-    }
-    const std::uint32_t out = chipOut_[c];
-    if (pins_[out].driven != pins_[out + 1].driven) dirtyPins_.push_back(out);
-  }
-  // The same in the common units, where no one else has set a chip's net since the chip
-  // did, so that the net's level needs no reading.
-  void driveChipInCommonUnit(std::uint32_t c, bool v) {
-    Chip& chip = chips_[c];
-    chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kValue : chip.bits & ~kValue);
-    if (chip.bits & kOneNet) {
-      netLevel_[chip.net] = v;
-      drivenBy_.push_back(c);
-      if (observer_) [[unlikely]] {
-        levels_[chip.net] = v;
-        changedNets_.push_back(chip.net);
       }
       return;
     }

@@ -26,15 +26,7 @@ class TimingWheel {
   // Due at `due`, not before the present; replaces what the id had, whose entry is then passed
   // over.
   void schedule(std::uint32_t id, std::int64_t due) {
-    if (due_[id] == due) return;
-    due_[id] = due;
-    if (due - now_ < kSpan) {
-      const std::size_t s = slot(due);
-      buckets_[s].push_back(id);
-      setBit(s);
-    } else {
-      addFar(id, due);
-    }
+    if (due_[id] != due) scheduleUnscheduled(id, due);
   }
   // The same for an id that has nothing scheduled, without reading what it had.
   void scheduleUnscheduled(std::uint32_t id, std::int64_t due) {
