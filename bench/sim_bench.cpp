@@ -84,15 +84,6 @@ std::int64_t chunkFor(const std::string& name) {
   return name == "rings" || name == "xor" ? 1 << 14 : 1 << 22;
 }
 
-class ChangeCounter : public StepObserver {
- public:
-  std::int64_t changes = 0;
-  void stepMade(std::int32_t, int, const std::vector<std::uint32_t>& nets,
-                const std::vector<std::int32_t>&) override {
-    changes += static_cast<std::int64_t>(nets.size());
-  }
-};
-
 // The circuits compared with Icarus Verilog: units per second after the start-up, headless.
 void BM_Circuit(benchmark::State& state, const std::string& name) {
   auto s = std::make_unique<Schematic>();
@@ -102,10 +93,7 @@ void BM_Circuit(benchmark::State& state, const std::string& name) {
   sim.runUnits(c.warmUp);
   const std::int64_t chunk = chunkFor(name);
   // The activity, counted once before the timing.
-  ChangeCounter counter;
-  sim.setObserver(&counter);
-  sim.runUnits(chunk);
-  sim.setObserver(nullptr);
+  const std::int64_t changes = bench::countNetChanges(sim, chunk);
   for (auto _ : state) {
     sim.runUnits(chunk);
     benchmark::DoNotOptimize(sim.NetLevels.data());
@@ -113,7 +101,7 @@ void BM_Circuit(benchmark::State& state, const std::string& name) {
   state.SetItemsProcessed(state.iterations() * chunk);
   state.counters["elements"] = s->ElementCount;
   state.counters["net_changes_per_unit"] =
-      static_cast<double>(counter.changes) / static_cast<double>(chunk);
+      static_cast<double>(changes) / static_cast<double>(chunk);
 }
 
 class NoDisplay : public SimDisplay {

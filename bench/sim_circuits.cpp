@@ -225,6 +225,21 @@ Circuit buildXorChains(Schematic& s) {
   return {"xor", "16 chains of 32 exclusive-OR gates (512 gates) mixing in 8 generators", 600, {}};
 }
 
+std::int64_t countNetChanges(Simulation& sim, std::int64_t units) {
+  class Counter : public StepObserver {
+   public:
+    std::int64_t changes = 0;
+    void stepMade(std::int32_t, int, const std::vector<std::uint32_t>& nets,
+                  const std::vector<std::int32_t>&) override {
+      changes += static_cast<std::int64_t>(nets.size());
+    }
+  } counter;
+  sim.setObserver(&counter);
+  sim.runUnits(units);
+  sim.setObserver(nullptr);
+  return counter.changes;
+}
+
 Circuit buildByName(Schematic& s, const std::string& name) {
   if (name == "rings") return buildRings(s);
   if (name == "adder16") return buildAdder16(s);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/schematic.h"
+#include "sim/simulation.h"
 
 namespace korvex::bench {
 
@@ -35,6 +36,9 @@ Circuit buildInverterChains(Schematic& s);
 Circuit buildXorChains(Schematic& s);
 
 Circuit buildByName(Schematic& s, const std::string& name);
+
+// Runs `units` units and returns the net changes they made, as an observer counts them.
+std::int64_t countNetChanges(Simulation& sim, std::int64_t units);
 extern const char* const kCircuitNames[5];
 
 }  // namespace korvex::bench

@@ -14,15 +14,6 @@ namespace {
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
-class ChangeCounter : public StepObserver {
- public:
-  std::int64_t changes = 0;
-  void stepMade(std::int32_t, int, const std::vector<std::uint32_t>& nets,
-                const std::vector<std::int32_t>&) override {
-    changes += static_cast<std::int64_t>(nets.size());
-  }
-};
-
 void BM_Scaling(benchmark::State& state, bool rings) {
   const auto gates = static_cast<int>(state.range(0));
   const std::size_t before = heapInUse();
@@ -38,20 +29,15 @@ void BM_Scaling(benchmark::State& state, bool rings) {
   sim.runUnits(c.warmUp);
   // About 20 ms of work per call at 20 ns per change.
   const std::int64_t chunk = (rings ? 20000000 : 400000000) / gates;
-  ChangeCounter counter;
-  sim.setObserver(&counter);
-  sim.runUnits(chunk);
-  sim.setObserver(nullptr);
+  const std::int64_t counted = bench::countNetChanges(sim, chunk);
   for (auto _ : state) {
     sim.runUnits(chunk);
     benchmark::DoNotOptimize(sim.NetLevels.data());
   }
-  const double changes =
-      static_cast<double>(counter.changes) * static_cast<double>(state.iterations());
+  const double changes = static_cast<double>(counted) * static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * chunk);
   state.counters["gates"] = gates;
-  state.counters["changes_per_unit"] =
-      static_cast<double>(counter.changes) / static_cast<double>(chunk);
+  state.counters["changes_per_unit"] = static_cast<double>(counted) / static_cast<double>(chunk);
   state.counters["per_change"] =
       benchmark::Counter(changes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["schematic_B_per_gate"] =
