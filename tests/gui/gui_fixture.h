@@ -118,6 +118,16 @@ class GuiTest : public ::testing::Test {
     inside(window->workbench()).tree.selected = node(text);
     window->TreeView1DblClick();
   }
+  // A switch (1), an indicator (2) and a generator (3), placed from the navigator as a user
+  // places them.
+  void placeSwitchIndicatorGenerator() {
+    window->addSpecial(ElementKind::Switch);
+    window->addSpecial(ElementKind::Indicator);
+    window->addSpecial(ElementKind::Generator);
+    doubleClick("Переключатель1");
+    doubleClick("Индикатор1");
+    doubleClick("Генератор1");
+  }
   // Puts element e in cell (x, y), as a drag would leave it; its picture follows at the
   // next refresh.
   void moveTo(int e, int x, int y) {

@@ -23,12 +23,7 @@ class HandTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    window->addSpecial(ElementKind::Switch);
-    window->addSpecial(ElementKind::Indicator);
-    window->addSpecial(ElementKind::Generator);
-    doubleClick("Переключатель1");
-    doubleClick("Индикатор1");
-    doubleClick("Генератор1");
+    placeSwitchIndicatorGenerator();
     moveTo(1, 5, 5);
     moveTo(2, 20, 5);
     moveTo(3, 5, 20);

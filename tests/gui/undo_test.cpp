@@ -12,12 +12,7 @@ class UndoWindowTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    window->addSpecial(ElementKind::Switch);
-    window->addSpecial(ElementKind::Indicator);
-    window->addSpecial(ElementKind::Generator);
-    doubleClick("Переключатель1");
-    doubleClick("Индикатор1");
-    doubleClick("Генератор1");
+    placeSwitchIndicatorGenerator();
     for (int e = 1; e <= 3; ++e) placedAt[e] = picture(e)->pos();
     dragToCell(1, {10, 10}, {5, 5});
     dragToCell(2, {10, 10}, {20, 5});
