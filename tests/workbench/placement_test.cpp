@@ -13,6 +13,17 @@ struct Body {
   int x, y, width, height;
 };
 
+// Element bodies where the case puts them, nothing else about the elements.
+void place(Schematic& s, const std::vector<Body>& bodies) {
+  for (const Body& b : bodies) {
+    TElement& e = s.element(s.appendElement());
+    e.X = b.x;
+    e.Y = b.y;
+    e.Width = b.width;
+    e.Height = b.height;
+  }
+}
+
 struct FreeCellCase {
   const char* name;
   std::vector<Body> placed;
@@ -28,13 +39,7 @@ class FirstFreeCell : public ::testing::TestWithParam<FreeCellCase> {};
 TEST_P(FirstFreeCell, FindsTheCellTheRuleNames) {
   const FreeCellCase& c = GetParam();
   Schematic s;
-  for (const Body& b : c.placed) {
-    TElement& e = s.element(s.appendElement());
-    e.X = b.x;
-    e.Y = b.y;
-    e.Width = b.width;
-    e.Height = b.height;
-  }
+  place(s, c.placed);
   EXPECT_EQ(firstFreeCell(s, c.width, c.height, c.area), c.expected);
 }
 
@@ -88,13 +93,7 @@ class NearestFreeCell : public ::testing::TestWithParam<NearestCase> {};
 TEST_P(NearestFreeCell, FindsTheClosestCellWithRoom) {
   const NearestCase& c = GetParam();
   Schematic s;
-  for (const Body& b : c.placed) {
-    TElement& e = s.element(s.appendElement());
-    e.X = b.x;
-    e.Y = b.y;
-    e.Width = b.width;
-    e.Height = b.height;
-  }
+  place(s, c.placed);
   EXPECT_EQ(nearestFreeCell(FieldRoom(s), c.width, c.height, c.wanted), c.expected);
 }
 
