@@ -588,7 +588,7 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
   Chip& chip = chips_[c];
   if (chip.bits & kLazy) [[unlikely]]
     unlazy(c);
-  chip.bits &= static_cast<std::uint16_t>(~kListed);
+  chip.bits &= static_cast<std::uint16_t>(~(kListed | kFull));
   wheel_.cancel(c);
   const bool f = evaluate(chip);
   if (chip.bits & kSeveral) [[unlikely]] {
@@ -651,7 +651,7 @@ inline void FastStepper::fireChip(std::uint32_t c, std::int32_t t, std::int64_t 
 inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
   Chip& chip = chips_[c];
   const std::int32_t ct = chip.chg;
-  if ((chip.bits & (kLazy | kSeveral)) || ct == t) [[unlikely]] {
+  if ((chip.bits & (kLazy | kSeveral | kFull)) || ct == t) [[unlikely]] {
     turnChip(c, t, now);
     return;
   }
@@ -951,9 +951,12 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
                                          std::int64_t* jumped) {
   levels_ = sim.NetLevels.data();
   const auto chips = static_cast<std::uint32_t>(chips_.size());
-  std::int32_t t = sim.SimTime;
   std::int64_t now = lastStep_ + 1;
-  std::int64_t done = 0;
+  std::int32_t t = sim.SimTime;
+  const std::int64_t start = now;
+  // Not past the end, nor past the clock's 0, which has a step of its own.
+  const std::int64_t end = now + std::min(units, unitsUntil(0, t));
+  std::int64_t skipped = 0;
   const auto turn = [&](std::uint32_t id) {
     if (id < chips) {
       fireChip(id, t, now);
@@ -961,21 +964,18 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
       turnGenerator(id - chips, t, now);
     }
   };
-  while (done < units) {
+  while (now < end) {
     if (skipQuiet) {
-      // Not past the end, nor past the clock's 0, which has a step of its own.
-      const std::int64_t room = std::min(units - done, unitsUntil(0, t));
       std::int64_t target = wheel_.nextDue();
-      if (target - now > room) target = now + room;
       if (target > now) {
-        done += target - now;
-        if (jumped) *jumped += target - now;
+        if (target > end) target = end;
+        skipped += target - now;
         now = target;
-        t = low32(now);
         lastStep_ = now - 1;
-        if (done >= units || t == 0) break;
+        if (now == end) break;
       }
     }
+    t = low32(now);
     // The first step: no input changed, so only what the wheel holds for now can move.
     wheel_.advance(now, turn, [&](std::uint32_t id) {
       if (id < chips) __builtin_prefetch(&chips_[id], 1);
@@ -987,15 +987,23 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
       sim.SimTime = t;
       report(t, 0);
     }
-    if (!genNext_.empty() || !visitNext_.empty()) [[unlikely]] {
-      rare_ = !genNext_.empty();
+    if (!genNext_.empty()) [[unlikely]] {
+      rare_ = true;
       sim.SimTime = t;
       fastStep(sim);
       if (observer_) report(t, 1);
-    } else if (!nothingToDeliver() || wheel_.dueNow()) {
+    } else if (!nothingToDeliver() || !visitNext_.empty() || wheel_.dueNow()) {
       // The second: the nets that changed in the first reach their inputs.
       nextSerial();
       deliverChanged();
+      if (!visitNext_.empty()) {
+        // Chips whose output moved against their function: turned whether fed or not.
+        for (std::uint32_t c : visitNext_) {
+          chips_[c].bits |= kFull;
+          visitChip(c);
+        }
+        visitNext_.clear();
+      }
       if (wheel_.dueNow()) [[unlikely]]
         visitDue(now);
       for (std::uint32_t c : visitNow_) turnFedChip(c, t, now);
@@ -1005,12 +1013,12 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
       rare_ = !genNext_.empty();
       if (observer_) report(t, 1);
     }
-    ++done;
     ++now;
-    t = nextTime(t);
-    if (!quiet() || t == 0) break;
+    if (!quiet()) break;
   }
-  sim.SimTime = t;
+  if (jumped) *jumped += skipped;
+  const std::int64_t done = now - start;
+  sim.SimTime = low32(now);
   if (done > 0) {
     stepSeen_ = true;
     stepSeenTime_ = low32(lastStep_);

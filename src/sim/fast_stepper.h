@@ -88,6 +88,7 @@ class FastStepper {
     kSeveral = 0x1000,  // outputs in pins_, turned by turnOutputs
     kOneNet = 0x2000,   // the output sets exactly one net, of at most 65535 deliveries
     kValue = 0x4000,    // one output: its level
+    kFull = 0x8000,     // listed in visitNow_ for a turn by the general rules
   };
   struct Generator {
     TElement* element;

@@ -61,6 +61,16 @@ class TimingWheel {
     IdStack& bucket = buckets_[s];
     const std::size_t listed = bucket.size();
     if (listed == 0) return;
+    if (listed == 1) {
+      // Mostly so in a quiet circuit: nothing to fetch ahead, and the bucket empty before take.
+      const std::uint32_t id = bucket[0];
+      bucket.clear();
+      clearBit(s);
+      if (due_[id] != now_) return;
+      due_[id] = kNever;
+      take(id);
+      return;
+    }
     // The ids first, so that one listed twice is handed out once even if put back at once;
     // what take puts back goes after them.
     std::size_t n = 0;
