@@ -651,16 +651,20 @@ inline void FastStepper::fireChip(std::uint32_t c, std::int32_t t, std::int64_t 
 inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
   Chip& chip = chips_[c];
   const std::int32_t ct = chip.chg;
-  if ((chip.bits & (kLazy | kSeveral | kFull)) || ct == t) [[unlikely]] {
+  if ((chip.bits & (kSeveral | kFull)) || ct == t) [[unlikely]] {
     turnChip(c, t, now);
     return;
   }
-  chip.bits &= static_cast<std::uint16_t>(~kListed);
   const bool f = evaluate(chip);
   const bool v = (chip.bits & kValue) != 0;
+  if (chip.bits & kLazy) [[unlikely]] {
+    turnFedLazy(c, f != v, t, now);
+    return;
+  }
+  chip.bits &= static_cast<std::uint16_t>(~kListed);
   if (ct != 0) {
     if (f != v) return;
-    turnChip(c, t, now);
+    holdLevel(c, v, t, now);
     return;
   }
   if (f == v) return;
@@ -674,6 +678,40 @@ inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64
   chip.bits = static_cast<std::uint16_t>(v ? chip.bits & ~kNext : chip.bits | kNext);
   // Nothing pending and not lazy: nothing in the wheel either.
   wheel_.scheduleUnscheduled(c, now + unitsUntil(nc, t));
+}
+
+// A lazy chip whose input changed: while its function still agrees it stays lazy; once it
+// disagrees, the change pending since the step before waits in the wheel.
+void FastStepper::turnFedLazy(std::uint32_t c, bool disagrees, std::int32_t t, std::int64_t now) {
+  if (!disagrees) {
+    turnChip(c, t, now);
+    return;
+  }
+  chips_[c].bits &= static_cast<std::uint16_t>(~kListed);
+  unlazy(c);
+  const std::int32_t ct = chips_[c].chg;
+  if (ct == t || ct == 0) [[unlikely]] {
+    turnChip(c, t, now);
+    return;
+  }
+  // In place of the wake-up it had while lazy.
+  wheel_.schedule(c, now + unitsUntil(ct, t));
+}
+
+// The function came back to the level while a change was pending (rule 2's second half): a
+// change to the same level is pending from now on, moved at every step while this lasts.
+void FastStepper::holdLevel(std::uint32_t c, bool v, std::int32_t t, std::int64_t now) {
+  Chip& chip = chips_[c];
+  const std::int32_t d = v ? chip.lh : chip.hl;
+  const std::int32_t nc = addTime(t, d);
+  if (nc == 0 || d == 0 || d == 1) [[unlikely]] {
+    turnChip(c, t, now);
+    return;
+  }
+  chip.chg = nc;
+  chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kNext : chip.bits & ~kNext);
+  // Its wake-up for the change that was pending is replaced by the lazy one.
+  goLazy(c, chipOut_[c], d, nc, now);
 }
 
 void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now) {
@@ -997,9 +1035,10 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
       nextSerial();
       deliverChanged();
       if (!visitNext_.empty()) {
-        // Chips whose output moved against their function: turned whether fed or not.
+        // Chips whose output moved against their function: turned whether fed or not, by the
+        // general rules when a change is pending, which is then not in the wheel.
         for (std::uint32_t c : visitNext_) {
-          chips_[c].bits |= kFull;
+          if (chips_[c].chg != 0) chips_[c].bits |= kFull;
           visitChip(c);
         }
         visitNext_.clear();

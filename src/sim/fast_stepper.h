@@ -143,6 +143,8 @@ class FastStepper {
   // other case goes to turnChip.
   void fireChip(std::uint32_t c, std::int32_t t, std::int64_t now);
   void turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now);
+  void turnFedLazy(std::uint32_t c, bool disagrees, std::int32_t t, std::int64_t now);
+  void holdLevel(std::uint32_t c, bool v, std::int32_t t, std::int64_t now);
   void turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now);
   void unlazy(std::uint32_t c);
   void turnGenerator(std::uint32_t g, std::int32_t t, std::int64_t now);
