@@ -1,5 +1,6 @@
 #include "export/vcd_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/error.h"
@@ -148,7 +149,9 @@ void VcdWriter::stepMade(std::int32_t simTime, int stepOfUnit,
   }
   // Nets come before the elements among the variables, each in ascending order.
   changes_.clear();
-  for (std::uint32_t n : nets) {
+  sortedNets_.assign(nets.begin(), nets.end());
+  std::sort(sortedNets_.begin(), sortedNets_.end());
+  for (std::uint32_t n : sortedNets_) {
     if (n < varOfNet_.size() && varOfNet_[n] >= 0)
       change(vars_[static_cast<std::size_t>(varOfNet_[n])], changes_);
   }

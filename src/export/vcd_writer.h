@@ -60,6 +60,7 @@ class VcdWriter : public StepObserver {
   std::vector<std::int32_t> varOfElement_;
   std::string buffer_;
   std::string changes_;
+  std::vector<std::uint32_t> sortedNets_;
   long long stamp_ = -1;
   bool stale_ = false;
 };

@@ -420,7 +420,6 @@ void FastStepper::step(Simulation& sim, int stepOfUnit) {
 
 void FastStepper::report(std::int32_t t, int stepOfUnit) {
   if (changedNets_.empty() && changedElements_.empty()) return;
-  std::sort(changedNets_.begin(), changedNets_.end());
   std::sort(changedElements_.begin(), changedElements_.end());
   observer_->stepMade(t, stepOfUnit, changedNets_, changedElements_);
   changedNets_.clear();

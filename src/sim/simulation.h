@@ -31,7 +31,8 @@ class StepObserver {
  public:
   virtual ~StepObserver() = default;
   // stepOfUnit: 0 for the first step made at this SimTime, 1 for the next. The nets whose
-  // level changed and the elements whose State changed, each in ascending order.
+  // level changed, in no particular order (sorting them cost a busy run a third of its time
+  // on the desktop), and the elements whose State changed, in ascending order.
   virtual void stepMade(std::int32_t simTime, int stepOfUnit,
                         const std::vector<std::uint32_t>& nets,
                         const std::vector<std::int32_t>& elements) = 0;

@@ -157,8 +157,8 @@ void Timeline::stepMade(std::int32_t simTime, int stepOfUnit,
   for (Row& r : rows_) {
     const bool touched = r.scope
                              ? std::binary_search(elements.begin(), elements.end(), r.element)
-                             : r.net >= 0 && std::binary_search(nets.begin(), nets.end(),
-                                                                static_cast<std::uint32_t>(r.net));
+                             : r.net >= 0 && std::find(nets.begin(), nets.end(),
+                                                       static_cast<std::uint32_t>(r.net)) != nets.end();
     if (touched) r.history.change(stamp, levelOf(r));
   }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <random>
@@ -137,7 +138,8 @@ class RecordingObserver : public StepObserver {
   void stepMade(std::int32_t t, int stepOfUnit, const std::vector<std::uint32_t>& nets,
                 const std::vector<std::int32_t>& elements) override {
     Report r{t, sim_.SimTime, stepOfUnit, nets, elements, {}};
-    for (std::uint32_t n : nets) r.levels.push_back(sim_.NetLevels[n]);
+    std::sort(r.nets.begin(), r.nets.end());
+    for (std::uint32_t n : r.nets) r.levels.push_back(sim_.NetLevels[n]);
     reports.push_back(std::move(r));
   }
 

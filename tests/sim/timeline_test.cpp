@@ -102,6 +102,24 @@ TEST_F(TimelineTest, RowsFollowTheRunAsTheOscilloscopeDoes) {
   bench->unwatchSteps(&t);
 }
 
+// The step tells of the nets that changed in no particular order.
+TEST_F(TimelineTest, NetRowsTakeChangesToldInAnyOrder) {
+  const int other = place("D1.2");
+  bench->ConnectPins(inv, 1, other, 0);  // a second net, after the generator's
+  Timeline t(sim());
+  ASSERT_TRUE(t.addNet(inv, 0));
+  ASSERT_TRUE(t.addNet(other, 0));
+  const auto first = static_cast<std::uint32_t>(t.rows()[0].net);
+  const auto second = static_cast<std::uint32_t>(t.rows()[1].net);
+  ASSERT_LT(first, second);
+  sim().NetLevels.assign(sim().NetLevels.size(), 1);
+  t.stepMade(3, 0, {second, first}, {});
+  for (const Timeline::Row& r : t.rows()) {
+    EXPECT_EQ(r.history.changes().size(), 1u) << r.name;
+    EXPECT_TRUE(r.history.levelAt(6)) << r.name;
+  }
+}
+
 TEST_F(TimelineTest, NetRowFindsItsElementAgainAfterRenumbering) {
   Timeline t(sim());
   ASSERT_TRUE(t.addNet(inv, 0));
