@@ -85,11 +85,13 @@ bool Timeline::addNet(int e, int pin) {
   row.history.start(now_, levelOf(row));
   rows_.push_back(std::move(row));
   revision_ = s.revision();
+  netsIndexed_ = false;
   return true;
 }
 
 void Timeline::removeRow(std::size_t row) {
   if (row < rows_.size()) rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  netsIndexed_ = false;
 }
 
 void Timeline::findNets() {
@@ -104,6 +106,16 @@ void Timeline::findNets() {
     r.net = r.element ? netOf(r.element, r.pin) : -1;
   }
   revision_ = s.revision();
+  netsIndexed_ = false;
+}
+
+void Timeline::indexNets() {
+  netShown_.assign(sim_.schematic().NetList.size(), false);
+  for (const Row& r : rows_) {
+    if (!r.scope && r.net >= 0 && static_cast<std::size_t>(r.net) < netShown_.size())
+      netShown_[static_cast<std::size_t>(r.net)] = true;
+  }
+  netsIndexed_ = true;
 }
 
 void Timeline::refreshScopes() {
@@ -154,12 +166,16 @@ void Timeline::stepMade(std::int32_t simTime, int stepOfUnit,
     refreshScopes();
   }
   now_ = stamp;
+  if (!netsIndexed_) indexNets();
+  for (const std::uint32_t n : nets) {
+    if (n >= netShown_.size() || !netShown_[n]) continue;
+    for (Row& r : rows_) {
+      if (!r.scope && r.net == static_cast<int>(n)) r.history.change(stamp, levelOf(r));
+    }
+  }
   for (Row& r : rows_) {
-    const bool touched = r.scope
-                             ? std::binary_search(elements.begin(), elements.end(), r.element)
-                             : r.net >= 0 && std::find(nets.begin(), nets.end(),
-                                                       static_cast<std::uint32_t>(r.net)) != nets.end();
-    if (touched) r.history.change(stamp, levelOf(r));
+    if (r.scope && std::binary_search(elements.begin(), elements.end(), r.element))
+      r.history.change(stamp, levelOf(r));
   }
 }
 

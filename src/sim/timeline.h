@@ -67,7 +67,10 @@ class Timeline : public StepObserver {
   bool addNet(int e, int pin);
   void removeRow(std::size_t row);
   // No rows: another schematic was opened or a new one begun.
-  void clear() { rows_.clear(); }
+  void clear() {
+    rows_.clear();
+    netsIndexed_ = false;
+  }
   // A run begins: the oscilloscope rows taken afresh from the channels, the nets found
   // again, every history starting at the simulation's time with the levels it has.
   void restart();
@@ -89,11 +92,15 @@ class Timeline : public StepObserver {
   bool levelOf(const Row& r) const;
   int netOf(int e, int pin) const;
   void findNets();
+  void indexNets();
 
   const Simulation& sim_;
   std::vector<Row> rows_;
   std::int64_t now_ = 0;
   std::uint64_t revision_ = 0;
+  // The nets some row shows, so that a step's changes are looked up in time of their number.
+  std::vector<bool> netShown_;
+  bool netsIndexed_ = false;
 };
 
 }  // namespace korvex

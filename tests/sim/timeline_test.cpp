@@ -102,22 +102,27 @@ TEST_F(TimelineTest, RowsFollowTheRunAsTheOscilloscopeDoes) {
   bench->unwatchSteps(&t);
 }
 
-// The step tells of the nets that changed in no particular order.
+// The step tells of the nets that changed in no particular order; a row added between two
+// steps takes the changes of the next.
 TEST_F(TimelineTest, NetRowsTakeChangesToldInAnyOrder) {
   const int other = place("D1.2");
   bench->ConnectPins(inv, 1, other, 0);  // a second net, after the generator's
   Timeline t(sim());
   ASSERT_TRUE(t.addNet(inv, 0));
-  ASSERT_TRUE(t.addNet(other, 0));
   const auto first = static_cast<std::uint32_t>(t.rows()[0].net);
+  std::vector<std::uint8_t>& levels = sim().NetLevels;
+  levels.assign(levels.size(), 1);
+  t.stepMade(2, 0, {first}, {});
+  ASSERT_TRUE(t.addNet(other, 0));
   const auto second = static_cast<std::uint32_t>(t.rows()[1].net);
   ASSERT_LT(first, second);
-  sim().NetLevels.assign(sim().NetLevels.size(), 1);
+  levels.assign(levels.size(), 0);
   t.stepMade(3, 0, {second, first}, {});
-  for (const Timeline::Row& r : t.rows()) {
-    EXPECT_EQ(r.history.changes().size(), 1u) << r.name;
-    EXPECT_TRUE(r.history.levelAt(6)) << r.name;
-  }
+  EXPECT_EQ(t.rows()[0].history.changes().size(), 2u);
+  EXPECT_TRUE(t.rows()[0].history.levelAt(5));
+  ASSERT_EQ(t.rows()[1].history.changes().size(), 1u);
+  EXPECT_TRUE(t.rows()[1].history.levelAt(5));
+  for (const Timeline::Row& r : t.rows()) EXPECT_FALSE(r.history.levelAt(6)) << r.name;
 }
 
 TEST_F(TimelineTest, NetRowFindsItsElementAgainAfterRenumbering) {
