@@ -111,9 +111,12 @@ void Timeline::findNets() {
 
 void Timeline::indexNets() {
   netShown_.assign(sim_.schematic().NetList.size(), false);
+  netRows_ = false;
   for (const Row& r : rows_) {
-    if (!r.scope && r.net >= 0 && static_cast<std::size_t>(r.net) < netShown_.size())
+    if (!r.scope && r.net >= 0 && static_cast<std::size_t>(r.net) < netShown_.size()) {
       netShown_[static_cast<std::size_t>(r.net)] = true;
+      netRows_ = true;
+    }
   }
   netsIndexed_ = true;
 }
@@ -167,10 +170,12 @@ void Timeline::stepMade(std::int32_t simTime, int stepOfUnit,
   }
   now_ = stamp;
   if (!netsIndexed_) indexNets();
-  for (const std::uint32_t n : nets) {
-    if (n >= netShown_.size() || !netShown_[n]) continue;
-    for (Row& r : rows_) {
-      if (!r.scope && r.net == static_cast<int>(n)) r.history.change(stamp, levelOf(r));
+  if (netRows_) {
+    for (const std::uint32_t n : nets) {
+      if (n >= netShown_.size() || !netShown_[n]) continue;
+      for (Row& r : rows_) {
+        if (!r.scope && r.net == static_cast<int>(n)) r.history.change(stamp, levelOf(r));
+      }
     }
   }
   for (Row& r : rows_) {

@@ -101,6 +101,7 @@ class Timeline : public StepObserver {
   // The nets some row shows, so that a step's changes are looked up in time of their number.
   std::vector<bool> netShown_;
   bool netsIndexed_ = false;
+  bool netRows_ = false;
 };
 
 }  // namespace korvex
