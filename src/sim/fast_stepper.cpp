@@ -683,6 +683,12 @@ inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64
 // disagrees, the change pending since the step before waits in the wheel.
 void FastStepper::turnFedLazy(std::uint32_t c, bool disagrees, std::int32_t t, std::int64_t now) {
   if (!disagrees) {
+    // Its change moves on by this step as by any other, unless the move brings its time to 0,
+    // which ends it (the wheel's wake-up in the unit's first step mostly sees to that first).
+    if (addTime(t, lazyDelay_[c]) != 0) {
+      chips_[c].bits &= static_cast<std::uint16_t>(~kListed);
+      return;
+    }
     turnChip(c, t, now);
     return;
   }
