@@ -84,8 +84,9 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
           w.removeFirstNet();
           break;
         case 3:
-          w.now = static_cast<std::int32_t>(uni(0, 50));
-          break;  // the clock set
+          // The clock set, at times before 0 too, so that runs go through the clock's 0.
+          w.now = static_cast<std::int32_t>(uni(-60, 50));
+          break;
         case 4:
           w.setPeriods(uni(1, w.fast->ElementCount), uni(0, 9), uni(1, 60));
           break;
@@ -190,6 +191,34 @@ TEST_P(StepMatchesReference, AnObserverIsToldOfEveryChangeAtItsStep) {
             << "." << expected[k].stepOfUnit;
       }
       expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "round " + std::to_string(round));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// At the clock's 0 every chip with nothing pending takes its next level and does not look at
+// its inputs: runs that start before it and end at it, after it or far beyond, on a ring that
+// always has a change under way.
+TEST(StepMatchesReferenceAtZero, RunsThroughTheClocksZero) {
+  const auto ring = [](Schematic& s) {
+    const int a = addChip(s, "D1", "1", "1", "Y=~1", 2, 3);
+    const int b = addChip(s, "D2", "1", "1", "Y=~1", 3, 2);
+    const int c = addChip(s, "D3", "1", "1", "Y=~1", 2, 2);
+    const int lamp = addIndicator(s, "Индикатор1");
+    addNet(s, {{a, 1}, {b, 0}});
+    addNet(s, {{b, 1}, {c, 0}});
+    addNet(s, {{c, 1}, {a, 0}, {lamp, 0}});
+  };
+  for (const std::int32_t start : {-40, -13, -8, -5, -2, -1}) {
+    for (const std::int64_t units : {1, 2, 13, 40, 41, 300}) {
+      Twins w(ring);
+      w.now = start;
+      w.sim.SimTime = start;
+      ASSERT_EQ(w.sim.runUnits(units), units);
+      w.referenceUnits(units);
+      ASSERT_EQ(w.sim.SimTime, w.now);
+      expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels,
+                 "from " + std::to_string(start) + " for " + std::to_string(units));
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
