@@ -98,7 +98,7 @@ class Timeline : public StepObserver {
   std::vector<Row> rows_;
   std::int64_t now_ = 0;
   std::uint64_t revision_ = 0;
-  // The nets some row shows, so that a step's changes are looked up in time of their number.
+  // The nets some row shows, so that a step's changed nets are looked up by their number.
   std::vector<bool> netShown_;
   bool netsIndexed_ = false;
   bool netRows_ = false;
