@@ -769,6 +769,17 @@ TEST_F(FilesTest, TwoProgramsSavingOneSetTakeTurns) {
     ASSERT_EQ(posix_spawn(&pid, KORVEX_SAVE_LOOP, nullptr, nullptr, args, environ), 0);
     pids.push_back(pid);
   }
+  // Until the first save is whole there is nothing to read: a loaded machine may take longer
+  // to start a program than the reads below wait between them.
+  const auto saved = [&] {
+    for (const char* ending : {".esv", ".csv", ".tsv"}) {
+      if (!std::filesystem::exists(file(("out" + std::string(ending)).c_str()))) return false;
+    }
+    return true;
+  };
+  for (int wait = 0; wait < 400 && !saved(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(saved()) << "no saving program made its first save in 20 s";
   std::vector<std::string> notes;
   for (int i = 0; i < 30; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
