@@ -64,7 +64,13 @@ std::string timelineVcd(const Timeline& t) {
   std::string initial;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LevelHistory& h = rows[i].history;
-    initial += std::string(h.levelAt(begin) ? "1" : "0") + vcdCode(i) + "\n";
+    if (h.begins() > begin) {
+      // A row added later, or one whose oldest changes were forgotten: unknown until then.
+      initial += "x" + vcdCode(i) + "\n";
+      changes[h.begins()] += std::string(h.initialLevel() ? "1" : "0") + vcdCode(i) + "\n";
+    } else {
+      initial += std::string(h.levelAt(begin) ? "1" : "0") + vcdCode(i) + "\n";
+    }
     for (const LevelHistory::Change& c : h.changes()) {
       if (c.stamp <= begin) continue;
       changes[c.stamp] += std::string(c.level ? "1" : "0") + vcdCode(i) + "\n";

@@ -160,16 +160,27 @@ TEST_F(TimelineTest, RecordsBesideTheRunsDump) {
 }
 
 TEST_F(TimelineTest, ExportsWriteEveryRowAndChange) {
+  const int other = place("D1.2");
+  bench->ConnectPins(inv, 1, other, 0);
   Timeline t(sim());
   bench->watchSteps(&t);
   ASSERT_TRUE(t.addNet(inv, 0));
   bench->resetSimulation();
   t.restart();
   bench->runSession().runUnits(250);
+  // A row added after the run began is unknown before it.
+  ASSERT_TRUE(t.addNet(other, 0));
+  const std::int64_t added = t.rows()[2].history.begins();
+  ASSERT_GT(added, 0);
   bench->unwatchSteps(&t);
   const std::string vcd = timelineVcd(t);
   EXPECT_NE(vcd.find("$var wire 1 ! Осциллограф1 $end"), std::string::npos);
   EXPECT_NE(vcd.find("$var wire 1 \" D1.1_вход_1 $end"), std::string::npos);
+  EXPECT_NE(vcd.find("$dumpvars\n0!\n1\"\nx#\n$end"), std::string::npos) << vcd;
+  EXPECT_NE(vcd.find("#" + std::to_string(added * 5) + "\n" +
+                     (t.rows()[2].history.initialLevel() ? "1#" : "0#")),
+            std::string::npos)
+      << vcd;
   // Unit 100 is 1000 of 100 ps: the fall of both rows, the scope's in its second step.
   EXPECT_NE(vcd.find("#1000\n0\"\n"), std::string::npos) << vcd;
   EXPECT_NE(vcd.find("#1005\n0!\n"), std::string::npos) << vcd;
