@@ -224,6 +224,34 @@ TEST(StepMatchesReferenceAtZero, RunsThroughTheClocksZero) {
   }
 }
 
+// A change scheduled for the time 0 looks like none pending, yet the output takes it when the
+// clock reads 0, whatever its function says then: a switch pulsed for one step into an
+// inverter whose fall is due at 0, stepped one step at a time.
+TEST(StepMatchesReferenceAtZero, AChangeDueAtZeroTakesEffectThere) {
+  int sw = 0;
+  const auto pulse = [&](Schematic& s) {
+    sw = addSwitch(s, "Переключатель1");
+    const int inv = addChip(s, "D1", "1", "1", "Y=~1", 5, 4);
+    const int lamp = addIndicator(s, "Индикатор1");
+    addNet(s, {{sw, 0}, {inv, 0}});
+    addNet(s, {{inv, 1}, {lamp, 0}});
+  };
+  for (int at = 4; at < 20; ++at) {
+    Twins w(pulse);
+    w.now = -10;
+    for (int step = 0; step < 40; ++step) {
+      if (step == at || step == at + 1) w.toggle(sw);
+      w.sim.SimTime = w.now;
+      w.sim.SimStep();
+      referenceStep(*w.slow, w.levels, w.now);
+      expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels,
+                 "pulse at step " + std::to_string(at) + ", step " + std::to_string(step));
+      if (::testing::Test::HasFatalFailure()) return;
+      if (step % 2 == 1) ++w.now;
+    }
+  }
+}
+
 // Twenty thousand gates: unit by unit, then runs that jump, each against the rules.
 TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
   constexpr int kGates = 20000;
