@@ -28,13 +28,10 @@ TEST_P(StepMatchesReference, StepByStepWithTogglesResetsAndEdits) {
       if (step == 150) w.reset();           // a reset in the middle of a run
       if (step == 250) w.removeFirstNet();  // a net removed without a reset
       if (step == 320) w.now = 0;           // the clock back at 0 without a reset, as after a wrap
-      w.sim.SimTime = w.now;
-      w.sim.SimStep();
-      referenceStep(*w.slow, w.levels, w.now);
+      w.step(step);
       expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels,
                  "round " + std::to_string(round) + " step " + std::to_string(step));
       if (::testing::Test::HasFatalFailure()) return;
-      if (step % 2 == 1) ++w.now;
     }
   }
 }
@@ -241,13 +238,10 @@ TEST(StepMatchesReferenceAtZero, AChangeDueAtZeroTakesEffectThere) {
     w.now = -10;
     for (int step = 0; step < 40; ++step) {
       if (step == at || step == at + 1) w.toggle(sw);
-      w.sim.SimTime = w.now;
-      w.sim.SimStep();
-      referenceStep(*w.slow, w.levels, w.now);
+      w.step(step);
       expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels,
                  "pulse at step " + std::to_string(at) + ", step " + std::to_string(step));
       if (::testing::Test::HasFatalFailure()) return;
-      if (step % 2 == 1) ++w.now;
     }
   }
 }
@@ -263,11 +257,7 @@ TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
       kGates + kGates / 20);
   ASSERT_GE(w.fast->ElementCount, kGates);
   std::mt19937 rng(3);
-  for (int step = 0; step < 120; ++step) {
-    w.sim.SimStep();
-    referenceStep(*w.slow, w.levels, w.now);
-    if (step % 2 == 1) w.sim.SimTime = ++w.now;
-  }
+  for (int step = 0; step < 120; ++step) w.step(step);
   expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "after stepping");
   for (int run = 0; run < 6; ++run) {
     if (run == 3) {

@@ -181,6 +181,13 @@ struct Twins {
     fast->element(e).TimeLH = slow->element(e).TimeLH = low;
     fast->element(e).TimeHL = slow->element(e).TimeHL = high;
   }
+  // Step `k` of a run made by both, one at a time; after a unit's second step the clock moves on.
+  void step(int k) {
+    sim.SimTime = now;
+    sim.SimStep();
+    referenceStep(*slow, levels, now);
+    if (k % 2 == 1) sim.SimTime = ++now;
+  }
   void referenceUnits(std::int64_t units) {
     for (std::int64_t u = 0; u < units; ++u) {
       referenceStep(*slow, levels, now);
