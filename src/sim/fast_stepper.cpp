@@ -225,6 +225,7 @@ void FastStepper::compile(Simulation& sim) {
   outChip_.assign(pins + 1, -1);
   chipOut_.assign(chips_.size(), 0);
   std::vector<std::int32_t>& chipOfOut = outChip_;
+  std::vector<std::uint32_t> fedBy(chips_.size(), 0);
   for (std::uint32_t c = 0; c < chips_.size(); ++c) {
     Chip& chip = chips_[c];
     if (chip.bits & kSeveral) continue;
@@ -233,11 +234,21 @@ void FastStepper::compile(Simulation& sim) {
     chipOfOut[out] = static_cast<std::int32_t>(c);
     if (pins_[out + 1].driven - pins_[out].driven != 1) continue;
     const std::uint32_t n = drivenNets_[pins_[out].driven];
-    if (nets_[n + 1].inStart - nets_[n].inStart > 0xFFFF) continue;
+    if (nets_[n + 1].inStart - nets_[n].inStart > kFanCount) continue;
     chip.bits |= kOneNet;
     chip.net = n;
     chip.out = nets_[n].inStart;
     chip.outs = static_cast<std::uint16_t>(nets_[n + 1].inStart - nets_[n].inStart);
+    // Each chip it feeds can then be turned as soon as its input has the new level.
+    bool alone = true;
+    for (std::uint32_t k = chip.out; k < chip.out + chip.outs; ++k) {
+      const Delivery& d = deliveries_[k];
+      if (d.kind == kToProbe) alone = false;
+      if (d.kind != kToChip) continue;
+      if (fedBy[d.target] == c + 1) alone = false;
+      fedBy[d.target] = c + 1;
+    }
+    if (alone) chip.outs |= kAloneFan;
   }
   writeBack_.clear();
   for (std::size_t p = 0; p < pins; ++p) {
@@ -539,13 +550,20 @@ void FastStepper::rareWork() {
 }
 
 inline void FastStepper::deliver(std::uint32_t from, std::uint32_t to, bool level) {
+  // The plan's bases held here: a list's growth is a call, after which they would be read again.
+  Delivery* const deliveries = deliveries_.data();
+  Chip* const chips = chips_.data();
   for (std::uint32_t k = from; k < to; ++k) {
-    Delivery& d = deliveries_[k];
+    Delivery& d = deliveries[k];
     if (d.val == level) continue;
     d.val = level;
     if (d.kind == kToChip) {
-      chips_[d.target].bits ^= d.bit;
-      visitChip(d.target);
+      Chip& chip = chips[d.target];
+      chip.bits ^= d.bit;
+      if (!(chip.bits & kListed)) {
+        chip.bits |= kListed;
+        visitNow_.push_back(d.target);
+      }
     } else if (d.kind == kToProbe) {
       visitProbe(d.target);
     }
@@ -645,9 +663,33 @@ inline void FastStepper::fireChip(std::uint32_t c, std::int32_t t, std::int64_t 
   if (next != evaluate(chip)) visitNext_.push_back(c);
 }
 
+inline bool FastStepper::fireAlone(std::uint32_t c, std::int32_t t, std::int64_t now) {
+  Chip& chip = chips_[c];
+  if ((chip.bits & (kLazy | kSeveral)) || !(chip.outs & kAloneFan) || chip.chg != t) return false;
+  const bool next = (chip.bits & kNext) != 0;
+  // A change to the level it has, or against its function, leaves more to the second step.
+  if (next == ((chip.bits & kValue) != 0) || next != evaluate(chip)) return false;
+  chip.chg = 0;
+  chip.bits ^= kValue;
+  netLevel_[chip.net] = next;
+  // The unit's first step is made: a lazy chip's change is moved by it.
+  lastStep_ = now;
+  const std::uint32_t to = chip.out + (chip.outs & kFanCount);
+  for (std::uint32_t k = chip.out; k < to; ++k) {
+    Delivery& d = deliveries_[k];
+    if (d.val == next) continue;
+    d.val = next;
+    if (d.kind == kToChip) {
+      chips_[d.target].bits ^= d.bit;
+      turnFedChip(d.target, t, now);
+    }
+  }
+  return true;
+}
+
 // An input changed: a change is scheduled when the function first disagrees (rule 3), and
 // one pending waits while it still disagrees (rule 2's first half), where it is in the wheel.
-inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
+[[gnu::always_inline]] inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
   Chip& chip = chips_[c];
   const std::int32_t ct = chip.chg;
   if ((chip.bits & (kSeveral | kFull)) || ct == t) [[unlikely]] {
@@ -1000,6 +1042,8 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
   // Not past the end, nor past the clock's 0, which has a step of its own.
   const std::int64_t end = now + std::min(units, unitsUntil(0, t));
   std::int64_t skipped = 0;
+  // An observer is told of each net as it changes, which the unit made at once does not do.
+  const bool alone = !observer_;
   const auto turn = [&](std::uint32_t id) {
     if (id < chips) {
       fireChip(id, t, now);
@@ -1020,9 +1064,21 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
     }
     t = low32(now);
     // The first step: no input changed, so only what the wheel holds for now can move.
-    wheel_.advance(now, turn, [&](std::uint32_t id) {
-      if (id < chips) __builtin_prefetch(&chips_[id], 1);
-    });
+    std::uint32_t id;
+    const int taken = wheel_.takeAlone(now, id);
+    if (taken == 1) {
+      if (alone && id < chips && fireAlone(id, t, now)) {
+        if (!dirtyPins_.empty()) collectOutputs();
+        ++now;
+        if (!quiet()) break;
+        continue;
+      }
+      turn(id);
+    } else if (taken == 2) {
+      wheel_.advance(now, turn, [&](std::uint32_t id) {
+        if (id < chips) __builtin_prefetch(&chips_[id], 1);
+      });
+    }
     if (!dirtyPins_.empty()) collectOutputs();
     lastStep_ = now;
     if (observer_) {

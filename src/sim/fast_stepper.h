@@ -74,6 +74,7 @@ class FastStepper {
     // Several outputs: the first of outs outputs in outs_; kOneNet: the first of the net's outs
     // deliveries; else unused (chipOut_ has the output).
     std::uint32_t out;
+    // kOneNet: the deliveries, with kAloneFan when they go to distinct chips and no probe.
     std::uint16_t outs;
     // Levels of inputs 1 to 8 as bits 0 to 7, the flags above them: not bytes, whose
     // stores the compiler must take to alias the plan's pointers.
@@ -90,6 +91,8 @@ class FastStepper {
     kValue = 0x4000,    // one output: its level
     kFull = 0x8000,     // listed in visitNow_ for a turn by the general rules
   };
+  static constexpr std::uint16_t kAloneFan = 0x8000;
+  static constexpr std::uint16_t kFanCount = 0x7FFF;
   struct Generator {
     TElement* element;
     std::uint32_t pin;  // Pins[0]; Pins[1] follows
@@ -143,6 +146,9 @@ class FastStepper {
   // other case goes to turnChip.
   void fireChip(std::uint32_t c, std::int32_t t, std::int64_t now);
   void turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now);
+  // A unit whose one change is this chip's: its whole second step made at once. False, with
+  // nothing done, when the unit needs the common path.
+  bool fireAlone(std::uint32_t c, std::int32_t t, std::int64_t now);
   void turnFedLazy(std::uint32_t c, bool disagrees, std::int32_t t, std::int64_t now);
   void holdLevel(std::uint32_t c, bool v, std::int32_t t, std::int64_t now);
   void turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int64_t now);
@@ -244,7 +250,7 @@ class FastStepper {
     pendingNets_.clear();
     for (std::uint32_t c : drivenBy_) {
       const Chip& chip = chips_[c];
-      deliver(chip.out, chip.out + chip.outs, netLevel_[chip.net]);
+      deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
     }
     drivenBy_.clear();
   }

@@ -63,12 +63,8 @@ class TimingWheel {
     if (listed == 0) return;
     if (listed == 1) {
       // Mostly so in a quiet circuit: nothing to fetch ahead, and the bucket empty before take.
-      const std::uint32_t id = bucket[0];
-      bucket.clear();
-      clearBit(s);
-      if (due_[id] != now_) return;
-      due_[id] = kNever;
-      take(id);
+      std::uint32_t id;
+      if (takeOnly(s, id)) take(id);
       return;
     }
     // The ids first, so that one listed twice is handed out once even if put back at once;
@@ -84,6 +80,17 @@ class TimingWheel {
     for (std::size_t k = 0; k < n; ++k) take(bucket[k]);
     bucket.dropFront(listed);
     if (bucket.empty()) clearBit(s);
+  }
+
+  // The same as advance for a present that has at most one id due: 1 and the id when one is,
+  // 0 when none is. 2 when more are listed, none taken, for advance to hand out.
+  int takeAlone(std::int64_t now, std::uint32_t& id) {
+    if (now != now_) moveTo(now);
+    const std::size_t s = slot(now_);
+    const std::size_t listed = buckets_[s].size();
+    if (listed == 0) return 0;
+    if (listed > 1) return 2;
+    return takeOnly(s, id) ? 1 : 0;
   }
 
   // The earliest time after the present at which something is due, or kNever. It may be
@@ -111,6 +118,15 @@ class TimingWheel {
   static std::size_t slot(std::int64_t t) { return static_cast<std::size_t>(t & kMask); }
   void setBit(std::size_t s) { bits_[s >> 6] |= std::uint64_t{1} << (s & 63); }
   void clearBit(std::size_t s) { bits_[s >> 6] &= ~(std::uint64_t{1} << (s & 63)); }
+  bool takeOnly(std::size_t s, std::uint32_t& id) {
+    IdStack& bucket = buckets_[s];
+    id = bucket[0];
+    bucket.clear();
+    clearBit(s);
+    if (due_[id] != now_) return false;
+    due_[id] = kNever;
+    return true;
+  }
   void addFar(std::uint32_t id, std::int64_t due);
   std::int64_t nextDueFar() const;
   void moveTo(std::int64_t now) {
