@@ -247,6 +247,45 @@ TEST(StepMatchesReferenceAtZero, AChangeDueAtZeroTakesEffectThere) {
 }
 
 // Twenty thousand gates: unit by unit, then runs that jump, each against the rules.
+// An output into two inputs of one chip changes both in one step: a chip turned between the
+// two would see a level its inputs never have together. An exclusive OR of one net is always
+// low, and must never have a change pending.
+TEST(StepMatchesReferenceOnFans, OneNetIntoTwoInputsOfAChip) {
+  const struct {
+    const char* name;
+    const char* function;
+    bool otherChip;  // the net also feeds a chip of its own
+  } kCases[] = {
+      {"xor of one net", "Y=1^2", false},
+      {"xor of one net, and an inverter", "Y=1^2", true},
+      {"xnor of one net, and an inverter", "Y=~(1^2)", true},
+  };
+  for (const auto& c : kCases) {
+    const auto fan = [&](Schematic& s) {
+      const int gen = addGenerator(s, "Генератор1", 30, 45);
+      const int inv = addChip(s, "D1", "1", "1", "Y=~1", 3, 4);
+      const int gate = addChip(s, "D2", "11", "1", c.function, 2, 5);
+      const int lamp = addIndicator(s, "Индикатор1");
+      TConns net{{inv, 1}, {gate, 0}, {gate, 1}};
+      if (c.otherChip) {
+        const int other = addChip(s, "D3", "1", "1", "Y=~1", 6, 2);
+        net.push_back({other, 0});
+      }
+      addNet(s, {{gen, 0}, {inv, 0}});
+      addNet(s, net);
+      addNet(s, {{gate, 2}, {lamp, 0}});
+    };
+    for (const std::int64_t units : {20, 77, 400}) {
+      Twins w(fan);
+      ASSERT_EQ(w.sim.runUnits(units), units);
+      w.referenceUnits(units);
+      expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels,
+                 std::string(c.name) + " for " + std::to_string(units));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
   constexpr int kGates = 20000;
   Twins w(
