@@ -689,7 +689,9 @@ inline bool FastStepper::fireAlone(std::uint32_t c, std::int32_t t, std::int64_t
 
 // An input changed: a change is scheduled when the function first disagrees (rule 3), and
 // one pending waits while it still disagrees (rule 2's first half), where it is in the wheel.
-[[gnu::always_inline]] inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t, std::int64_t now) {
+// Inlined in the unit made at once as well, where a call was a sixth of the unit's cost.
+[[gnu::always_inline]] inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t,
+                                                            std::int64_t now) {
   Chip& chip = chips_[c];
   const std::int32_t ct = chip.chg;
   if ((chip.bits & (kSeveral | kFull)) || ct == t) [[unlikely]] {
