@@ -689,7 +689,7 @@ inline bool FastStepper::fireAlone(std::uint32_t c, std::int32_t t, std::int64_t
 
 // An input changed: a change is scheduled when the function first disagrees (rule 3), and
 // one pending waits while it still disagrees (rule 2's first half), where it is in the wheel.
-// Inlined in the unit made at once as well, where a call was a sixth of the unit's cost.
+// Inlined where a unit is made at once as well: the call cost a twentieth of such a unit.
 [[gnu::always_inline]] inline void FastStepper::turnFedChip(std::uint32_t c, std::int32_t t,
                                                             std::int64_t now) {
   Chip& chip = chips_[c];
