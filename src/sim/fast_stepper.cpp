@@ -1044,8 +1044,6 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
   // Not past the end, nor past the clock's 0, which has a step of its own.
   const std::int64_t end = now + std::min(units, unitsUntil(0, t));
   std::int64_t skipped = 0;
-  // An observer is told of each net as it changes, which the unit made at once does not do.
-  const bool alone = !observer_;
   const auto turn = [&](std::uint32_t id) {
     if (id < chips) {
       fireChip(id, t, now);
@@ -1069,7 +1067,15 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
     std::uint32_t id;
     const int taken = wheel_.takeAlone(now, id);
     if (taken == 1) {
-      if (alone && id < chips && fireAlone(id, t, now)) {
+      if (id < chips && fireAlone(id, t, now)) {
+        if (observer_) {
+          // Its net is all the unit changes, in its first step.
+          const std::uint32_t n = chips_[id].net;
+          levels_[n] = netLevel_[n];
+          changedNets_.push_back(n);
+          sim.SimTime = t;
+          report(t, 0);
+        }
         if (!dirtyPins_.empty()) collectOutputs();
         ++now;
         if (!quiet()) break;
