@@ -1069,22 +1069,25 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
     if (taken == 1) {
       if (id < chips && fireAlone(id, t, now)) {
         if (observer_) {
-          // Its net is all the unit changes, in its first step.
+          // Its net is all the first step changes.
           const std::uint32_t n = chips_[id].net;
           levels_[n] = netLevel_[n];
           changedNets_.push_back(n);
           sim.SimTime = t;
           report(t, 0);
         }
-        if (!dirtyPins_.empty()) collectOutputs();
+        if (!dirtyPins_.empty()) [[unlikely]] {
+          collectOutputs();
+          if (observer_) report(t, 1);
+        }
         ++now;
         if (!quiet()) break;
         continue;
       }
       turn(id);
     } else if (taken == 2) {
-      wheel_.advance(now, turn, [&](std::uint32_t id) {
-        if (id < chips) __builtin_prefetch(&chips_[id], 1);
+      wheel_.advance(now, turn, [&](std::uint32_t due) {
+        if (due < chips) __builtin_prefetch(&chips_[due], 1);
       });
     }
     if (!dirtyPins_.empty()) collectOutputs();

@@ -87,7 +87,7 @@ class FastStepper {
     kLazy = 0x400,      // in lazy_
     kWide = 0x800,      // reads input 7 or 8
     kSeveral = 0x1000,  // outputs in pins_, turned by turnOutputs
-    kOneNet = 0x2000,   // the output sets exactly one net, of at most 65535 deliveries
+    kOneNet = 0x2000,   // the output sets exactly one net, of at most kFanCount deliveries
     kValue = 0x4000,    // one output: its level
     kFull = 0x8000,     // listed in visitNow_ for a turn by the general rules
   };

@@ -145,6 +145,43 @@ class RecordingObserver : public StepObserver {
   const Simulation& sim_;
 };
 
+// A run of `units` that jumps over quiet units, with the observer's reports against what each
+// step of the rules changed, and the state after it.
+void expectToldAsTheRules(Twins& w, RecordingObserver& observer, std::int64_t units,
+                          const std::string& where) {
+  observer.reports.clear();
+  w.sim.SimTime = w.now;
+  ASSERT_EQ(w.sim.runUnits(units), units) << where;
+  std::vector<Report> expected;
+  for (std::int64_t u = 0; u < units; ++u) {
+    for (int step = 0; step < 2; ++step) {
+      const std::vector<std::uint8_t> before = w.levels;
+      std::vector<bool> shown;
+      for (int e = 1; e <= w.slow->ElementCount; ++e) shown.push_back(w.slow->element(e).State);
+      referenceStep(*w.slow, w.levels, w.now);
+      Report r{w.now, w.now, step, {}, {}, {}};
+      for (std::size_t n = 0; n < w.levels.size(); ++n) {
+        if (n < before.size() && w.levels[n] != before[n]) {
+          r.nets.push_back(static_cast<std::uint32_t>(n));
+          r.levels.push_back(w.levels[n]);
+        }
+      }
+      for (int e = 1; e <= w.slow->ElementCount; ++e) {
+        if (w.slow->element(e).State != shown[static_cast<std::size_t>(e - 1)])
+          r.elements.push_back(e);
+      }
+      if (!r.nets.empty() || !r.elements.empty()) expected.push_back(r);
+    }
+    ++w.now;
+  }
+  ASSERT_EQ(observer.reports.size(), expected.size()) << where;
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    ASSERT_TRUE(observer.reports[k] == expected[k])
+        << where << " report " << k << " at " << expected[k].time << "." << expected[k].stepOfUnit;
+  }
+  expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, where);
+}
+
 // The reports of runs that jump over quiet units, against what each step of the rules changed;
 // the VCD dump and the timeline are written from them.
 TEST_P(StepMatchesReference, AnObserverIsToldOfEveryChangeAtItsStep) {
@@ -154,40 +191,11 @@ TEST_P(StepMatchesReference, AnObserverIsToldOfEveryChangeAtItsStep) {
     Twins w(rng(), GetParam());
     RecordingObserver observer(w.sim);
     w.sim.setObserver(&observer);
-    std::vector<Report> expected;
     for (int run = 0; run < 20; ++run) {
       if (uni(0, 2) == 0) w.toggle(uni(1, w.fast->ElementCount));
       const std::int64_t units = uni(1, 800);
-      w.sim.SimTime = w.now;
-      ASSERT_EQ(w.sim.runUnits(units), units);
-      for (std::int64_t u = 0; u < units; ++u) {
-        for (int step = 0; step < 2; ++step) {
-          const std::vector<std::uint8_t> before = w.levels;
-          std::vector<bool> shown;
-          for (int e = 1; e <= w.slow->ElementCount; ++e) shown.push_back(w.slow->element(e).State);
-          referenceStep(*w.slow, w.levels, w.now);
-          Report r{w.now, w.now, step, {}, {}, {}};
-          for (std::size_t n = 0; n < w.levels.size(); ++n) {
-            if (n < before.size() && w.levels[n] != before[n]) {
-              r.nets.push_back(static_cast<std::uint32_t>(n));
-              r.levels.push_back(w.levels[n]);
-            }
-          }
-          for (int e = 1; e <= w.slow->ElementCount; ++e) {
-            if (w.slow->element(e).State != shown[static_cast<std::size_t>(e - 1)])
-              r.elements.push_back(e);
-          }
-          if (!r.nets.empty() || !r.elements.empty()) expected.push_back(r);
-        }
-        ++w.now;
-      }
-      ASSERT_EQ(observer.reports.size(), expected.size()) << "round " << round << " run " << run;
-      for (std::size_t k = 0; k < expected.size(); ++k) {
-        ASSERT_TRUE(observer.reports[k] == expected[k])
-            << "round " << round << " run " << run << " report " << k << " at " << expected[k].time
-            << "." << expected[k].stepOfUnit;
-      }
-      expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, "round " + std::to_string(round));
+      expectToldAsTheRules(w, observer, units,
+                           "round " + std::to_string(round) + " run " + std::to_string(run));
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
@@ -246,7 +254,6 @@ TEST(StepMatchesReferenceAtZero, AChangeDueAtZeroTakesEffectThere) {
   }
 }
 
-// Twenty thousand gates: unit by unit, then runs that jump, each against the rules.
 // An output into two inputs of one chip changes both in one step: a chip turned between the
 // two would see a level its inputs never have together. An exclusive OR of one net is always
 // low, and must never have a change pending.
@@ -286,6 +293,64 @@ TEST(StepMatchesReferenceOnFans, OneNetIntoTwoInputsOfAChip) {
   }
 }
 
+// A generator's short pulses through an inverter D1 whose one net feeds D2 of each kind: D1 mostly
+// fires alone in its unit, whose second step then turns D2 as soon as its input changes. Run with
+// and without an observer, which is told of D1's net in the unit's first step.
+TEST(StepMatchesReferenceOnFans, OneNetIntoAChipOfEachKind) {
+  const struct {
+    const char* name;
+    const char* inputs;
+    const char* outputs;
+    const char* function;
+    int lh, hl;
+    int input;     // D2's input on D1's net
+    bool selfFed;  // D1's own output on its input 2
+    bool lamp;     // a lamp on D1's net too
+  } kCases[] = {
+      {"a buffer slower than the pulses, which hold it lazy", "1", "1", "Y=1", 10, 10, 0, false,
+       false},
+      {"a chip of two outputs", "1", "11", "Y=~1", 4, 6, 0, false, false},
+      {"a chip reading input 8", "11111111", "1", "Y=~8", 5, 3, 7, false, false},
+      {"a chip of no delay", "1", "1", "Y=~1", 0, 0, 0, false, false},
+      {"a chip of one unit's delay", "1", "1", "Y=1", 1, 1, 0, false, false},
+      {"D1 fed by its own output as well", "1", "1", "Y=~1", 4, 4, 0, true, false},
+      {"a lamp on D1's net as well", "1", "1", "Y=~1", 4, 4, 0, false, true},
+  };
+  for (const auto& c : kCases) {
+    const auto fan = [&](Schematic& s) {
+      const int gen = addGenerator(s, "Генератор1", 3, 17);
+      const int d1 = addChip(s, "D1", "11", "1", c.selfFed ? "Y=~1&~2" : "Y=~1", 2, 3);
+      const int d2 = addChip(s, "D2", c.inputs, c.outputs, c.function, c.lh, c.hl);
+      const int out = addIndicator(s, "Индикатор1");
+      TConns net{{d1, 2}, {d2, c.input}};
+      if (c.selfFed) net.push_back({d1, 1});
+      if (c.lamp) net.push_back({addIndicator(s, "Индикатор2"), 0});
+      addNet(s, {{gen, 0}, {d1, 0}});
+      addNet(s, net);
+      addNet(s, {{d2, static_cast<std::int32_t>(std::string(c.inputs).size())}, {out, 0}});
+    };
+    for (const bool watched : {false, true}) {
+      Twins w(fan);
+      RecordingObserver observer(w.sim);
+      if (watched) w.sim.setObserver(&observer);
+      for (const std::int64_t units : {20, 77, 400}) {
+        const std::string where = std::string(c.name) + (watched ? ", watched" : "") + ", " +
+                                  std::to_string(units) + " units";
+        if (watched) {
+          expectToldAsTheRules(w, observer, units, where);
+        } else {
+          w.sim.SimTime = w.now;
+          ASSERT_EQ(w.sim.runUnits(units), units);
+          w.referenceUnits(units);
+          expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, where);
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Twenty thousand gates: unit by unit, then runs that jump, each against the rules.
 TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
   constexpr int kGates = 20000;
   Twins w(
