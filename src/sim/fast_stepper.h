@@ -242,7 +242,7 @@ class FastStepper {
     if (pins_[out].driven != pins_[out + 1].driven) dirtyPins_.push_back(out);
   }
   // What the nets that changed in the step before deliver.
-  void deliverChanged() {
+  [[gnu::always_inline]] void deliverChanged() {
     for (std::uint32_t n : pendingNets_) {
       nets_[n].pending = false;
       deliverNet(n);
@@ -362,7 +362,10 @@ class FastStepper {
   bool stepSeen_ = false;
   std::int32_t stepSeenTime_ = 0;
   int stepSeenCount_ = 0;
-  std::vector<std::uint32_t> changedNets_;
+  // Appended to at every change, where a vector's append is a call the compiler would not
+  // inline into the step; handed to the observer as toldNets_.
+  IdStack changedNets_;
+  std::vector<std::uint32_t> toldNets_;
   std::vector<std::int32_t> changedElements_;
   std::vector<std::uint32_t> shownIndicators_;  // waiting for the end of a run
   FlagArray indicatorShown_;
