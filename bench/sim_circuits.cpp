@@ -229,7 +229,7 @@ std::int64_t countNetChanges(Simulation& sim, std::int64_t units) {
   class Counter : public StepObserver {
    public:
     std::int64_t changes = 0;
-    void stepMade(std::int32_t, int, const std::vector<std::uint32_t>& nets,
+    void stepMade(std::int32_t, int, std::span<const std::uint32_t> nets,
                   const std::vector<std::int32_t>&) override {
       changes += static_cast<std::int64_t>(nets.size());
     }

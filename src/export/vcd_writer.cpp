@@ -140,8 +140,7 @@ void VcdWriter::sample(long long stamp, bool initial) {
   }
 }
 
-void VcdWriter::stepMade(std::int32_t simTime, int stepOfUnit,
-                         const std::vector<std::uint32_t>& nets,
+void VcdWriter::stepMade(std::int32_t simTime, int stepOfUnit, std::span<const std::uint32_t> nets,
                          const std::vector<std::int32_t>& elements) {
   if (stale_ || sim_.schematic().revision() != revision_) {
     stale_ = true;

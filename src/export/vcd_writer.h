@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ class VcdWriter : public StepObserver {
   void sample(long long stamp, bool initial);
 
   // Samples after every step that changed something, at 10 stamps per time unit.
-  void stepMade(std::int32_t simTime, int stepOfUnit, const std::vector<std::uint32_t>& nets,
+  void stepMade(std::int32_t simTime, int stepOfUnit, std::span<const std::uint32_t> nets,
                 const std::vector<std::int32_t>& elements) override;
 
   // Hands what is buffered to the stream.

@@ -432,8 +432,7 @@ void FastStepper::step(Simulation& sim, int stepOfUnit) {
 void FastStepper::report(std::int32_t t, int stepOfUnit) {
   if (changedNets_.empty() && changedElements_.empty()) return;
   std::sort(changedElements_.begin(), changedElements_.end());
-  toldNets_.assign(changedNets_.begin(), changedNets_.end());
-  observer_->stepMade(t, stepOfUnit, toldNets_, changedElements_);
+  observer_->stepMade(t, stepOfUnit, {changedNets_.begin(), changedNets_.size()}, changedElements_);
   changedNets_.clear();
   changedElements_.clear();
 }

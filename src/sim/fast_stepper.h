@@ -362,10 +362,9 @@ class FastStepper {
   bool stepSeen_ = false;
   std::int32_t stepSeenTime_ = 0;
   int stepSeenCount_ = 0;
-  // Appended to at every change, where a vector's append is a call the compiler would not
-  // inline into the step; handed to the observer as toldNets_.
+  // Appended to at every change: a vector's append is a call the compiler does not inline
+  // into the step.
   IdStack changedNets_;
-  std::vector<std::uint32_t> toldNets_;
   std::vector<std::int32_t> changedElements_;
   std::vector<std::uint32_t> shownIndicators_;  // waiting for the end of a run
   FlagArray indicatorShown_;

@@ -8,7 +8,7 @@ namespace korvex {
 class Simulation::FanOut : public StepObserver {
  public:
   std::vector<StepObserver*> targets;
-  void stepMade(std::int32_t simTime, int stepOfUnit, const std::vector<std::uint32_t>& nets,
+  void stepMade(std::int32_t simTime, int stepOfUnit, std::span<const std::uint32_t> nets,
                 const std::vector<std::int32_t>& elements) override {
     for (StepObserver* o : targets) o->stepMade(simTime, stepOfUnit, nets, elements);
   }

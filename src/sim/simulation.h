@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,7 @@ class StepObserver {
   // stepOfUnit: 0 for the first step made at this SimTime, 1 for the next. The nets whose
   // level changed, in no particular order (sorting them cost a busy run a third of its time
   // on the desktop), and the elements whose State changed, in ascending order.
-  virtual void stepMade(std::int32_t simTime, int stepOfUnit,
-                        const std::vector<std::uint32_t>& nets,
+  virtual void stepMade(std::int32_t simTime, int stepOfUnit, std::span<const std::uint32_t> nets,
                         const std::vector<std::int32_t>& elements) = 0;
 };
 

@@ -153,8 +153,7 @@ void Timeline::restart() {
   for (Row& r : rows_) r.history.start(now_, levelOf(r));
 }
 
-void Timeline::stepMade(std::int32_t simTime, int stepOfUnit,
-                        const std::vector<std::uint32_t>& nets,
+void Timeline::stepMade(std::int32_t simTime, int stepOfUnit, std::span<const std::uint32_t> nets,
                         const std::vector<std::int32_t>& elements) {
   const std::int64_t stamp = stampOf(simTime, stepOfUnit);
   // The run was sent back to its start by an edit: a new history from the reset, when every

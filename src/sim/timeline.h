@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ class Timeline : public StepObserver {
   // Where the earliest history still kept begins.
   std::int64_t begins() const;
 
-  void stepMade(std::int32_t simTime, int stepOfUnit, const std::vector<std::uint32_t>& nets,
+  void stepMade(std::int32_t simTime, int stepOfUnit, std::span<const std::uint32_t> nets,
                 const std::vector<std::int32_t>& elements) override;
 
  private:

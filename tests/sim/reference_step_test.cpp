@@ -39,7 +39,7 @@ TEST_P(StepMatchesReference, StepByStepWithTogglesResetsAndEdits) {
 class CountingObserver : public StepObserver {
  public:
   std::int64_t steps = 0;
-  void stepMade(std::int32_t, int, const std::vector<std::uint32_t>&,
+  void stepMade(std::int32_t, int, std::span<const std::uint32_t>,
                 const std::vector<std::int32_t>&) override {
     ++steps;
   }
@@ -133,9 +133,9 @@ class RecordingObserver : public StepObserver {
  public:
   explicit RecordingObserver(const Simulation& sim) : sim_(sim) {}
   std::vector<Report> reports;
-  void stepMade(std::int32_t t, int stepOfUnit, const std::vector<std::uint32_t>& nets,
+  void stepMade(std::int32_t t, int stepOfUnit, std::span<const std::uint32_t> nets,
                 const std::vector<std::int32_t>& elements) override {
-    Report r{t, sim_.SimTime, stepOfUnit, nets, elements, {}};
+    Report r{t, sim_.SimTime, stepOfUnit, {nets.begin(), nets.end()}, elements, {}};
     std::sort(r.nets.begin(), r.nets.end());
     for (std::uint32_t n : r.nets) r.levels.push_back(sim_.NetLevels[n]);
     reports.push_back(std::move(r));

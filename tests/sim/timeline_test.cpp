@@ -112,12 +112,14 @@ TEST_F(TimelineTest, NetRowsTakeChangesToldInAnyOrder) {
   const auto first = static_cast<std::uint32_t>(t.rows()[0].net);
   std::vector<std::uint8_t>& levels = sim().NetLevels;
   levels.assign(levels.size(), 1);
-  t.stepMade(2, 0, {first}, {});
+  const std::uint32_t once[] = {first};
+  t.stepMade(2, 0, once, {});
   ASSERT_TRUE(t.addNet(other, 0));
   const auto second = static_cast<std::uint32_t>(t.rows()[1].net);
   ASSERT_LT(first, second);
   levels.assign(levels.size(), 0);
-  t.stepMade(3, 0, {second, first}, {});
+  const std::uint32_t descending[] = {second, first};
+  t.stepMade(3, 0, descending, {});
   EXPECT_EQ(t.rows()[0].history.changes().size(), 2u);
   EXPECT_TRUE(t.rows()[0].history.levelAt(5));
   ASSERT_EQ(t.rows()[1].history.changes().size(), 1u);
