@@ -33,7 +33,8 @@ class StepObserver {
   virtual ~StepObserver() = default;
   // stepOfUnit: 0 for the first step made at this SimTime, 1 for the next. The nets whose
   // level changed, in no particular order (sorting them cost a busy run a third of its time
-  // on the desktop), and the elements whose State changed, in ascending order.
+  // on the desktop), and the elements whose State changed, in ascending order. Both lists
+  // are the stepper's own, good for the call only.
   virtual void stepMade(std::int32_t simTime, int stepOfUnit, std::span<const std::uint32_t> nets,
                         const std::vector<std::int32_t>& elements) = 0;
 };
