@@ -376,6 +376,165 @@ TEST(StepMatchesReferenceAtScale, TwentyThousandGates) {
   }
 }
 
+// Quiet circuits: mostly one-input inverters and buffers of delays 2 to 20 under slow
+// generators, so that a unit mostly holds one change; some nets into two inputs of one chip,
+// chips of two outputs, probes on nets, delays of 0 and 1, nets of two drivers, rare loops.
+void buildQuietCircuit(Schematic& s, std::mt19937& rng, int chipCount = 0) {
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<TConn> sources;
+  for (int g = chipCount > 0 ? chipCount / 100 + 1 : uni(1, 4); g > 0; --g) {
+    const int e =
+        addGenerator(s, "Генератор" + std::to_string(g), uni(0, 5) == 0 ? uni(0, 4) : uni(5, 90),
+                     uni(0, 5) == 0 ? uni(1, 4) : uni(5, 90));
+    sources.push_back({e, 0});
+    if (uni(0, 2) == 0) sources.push_back({e, 1});
+  }
+  for (int k = uni(0, 2); k > 0; --k)
+    sources.push_back({addSwitch(s, "Переключатель" + std::to_string(k)), 0});
+  std::vector<TConns> nets;  // a source's net, the source first
+  std::vector<int> netOf;    // by source
+  auto feed = [&](std::size_t src, TConn in) {
+    while (netOf.size() <= src) netOf.push_back(-1);
+    if (netOf[src] < 0) {
+      netOf[src] = static_cast<int>(nets.size());
+      nets.push_back({sources[src]});
+    }
+    nets[static_cast<std::size_t>(netOf[src])].push_back(in);
+  };
+  auto delay = [&] { return uni(0, 9) == 0 ? uni(0, 1) : uni(2, 20); };
+  const int chips = chipCount > 0 ? chipCount : uni(8, 80);
+  std::vector<int> loopInputs;
+  for (int i = 0; i < chips; ++i) {
+    const std::string name = "D" + std::to_string(i);
+    const int kind = uni(0, 19);
+    const auto pickSource = [&] {
+      return static_cast<std::size_t>(uni(std::max(0, static_cast<int>(sources.size()) - 12),
+                                          static_cast<int>(sources.size()) - 1));
+    };
+    if (kind < 14) {  // an inverter or a buffer
+      const int c = addChip(s, name, "1", "1", uni(0, 1) == 0 ? "Y=~1" : "Y=1", delay(), delay());
+      if (uni(0, 30) == 0) {
+        loopInputs.push_back(c);
+      } else {
+        feed(pickSource(), {c, 0});
+      }
+      sources.push_back({c, 1});
+    } else if (kind < 17) {  // one net into both inputs, or two nets
+      static const char* kF[] = {"Y=1^2", "Y=1&2", "Y=~(1^2)", "Y=1+2", "Y=~1&2"};
+      const int c = addChip(s, name, "11", "1", kF[uni(0, 4)], delay(), delay());
+      const std::size_t a = pickSource();
+      feed(a, {c, 0});
+      feed(uni(0, 1) == 0 ? a : pickSource(), {c, 1});
+      sources.push_back({c, 2});
+    } else if (kind < 19) {  // two outputs
+      const int c = addChip(s, name, "1", "11", uni(0, 1) == 0 ? "Y=~1" : "Y=1", delay(), delay());
+      feed(pickSource(), {c, 0});
+      sources.push_back({c, 1});
+      sources.push_back({c, 2});
+    } else {  // reading input 8
+      const int c = addChip(s, name, "11111111", "1", "Y=~8", delay(), delay());
+      feed(pickSource(), {c, 7});
+      sources.push_back({c, 8});
+    }
+  }
+  // The few loops: fed by a later output.
+  for (int c : loopInputs)
+    feed(static_cast<std::size_t>(uni(0, static_cast<int>(sources.size()) - 1)), {c, 0});
+  for (TConns& net : nets) {
+    const int r = uni(0, 9);
+    if (r == 0) net.push_back({addIndicator(s, "Индикатор" + std::to_string(s.ElementCount)), 0});
+    if (r == 1) net.push_back({addScope(s, "Осциллограф" + std::to_string(s.ElementCount)), 0});
+    if (r == 2 && sources.size() > 1) {
+      // A second driver, before or after the first.
+      const TConn other =
+          sources[static_cast<std::size_t>(uni(0, static_cast<int>(sources.size()) - 1))];
+      if (uni(0, 1) == 0) {
+        net.push_back(other);
+      } else {
+        net.insert(net.begin(), other);
+      }
+    }
+    if (uni(0, 4) == 0) std::shuffle(net.begin(), net.end(), rng);
+    addNet(s, net);
+  }
+}
+
+struct QuietTwins : Twins {
+  explicit QuietTwins(std::uint32_t seed)
+      : Twins([seed](Schematic& s) {
+          std::mt19937 rng(seed);
+          buildQuietCircuit(s, rng);
+        }) {}
+};
+
+class QuietMatchesReference : public ::testing::TestWithParam<bool> {};
+
+// Quiet circuits, where most units that change anything change one chip, in runs that jump
+// over quiet units, watched or not, with edits between runs.
+TEST_P(QuietMatchesReference, RunsThatJumpOverQuietUnits) {
+  const bool watched = GetParam();
+  std::mt19937 rng(6262);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 30; ++round) {
+    QuietTwins w(rng());
+    RecordingObserver observer(w.sim);
+    RecordingDisplay display;
+    for (int run = 0; run < 25; ++run) {
+      switch (uni(0, 11)) {
+        case 0:
+          w.toggle(uni(1, w.fast->ElementCount));
+          break;
+        case 1:
+          w.reset();
+          break;
+        case 2:
+          w.now = static_cast<std::int32_t>(uni(-60, 50));
+          break;
+        case 3:
+          w.setPeriods(uni(1, w.fast->ElementCount), uni(0, 20), uni(1, 90));
+          break;
+        default:
+          break;
+      }
+      const std::string where = "round " + std::to_string(round) + " run " + std::to_string(run);
+      const std::int64_t units = uni(0, 3) == 0 ? uni(0, 5) : uni(1, 1500);
+      w.sim.setDisplay(uni(0, 3) == 0 ? &display : nullptr);
+      if (watched) {
+        w.sim.setObserver(&observer);
+        expectToldAsTheRules(w, observer, units, where);
+      } else {
+        w.sim.setObserver(nullptr);
+        w.sim.SimTime = w.now;
+        std::int64_t jumped = 0;
+        std::int64_t done = 0;
+        if (uni(0, 2) == 0) {
+          PiecesBudget budget(rng, units);
+          RunOptions batch;
+          batch.skipQuiet = uni(0, 3) != 0;
+          batch.showEveryStep = false;
+          batch.budget = &budget;
+          batch.jumped = &jumped;
+          done = w.sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
+        } else {
+          RunOptions plain;
+          plain.jumped = &jumped;
+          done = w.sim.runUnits(units, plain);
+        }
+        ASSERT_EQ(done, units) << where;
+        w.referenceUnits(units);
+        ASSERT_EQ(w.sim.SimTime, w.now) << where;
+        expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, where);
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Watched, QuietMatchesReference, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Observed") : std::string("Bare");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Functions, StepMatchesReference, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("RandomFunctions")
