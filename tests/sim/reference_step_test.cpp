@@ -60,6 +60,29 @@ class PiecesBudget : public UnitBudget {
   std::int64_t total_;
 };
 
+// A run of `units`, headless or in desktop batches of random size, against as many units of
+// the rules.
+void expectRunAsTheRules(Twins& w, std::mt19937& rng, std::int64_t units,
+                         const std::string& where) {
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  w.sim.SimTime = w.now;
+  std::int64_t done = 0;
+  if (uni(0, 2) == 0) {
+    PiecesBudget budget(rng, units);
+    RunOptions batch;
+    batch.skipQuiet = uni(0, 1) == 0;
+    batch.showEveryStep = false;
+    batch.budget = &budget;
+    done = w.sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
+  } else {
+    done = w.sim.runUnits(units);
+  }
+  ASSERT_EQ(done, units) << where;
+  w.referenceUnits(units);
+  ASSERT_EQ(w.sim.SimTime, w.now) << where;
+  expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, where);
+}
+
 // Headless runs of random length, which jump over quiet units, and desktop batches; the
 // edits come between two runs, as the desktop makes them between two turns.
 TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
@@ -94,23 +117,8 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
       w.sim.setDisplay(uni(0, 3) == 0 ? &display : nullptr);
       w.sim.setObserver(uni(0, 3) == 0 ? &observer : nullptr);
       const std::int64_t units = uni(0, 3) == 0 ? uni(0, 5) : uni(1, 1500);
-      w.sim.SimTime = w.now;
-      std::int64_t done = 0;
-      if (uni(0, 2) == 0) {
-        PiecesBudget budget(rng, units);
-        RunOptions batch;
-        batch.skipQuiet = uni(0, 1) == 0;
-        batch.showEveryStep = false;
-        batch.budget = &budget;
-        done = w.sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
-      } else {
-        done = w.sim.runUnits(units);
-      }
-      ASSERT_EQ(done, units);
-      w.referenceUnits(units);
-      ASSERT_EQ(w.sim.SimTime, w.now);
-      expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels,
-                 "round " + std::to_string(round) + " run " + std::to_string(run));
+      expectRunAsTheRules(w, rng, units,
+                          "round " + std::to_string(round) + " run " + std::to_string(run));
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
@@ -504,26 +512,7 @@ TEST_P(QuietMatchesReference, RunsThatJumpOverQuietUnits) {
         expectToldAsTheRules(w, observer, units, where);
       } else {
         w.sim.setObserver(nullptr);
-        w.sim.SimTime = w.now;
-        std::int64_t jumped = 0;
-        std::int64_t done = 0;
-        if (uni(0, 2) == 0) {
-          PiecesBudget budget(rng, units);
-          RunOptions batch;
-          batch.skipQuiet = uni(0, 3) != 0;
-          batch.showEveryStep = false;
-          batch.budget = &budget;
-          batch.jumped = &jumped;
-          done = w.sim.runUnits(std::numeric_limits<std::int64_t>::max(), batch);
-        } else {
-          RunOptions plain;
-          plain.jumped = &jumped;
-          done = w.sim.runUnits(units, plain);
-        }
-        ASSERT_EQ(done, units) << where;
-        w.referenceUnits(units);
-        ASSERT_EQ(w.sim.SimTime, w.now) << where;
-        expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, where);
+        expectRunAsTheRules(w, rng, units, where);
       }
       if (::testing::Test::HasFatalFailure()) return;
     }
