@@ -560,10 +560,7 @@ inline void FastStepper::deliver(std::uint32_t from, std::uint32_t to, bool leve
     if (d.kind == kToChip) {
       Chip& chip = chips[d.target];
       chip.bits ^= d.bit;
-      if (!(chip.bits & kListed)) {
-        chip.bits |= kListed;
-        visitNow_.push_back(d.target);
-      }
+      visitChip(chip, d.target);
     } else if (d.kind == kToProbe) {
       visitProbe(d.target);
     }

@@ -187,9 +187,10 @@ class FastStepper {
   }
   // The generators and probes listed for this step, the probes in element order.
   void turnListedSpecials(std::int32_t t, std::int64_t now);
-  void visitChip(std::uint32_t c) {
-    if (!(chips_[c].bits & kListed)) {
-      chips_[c].bits |= kListed;
+  void visitChip(std::uint32_t c) { visitChip(chips_[c], c); }
+  void visitChip(Chip& chip, std::uint32_t c) {
+    if (!(chip.bits & kListed)) {
+      chip.bits |= kListed;
       visitNow_.push_back(c);
     }
   }
