@@ -279,6 +279,7 @@ void FastStepper::compile(Simulation& sim) {
   probeMark_.assign(probes_.size(), 0);
   serial_ = 0;
   lazy_.clear();
+  fetchAhead_ = chips_.size() >= kFetchAheadChips;
   lazyAt_.assign(chips_.size(), -1);
   lazyOut_.assign(chips_.size(), 0);
   lazyDelay_.assign(chips_.size(), 0);
@@ -564,6 +565,24 @@ inline void FastStepper::deliver(std::uint32_t from, std::uint32_t to, bool leve
     } else if (d.kind == kToProbe) {
       visitProbe(d.target);
     }
+  }
+}
+
+void FastStepper::deliverDrivenAhead() {
+  const Chip* const chips = chips_.data();
+  const Delivery* const deliveries = deliveries_.data();
+  const std::uint32_t* const ids = drivenBy_.begin();
+  const std::size_t n = drivenBy_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 8 < n) __builtin_prefetch(&deliveries[chips[ids[k + 8]].out]);
+    if (k + 4 < n) {
+      // A net without inputs has no first delivery to read; a probe's target is no chip, but a
+      // prefetch of any address is harmless.
+      const Chip& soon = chips[ids[k + 4]];
+      if (soon.outs & kFanCount) __builtin_prefetch(&chips[deliveries[soon.out].target], 1);
+    }
+    const Chip& chip = chips[ids[k]];
+    deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
   }
 }
 

@@ -249,12 +249,22 @@ class FastStepper {
       deliverNet(n);
     }
     pendingNets_.clear();
-    for (std::uint32_t c : drivenBy_) {
-      const Chip& chip = chips_[c];
-      deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
+    if (fetchAhead_ && drivenBy_.size() >= kFetchAheadFrom) [[unlikely]] {
+      deliverDrivenAhead();
+    } else {
+      for (std::uint32_t c : drivenBy_) {
+        const Chip& chip = chips_[c];
+        deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
+      }
     }
     drivenBy_.clear();
   }
+  // On a busy step of a large circuit the deliveries and the chips they feed are mostly out
+  // of the cache: they are fetched a few chips ahead. In a small one that costs more than
+  // it saves.
+  static constexpr std::size_t kFetchAheadChips = 4096;
+  static constexpr std::size_t kFetchAheadFrom = 16;
+  void deliverDrivenAhead();
   bool nothingToDeliver() const { return pendingNets_.empty() && drivenBy_.empty(); }
   bool evaluate(const Chip& chip) const {
     if (chip.bits & kWide) [[unlikely]]
@@ -346,6 +356,7 @@ class FastStepper {
   bool everything_ = true;  // first step of a plan: every net, element and output
   bool allTimed_ = false;   // every chip and generator, after the clock was set
   bool rare_ = true;        // any of the above, or switches, probes, nets or generators listed
+  bool fetchAhead_ = false;
 
   // An output whose function agrees with its level while a change is pending has its
   // ChangeTime moved to the step's time plus a delay at every step: it is kept as (output,
