@@ -32,7 +32,8 @@ void deliver(QWidget* w, QPoint pos, QEvent::Type type, Qt::MouseButton button) 
   QCoreApplication::processEvents();
 }
 
-// The adder on the field at 200 %, the wires drawn, the view at the top-left corner.
+// The adder on the field at 200 %, the wires drawn, the view at the top-left corner. Made once
+// per benchmark and never destroyed, as the application is (see benchApp).
 class AdderWindow {
  public:
   AdderWindow() {
@@ -125,7 +126,7 @@ std::vector<QPoint> line(QPoint from, QPoint to, int steps) {
 // The pointer over the field, from a wire of one net to a wire of another and back: every
 // move changes the net under it, the costliest hover.
 void BM_FieldMouse_Hover_Adder200(benchmark::State& state) {
-  static AdderWindow& w = *new AdderWindow;  // built once and kept, as the application is
+  static AdderWindow& w = *new AdderWindow;  // built once: the runs measure the moves alone
   const std::vector<QPoint> path = w.wiresOfTwoNets();
   if (path.size() < 2) state.SkipWithError("no wires");
   movesAlong(state, w.panel(), path, [] {});
@@ -134,7 +135,7 @@ BENCHMARK(BM_FieldMouse_Hover_Adder200)->Unit(benchmark::kMillisecond);
 
 // The pointer from a gate's body onto its output pin and back: the pin's mark comes and goes.
 void BM_FieldMouse_PinHover_Adder200(benchmark::State& state) {
-  static AdderWindow& w = *new AdderWindow;  // built once and kept, as the application is
+  static AdderWindow& w = *new AdderWindow;  // built once: the runs measure the moves alone
   constexpr int kGate = 18;
   const TPin& out = inside(w.wb()).schematic.element(kGate).Pins.back();
   const QPoint pin = w.at(kGate, out.DX, out.DY) - QPoint(10, 0);
@@ -144,7 +145,7 @@ BENCHMARK(BM_FieldMouse_PinHover_Adder200)->Unit(benchmark::kMillisecond);
 
 // The rubber band from an empty spot, growing over the first block and shrinking again.
 void BM_FieldMouse_Band_Adder200(benchmark::State& state) {
-  static AdderWindow& w = *new AdderWindow;  // built once and kept, as the application is
+  static AdderWindow& w = *new AdderWindow;  // built once: the runs measure the moves alone
   const QPoint anchor(250, 30);
   deliver(w.panel(), anchor, QEvent::MouseButtonPress, Qt::LeftButton);
   movesAlong(state, w.panel(), line(anchor + QPoint(10, 10), QPoint(1050, 800), 100), [] {});
@@ -154,7 +155,7 @@ BENCHMARK(BM_FieldMouse_Band_Adder200)->Unit(benchmark::kMillisecond);
 
 // A gate of the first block dragged by a cell at a time, to and fro.
 void BM_FieldMouse_Drag_Adder200(benchmark::State& state) {
-  static AdderWindow& w = *new AdderWindow;  // built once and kept, as the application is
+  static AdderWindow& w = *new AdderWindow;  // built once: the runs measure the moves alone
   constexpr int kGate = 18;  // the first block's first gate, after the 17 generators
   const QPoint grip = w.at(kGate, 3, 2);
   deliver(w.panel(), grip, QEvent::MouseButtonPress, Qt::LeftButton);  // selects it
@@ -169,7 +170,7 @@ BENCHMARK(BM_FieldMouse_Drag_Adder200)->Unit(benchmark::kMillisecond);
 // A wire drawn from a gate's output, the pointer going from a wire of one net to another's:
 // every move moves the target node's mark.
 void BM_FieldMouse_Wire_Adder200(benchmark::State& state) {
-  static AdderWindow& w = *new AdderWindow;  // built once and kept, as the application is
+  static AdderWindow& w = *new AdderWindow;  // built once: the runs measure the moves alone
   constexpr int kGate = 18;
   const TPin& out = inside(w.wb()).schematic.element(kGate).Pins.back();
   const QPoint pin = w.at(kGate, out.DX, out.DY) - QPoint(10, 0);  // inside the output's zone
