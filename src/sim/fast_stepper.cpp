@@ -581,8 +581,7 @@ void FastStepper::deliverDrivenAhead() {
       const Chip& soon = chips[ids[k + 4]];
       if (soon.outs & kFanCount) __builtin_prefetch(&chips[deliveries[soon.out].target], 1);
     }
-    const Chip& chip = chips[ids[k]];
-    deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
+    deliverDriven(chips[ids[k]]);
   }
 }
 

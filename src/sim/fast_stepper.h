@@ -252,10 +252,7 @@ class FastStepper {
     if (fetchAhead_ && drivenBy_.size() >= kFetchAheadFrom) [[unlikely]] {
       deliverDrivenAhead();
     } else {
-      for (std::uint32_t c : drivenBy_) {
-        const Chip& chip = chips_[c];
-        deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
-      }
+      for (std::uint32_t c : drivenBy_) deliverDriven(chips_[c]);
     }
     drivenBy_.clear();
   }
@@ -265,6 +262,10 @@ class FastStepper {
   static constexpr std::size_t kFetchAheadChips = 4096;
   static constexpr std::size_t kFetchAheadFrom = 16;
   void deliverDrivenAhead();
+  // What the net of a chip of kOneNet delivers, the chip having changed it.
+  void deliverDriven(const Chip& chip) {
+    deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
+  }
   bool nothingToDeliver() const { return pendingNets_.empty() && drivenBy_.empty(); }
   bool evaluate(const Chip& chip) const {
     if (chip.bits & kWide) [[unlikely]]
