@@ -118,8 +118,7 @@ void FastStepper::compile(Simulation& sim) {
         elementTable_[i] = it->second;
         std::array<std::int32_t, 8>& inputs = elementInputs_[i];
         inputs.fill(-1);
-        Chip chip{it->second, 0, e.TimeLH, e.TimeHL, 0, static_cast<std::uint32_t>(outs_.size()),
-                  0,          0};
+        Chip chip{it->second, 0, 0, 0, 0, static_cast<std::uint32_t>(outs_.size()), 0, 0};
         for (std::size_t k = 0; k < e.Pins.size(); ++k) {
           const TPin& p = e.Pins[k];
           if (p.IsInput != (p.DX == 0)) plain_ = true;
@@ -147,6 +146,7 @@ void FastStepper::compile(Simulation& sim) {
         } else {
           chip.bits |= kSeveral;
         }
+        setDelays(chip, e.TimeLH, e.TimeHL);
         const auto c = static_cast<std::int32_t>(chips_.size());
         for (std::size_t n = 0; n < 8; ++n) {
           if (inputs[n] < 0) continue;
@@ -323,9 +323,8 @@ void FastStepper::beginCalls(Simulation& sim) {
   for (std::uint32_t c = 0; c < chips_.size(); ++c) {
     Chip& chip = chips_[c];
     const TElement& e = *chipElement_[c];
-    if (chip.lh == e.TimeLH && chip.hl == e.TimeHL) continue;
-    chip.lh = e.TimeLH;
-    chip.hl = e.TimeHL;
+    if (timeLH(chip) == e.TimeLH && timeHL(chip) == e.TimeHL) continue;
+    setDelays(chip, e.TimeLH, e.TimeHL);
     // An output kept implicit moves by the new delay from now on.
     if (chip.bits & kLazy) {
       materialize(c);
@@ -641,7 +640,7 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
       wait(c, ct, t, now);
       return;
     }
-    const std::int32_t d = v ? chip.lh : chip.hl;
+    const std::int32_t d = chip.back;
     const std::int32_t nc = addTime(t, d);
     chip.chg = nc;
     chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kNext : chip.bits & ~kNext);
@@ -654,7 +653,7 @@ inline void FastStepper::turnChip(std::uint32_t c, std::int32_t t, std::int64_t 
     return;
   }
   if (f == v) return;
-  const std::int32_t nc = addTime(t, v ? chip.hl : chip.lh);
+  const std::int32_t nc = addTime(t, chip.away);
   chip.chg = nc;
   chip.bits = static_cast<std::uint16_t>(v ? chip.bits & ~kNext : chip.bits | kNext);
   if (nc == 0) {
@@ -685,7 +684,7 @@ inline bool FastStepper::fireAlone(std::uint32_t c, std::int32_t t, std::int64_t
   // A change to the level it has, or against its function, leaves more to the second step.
   if (next == ((chip.bits & kValue) != 0) || next != evaluate(chip)) return false;
   chip.chg = 0;
-  chip.bits ^= kValue;
+  takeOtherLevel(chip);
   netLevel_[chip.net] = next;
   // The unit's first step is made: a lazy chip's change is moved by it.
   lastStep_ = now;
@@ -726,8 +725,7 @@ inline bool FastStepper::fireAlone(std::uint32_t c, std::int32_t t, std::int64_t
     return;
   }
   if (f == v) return;
-  const std::int32_t d = v ? chip.hl : chip.lh;
-  const std::int32_t nc = addTime(t, d);
+  const std::int32_t nc = addTime(t, chip.away);
   if (nc == 0) [[unlikely]] {
     turnChip(c, t, now);
     return;
@@ -766,7 +764,7 @@ void FastStepper::turnFedLazy(std::uint32_t c, bool disagrees, std::int32_t t, s
 // change to the same level is pending from now on, moved at every step while this lasts.
 void FastStepper::holdLevel(std::uint32_t c, bool v, std::int32_t t, std::int64_t now) {
   Chip& chip = chips_[c];
-  const std::int32_t d = v ? chip.lh : chip.hl;
+  const std::int32_t d = chip.back;
   const std::int32_t nc = addTime(t, d);
   if (nc == 0 || d == 0 || d == 1) [[unlikely]] {
     turnChip(c, t, now);
@@ -789,10 +787,10 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
       break;
     }
     if (pins_[o].chg != 0) {
-      if (f == v) setChange(o, addTime(t, v ? chip.lh : chip.hl), v);
+      if (f == v) setChange(o, addTime(t, v ? timeLH(chip) : timeHL(chip)), v);
       break;
     }
-    if (f != v) setChange(o, addTime(t, v ? chip.hl : chip.lh), !v);
+    if (f != v) setChange(o, addTime(t, v ? timeHL(chip) : timeLH(chip)), !v);
   }
   // What the next turn would do, so as to be left alone until then.
   for (std::uint32_t k = chip.out; k < chip.out + chip.outs; ++k) {
@@ -809,7 +807,7 @@ void FastStepper::turnOutputs(std::uint32_t c, bool f, std::int32_t t, std::int6
       wait(c, pins_[o].chg, t, now);
       return;
     }
-    const std::int32_t d = v ? chip.lh : chip.hl;
+    const std::int32_t d = v ? timeLH(chip) : timeHL(chip);
     if ((pins_[o].nxt != 0) == v && pins_[o].chg == addTime(t, d) && d != 0 && d != 1) {
       goLazy(c, o, d, pins_[o].chg, now);
     } else {
@@ -1068,14 +1066,12 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
   };
   while (now < end) {
     if (skipQuiet) {
-      std::int64_t target = wheel_.nextDue();
-      if (target > now) {
-        if (target > end) target = end;
-        skipped += target - now;
-        now = target;
-        lastStep_ = now - 1;
-        if (now == end) break;
-      }
+      // Whether the next unit is quiet is as good as random: no branch on it.
+      const std::int64_t target = std::min(std::max(wheel_.nextDue(), now), end);
+      skipped += target - now;
+      now = target;
+      lastStep_ = now - 1;
+      if (now == end) break;
     }
     t = low32(now);
     // The first step: no input changed, so only what the wheel holds for now can move.

@@ -69,8 +69,12 @@ class FastStepper {
   struct Chip {
     std::uint64_t table;  // the function of inputs 1 to 6; kWide: an index in tables_
     std::int32_t chg;     // one output: its ChangeTime
-    std::int32_t lh, hl;  // the element's delays, checked at every call
-    std::uint32_t net;    // kOneNet: the one net the output sets
+    // The element's delays, checked at every call, by the level of a chip of one output: that
+    // of a change away from it and of one back to it, swapped as the level changes, so that a
+    // change is scheduled without a select on the level, as random as a branch can be in a
+    // chain of inverters. Several outputs: TimeLH, TimeHL.
+    std::int32_t away, back;
+    std::uint32_t net;  // kOneNet: the one net the output sets
     // Several outputs: the first of outs outputs in outs_; kOneNet: the first of the net's outs
     // deliveries; else unused (chipOut_ has the output).
     std::uint32_t out;
@@ -221,12 +225,12 @@ class FastStepper {
     pins_[pin].chg = time;
     pins_[pin].nxt = next;
   }
-  // A chip of one output takes a new level: the net it sets follows at once, as no turn of
+  // A chip of one output takes the other level, v: the net it sets follows at once, as no turn of
   // the step reads net levels. In the common units no one else has set the chip's net since
   // the chip did (netMayDiffer false), so the net's level needs no reading.
   void driveChip(std::uint32_t c, bool v, bool netMayDiffer = true) {
     Chip& chip = chips_[c];
-    chip.bits = static_cast<std::uint16_t>(v ? chip.bits | kValue : chip.bits & ~kValue);
+    takeOtherLevel(chip);
     if (chip.bits & kOneNet) {
       // Its net's deliveries are read from the chip's record in the next step.
       const std::uint32_t n = chip.net;
@@ -267,6 +271,21 @@ class FastStepper {
     deliver(chip.out, chip.out + (chip.outs & kFanCount), netLevel_[chip.net]);
   }
   bool nothingToDeliver() const { return pendingNets_.empty() && drivenBy_.empty(); }
+  // A chip of one output changes its level only here, so that its delays follow it.
+  static void takeOtherLevel(Chip& chip) {
+    chip.bits ^= kValue;
+    std::swap(chip.away, chip.back);
+  }
+  static std::int32_t timeLH(const Chip& chip) {
+    return (chip.bits & kValue) ? chip.back : chip.away;
+  }
+  static std::int32_t timeHL(const Chip& chip) {
+    return (chip.bits & kValue) ? chip.away : chip.back;
+  }
+  static void setDelays(Chip& chip, std::int32_t lh, std::int32_t hl) {
+    chip.away = (chip.bits & kValue) ? hl : lh;
+    chip.back = (chip.bits & kValue) ? lh : hl;
+  }
   bool evaluate(const Chip& chip) const {
     if (chip.bits & kWide) [[unlikely]]
       return tables_[static_cast<std::size_t>(chip.table)].at(chip.bits & kInputs);
