@@ -1130,7 +1130,7 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
         visitDue(now);
       }
       // Unrolled, so that each of the first few chips listed has branches of its own to be
-        // foreseen: 9 % off the adder's time, 7 % off the rings'.
+      // foreseen: 9 % off the adder's time, 7 % off the rings'.
 #pragma GCC unroll 4
       for (std::uint32_t c : visitNow_) turnFedChip(c, t, now);
       visitNow_.clear();
