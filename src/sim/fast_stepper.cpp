@@ -1078,6 +1078,7 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
     std::uint32_t id;
     const int taken = wheel_.takeAlone(now, id);
     if (taken == 1) {
+      wheel_.noteNext();
       if (id < chips && fireAlone(id, t, now)) {
         if (observer_) {
           // Its net is all the first step changes.

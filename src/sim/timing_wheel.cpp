@@ -14,6 +14,7 @@ void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   bits_.assign(static_cast<std::size_t>(kSpan / 64), 0);
   far_.clear();
   farMin_ = kNever;
+  hint_ = kNever;
 }
 
 void TimingWheel::addFar(std::uint32_t id, std::int64_t due) {
@@ -52,6 +53,7 @@ void TimingWheel::moveToAndGather(std::int64_t now) {
       const std::size_t to = slot(due);
       buckets_[to].push_back(u);
       setBit(to);
+      hint_ = std::min(hint_, due);
     } else {
       inFar_[u] = 1;
       far_.push_back(u);
@@ -60,7 +62,7 @@ void TimingWheel::moveToAndGather(std::int64_t now) {
   }
 }
 
-std::int64_t TimingWheel::nextDueFar() const {
+std::int64_t TimingWheel::ringNextFar() const {
   const std::size_t cur = slot(now_);
   const auto firstSet = [&](std::size_t from, std::size_t to) {
     while (from < to) {
@@ -71,7 +73,7 @@ std::int64_t TimingWheel::nextDueFar() const {
     }
     return to;
   };
-  std::int64_t best = farMin_;
+  std::int64_t best = kNever;
   const auto span = static_cast<std::size_t>(kSpan);
   std::size_t s = firstSet(cur + 1, span);
   if (s < span) {

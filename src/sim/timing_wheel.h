@@ -35,6 +35,7 @@ class TimingWheel {
       const std::size_t s = slot(due);
       buckets_[s].push_back(id);
       setBit(s);
+      if (due < hint_) hint_ = due;
     } else {
       addFar(id, due);
     }
@@ -96,19 +97,13 @@ class TimingWheel {
   // The earliest time after the present at which something is due, or kNever. It may be
   // early (an entry passed over, or far away and replaced since), never late.
   std::int64_t nextDue() const {
-    // Mostly within the rest of the present's word of the bitmap.
-    const std::size_t from = slot(now_) + 1;
-    if (from < static_cast<std::size_t>(kSpan)) {
-      const std::uint64_t word = bits_[from >> 6] & (~std::uint64_t{0} << (from & 63));
-      if (word) {
-        const std::int64_t at =
-            now_ + 1 +
-            static_cast<std::int64_t>(((from & ~std::size_t{63}) + std::countr_zero(word)) - from);
-        return at < farMin_ ? at : farMin_;
-      }
-    }
-    return nextDueFar();
+    if (hint_ > now_) return hint_ < farMin_ ? hint_ : farMin_;
+    return std::min(ringNext(), farMin_);
   }
+  // Looks for what is due next while the present's wake-ups are being made, before they add
+  // their own: nextDue then has no need to read the bitmap they write, which the processor
+  // would have to wait for, and the next unit can start before they are done.
+  void noteNext() { hint_ = ringNext(); }
 
  private:
   static constexpr int kBits = 12;
@@ -128,7 +123,21 @@ class TimingWheel {
     return true;
   }
   void addFar(std::uint32_t id, std::int64_t due);
-  std::int64_t nextDueFar() const;
+  // The earliest time after the present at which something in the ring is due, or kNever.
+  std::int64_t ringNext() const {
+    // Mostly within the rest of the present's word of the bitmap.
+    const std::size_t from = slot(now_) + 1;
+    if (from < static_cast<std::size_t>(kSpan)) {
+      const std::uint64_t word = bits_[from >> 6] & (~std::uint64_t{0} << (from & 63));
+      if (word) {
+        return now_ + 1 +
+               static_cast<std::int64_t>(((from & ~std::size_t{63}) + std::countr_zero(word)) -
+                                         from);
+      }
+    }
+    return ringNextFar();
+  }
+  std::int64_t ringNextFar() const;
   void moveTo(std::int64_t now) {
     if (buckets_[slot(now_)].empty() && farMin_ - now >= kSpan) {
       now_ = now;
@@ -148,6 +157,8 @@ class TimingWheel {
   std::vector<std::uint32_t> far_;
   std::vector<std::uint8_t> inFar_;  // listed in far_
   std::int64_t farMin_ = kNever;
+  // No wake-up in the ring is due after the present and before this.
+  std::int64_t hint_ = kNever;
 };
 
 }  // namespace korvex

@@ -1,5 +1,5 @@
 // The timing wheel against a plain map of due times, over random schedules, replacements,
-// cancellations and moves of the present, near and far.
+// cancellations and moves of the present, near and far, with and without a look ahead.
 #include "sim/timing_wheel.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +76,28 @@ TEST(TimingWheel, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
           });
           now = to;
           for (std::uint32_t i : putBack) due[i] = now;
+          // As a unit made at once looks ahead before its wake-ups are scheduled.
+          if (uni(0, 1) == 0) wheel.noteNext();
           std::sort(taken.begin(), taken.end());
           ASSERT_EQ(taken, expected) << "round " << round << " op " << op;
         }
       }
     }
   }
+}
+
+// A look ahead made while nothing is near, then a far wake-up brought within reach by a move
+// of the present: the look ahead must not hide it, nor a nearer one scheduled after.
+TEST(TimingWheel, AFarWakeUpBroughtWithinReachAfterALookAheadIsNext) {
+  TimingWheel wheel;
+  wheel.reset(2, 0);
+  wheel.schedule(0, 10000);
+  wheel.noteNext();
+  EXPECT_EQ(wheel.nextDue(), 10000);
+  wheel.advance(9000, [](std::uint32_t) { FAIL() << "nothing is due yet"; });
+  EXPECT_EQ(wheel.nextDue(), 10000);
+  wheel.schedule(1, 9500);
+  EXPECT_EQ(wheel.nextDue(), 9500);
 }
 
 }  // namespace
