@@ -69,10 +69,10 @@ class FastStepper {
   struct Chip {
     std::uint64_t table;  // the function of inputs 1 to 6; kWide: an index in tables_
     std::int32_t chg;     // one output: its ChangeTime
-    // The element's delays, checked at every call, by the level of a chip of one output: that
-    // of a change away from it and of one back to it, swapped as the level changes, so that a
-    // change is scheduled without a select on the level, as random as a branch can be in a
-    // chain of inverters. Several outputs: TimeLH, TimeHL.
+    // The element's delays (checked at every call) by the output's level: of a change away
+    // from it, and of one back. Swapped as the level changes, so that scheduling a change takes
+    // no branch on the level, which a chain of inverters makes random. Several outputs: TimeLH,
+    // TimeHL.
     std::int32_t away, back;
     std::uint32_t net;  // kOneNet: the one net the output sets
     // Several outputs: the first of outs outputs in outs_; kOneNet: the first of the net's outs
