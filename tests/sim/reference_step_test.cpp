@@ -83,6 +83,40 @@ void expectRunAsTheRules(Twins& w, std::mt19937& rng, std::int64_t units,
   expectSame(*w.fast, *w.slow, w.sim.NetLevels, w.levels, where);
 }
 
+// What may come between two runs, as the desktop makes it between two turns: one of
+// `draws` equally likely, the first few an edit and the rest none. Nets are removed only where
+// `removesNets`; periods and delays (TimeLH, TimeHL) go up to lowMax and highMax.
+struct EditDraws {
+  int draws;
+  bool removesNets;
+  int lowMax, highMax;
+};
+void editAtRandom(Twins& w, std::mt19937& rng, const EditDraws& e) {
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int kind = uni(0, e.draws - 1);
+  if (!e.removesNets && kind >= 2) ++kind;
+  switch (kind) {
+    case 0:
+      w.toggle(uni(1, w.fast->ElementCount));
+      break;
+    case 1:
+      w.reset();
+      break;
+    case 2:
+      w.removeFirstNet();
+      break;
+    case 3:
+      // The clock set, at times before 0 too, so that runs go through the clock's 0.
+      w.now = static_cast<std::int32_t>(uni(-60, 50));
+      break;
+    case 4:
+      w.setPeriods(uni(1, w.fast->ElementCount), uni(0, e.lowMax), uni(1, e.highMax));
+      break;
+    default:
+      break;
+  }
+}
+
 // Headless runs of random length, which jump over quiet units, and desktop batches; the
 // edits come between two runs, as the desktop makes them between two turns.
 TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
@@ -93,26 +127,7 @@ TEST_P(StepMatchesReference, RunsThatJumpOverQuietUnits) {
     RecordingDisplay display;
     CountingObserver observer;
     for (int run = 0; run < 40; ++run) {
-      switch (uni(0, 9)) {
-        case 0:
-          w.toggle(uni(1, w.fast->ElementCount));
-          break;
-        case 1:
-          w.reset();
-          break;
-        case 2:
-          w.removeFirstNet();
-          break;
-        case 3:
-          // The clock set, at times before 0 too, so that runs go through the clock's 0.
-          w.now = static_cast<std::int32_t>(uni(-60, 50));
-          break;
-        case 4:
-          w.setPeriods(uni(1, w.fast->ElementCount), uni(0, 9), uni(1, 60));
-          break;
-        default:
-          break;
-      }
+      editAtRandom(w, rng, {10, true, 9, 60});
       // The display and the observer take the step another way than the bare run.
       w.sim.setDisplay(uni(0, 3) == 0 ? &display : nullptr);
       w.sim.setObserver(uni(0, 3) == 0 ? &observer : nullptr);
@@ -488,22 +503,7 @@ TEST_P(QuietMatchesReference, RunsThatJumpOverQuietUnits) {
     RecordingObserver observer(w.sim);
     RecordingDisplay display;
     for (int run = 0; run < 25; ++run) {
-      switch (uni(0, 11)) {
-        case 0:
-          w.toggle(uni(1, w.fast->ElementCount));
-          break;
-        case 1:
-          w.reset();
-          break;
-        case 2:
-          w.now = static_cast<std::int32_t>(uni(-60, 50));
-          break;
-        case 3:
-          w.setPeriods(uni(1, w.fast->ElementCount), uni(0, 20), uni(1, 90));
-          break;
-        default:
-          break;
-      }
+      editAtRandom(w, rng, {12, false, 20, 90});
       const std::string where = "round " + std::to_string(round) + " run " + std::to_string(run);
       const std::int64_t units = uni(0, 3) == 0 ? uni(0, 5) : uni(1, 1500);
       w.sim.setDisplay(uni(0, 3) == 0 ? &display : nullptr);
