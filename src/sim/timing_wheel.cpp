@@ -73,15 +73,11 @@ std::int64_t TimingWheel::ringNextFar() const {
     }
     return to;
   };
-  std::int64_t best = kNever;
   const auto span = static_cast<std::size_t>(kSpan);
   std::size_t s = firstSet(cur + 1, span);
-  if (s < span) {
-    best = std::min(best, now_ + static_cast<std::int64_t>(s - cur));
-  } else if ((s = firstSet(0, cur)) < cur) {
-    best = std::min(best, now_ + static_cast<std::int64_t>(s + span - cur));
-  }
-  return best;
+  if (s < span) return now_ + static_cast<std::int64_t>(s - cur);
+  if ((s = firstSet(0, cur)) < cur) return now_ + static_cast<std::int64_t>(s + span - cur);
+  return kNever;
 }
 
 }  // namespace korvex
