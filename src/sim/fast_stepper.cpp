@@ -1043,6 +1043,23 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
   return done;
 }
 
+// Out of line, so that the step's loop is not grown by a second copy of the turn.
+[[gnu::noinline]] void FastStepper::handOutFetchingAhead(std::int32_t t, std::int64_t now) {
+  const auto chips = static_cast<std::uint32_t>(chips_.size());
+  wheel_.advanceFetchingAhead(
+      now,
+      [&](std::uint32_t id) {
+        if (id < chips) {
+          fireChip(id, t, now);
+        } else {
+          turnGenerator(id - chips, t, now);
+        }
+      },
+      [&](std::uint32_t due) {
+        if (due < chips) __builtin_prefetch(&chips_[due], 1);
+      });
+}
+
 bool FastStepper::commonUnitNext(std::int32_t t) const {
   return quiet() && t != 0 && low32(lastStep_ + 1) == t;
 }
@@ -1101,6 +1118,8 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
       wheel_.advance(now, turn, [&](std::uint32_t due) {
         if (due < chips) __builtin_prefetch(&chips_[due], 1);
       });
+    } else if (taken == 3) [[unlikely]] {
+      handOutFetchingAhead(t, now);
     }
     if (!dirtyPins_.empty()) collectOutputs();
     lastStep_ = now;

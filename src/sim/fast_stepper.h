@@ -142,6 +142,7 @@ class FastStepper {
   // Units that need neither the first step's rare work nor the step's general bookkeeping:
   // nothing pending from the step before and the clock not at 0.
   bool commonUnitNext(std::int32_t t) const;
+  void handOutFetchingAhead(std::int32_t t, std::int64_t now);
   std::int64_t runCommonUnits(Simulation& sim, std::int64_t units, bool skipQuiet,
                               std::int64_t* jumped);
 

@@ -32,6 +32,7 @@ class IdStack {
   }
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return cap_; }
   std::uint32_t& operator[](std::size_t k) { return data_[k]; }
   std::uint32_t* begin() { return data_.get(); }
   std::uint32_t* end() { return data_.get() + size_; }

@@ -7,6 +7,7 @@ namespace korvex {
 
 void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   now_ = now;
+  fetchAhead_ = ids >= kFetchAheadIds;
   due_.assign(ids, kNever);
   inFar_.assign(ids, 0);
   buckets_.resize(static_cast<std::size_t>(kSpan));
@@ -15,6 +16,21 @@ void TimingWheel::reset(std::size_t ids, std::int64_t now) {
   far_.clear();
   farMin_ = kNever;
   hint_ = kNever;
+}
+
+void TimingWheel::passOnStorage(std::size_t s) {
+  // Within the next two words of the bitmap; further on it would be out of the cache again.
+  std::size_t from = s + 1;
+  for (int words = 0; words < 2; ++words) {
+    from &= static_cast<std::size_t>(kMask);
+    const std::uint64_t empty = ~bits_[from >> 6] & (~std::uint64_t{0} << (from & 63));
+    if (empty) {
+      IdStack& next = buckets_[(from & ~std::size_t{63}) + std::countr_zero(empty)];
+      if (next.empty() && next.capacity() < buckets_[s].capacity()) next.swap(buckets_[s]);
+      return;
+    }
+    from = (from | 63) + 1;
+  }
 }
 
 void TimingWheel::addFar(std::uint32_t id, std::int64_t due) {

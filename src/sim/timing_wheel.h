@@ -68,29 +68,28 @@ class TimingWheel {
       if (takeOnly(s, id)) take(id);
       return;
     }
-    // The ids first, so that one listed twice is handed out once even if put back at once;
-    // what take puts back goes after them.
-    std::size_t n = 0;
-    for (std::size_t k = 0; k < listed; ++k) {
-      const std::uint32_t id = bucket[k];
-      if (due_[id] != now_) continue;
-      due_[id] = kNever;
-      bucket[n++] = id;
-      peek(id);
-    }
-    for (std::size_t k = 0; k < n; ++k) take(bucket[k]);
-    bucket.dropFront(listed);
-    if (bucket.empty()) clearBit(s);
+    handOut<false>(s, take, peek);
+  }
+
+  // The same for a bucket of many ids in a large wheel, whose times and records are then
+  // mostly out of the cache. Fetched all before the first is handed out, many would be
+  // dropped or gone again before use: each is fetched a few ids ahead of its hand-out, and
+  // peek is told of it then.
+  template <typename Take, typename Peek>
+  void advanceFetchingAhead(std::int64_t now, Take&& take, Peek&& peek) {
+    if (now != now_) moveTo(now);
+    handOut<true>(slot(now_), take, peek);
   }
 
   // The same as advance for a present that has at most one id due: 1 and the id when one is,
-  // 0 when none is. 2 when more are listed, none taken, for advance to hand out.
+  // 0 when none is. 2 when more are listed, none taken, for advance to hand out; 3 when so many
+  // are listed in a large wheel that advanceFetchingAhead should.
   int takeAlone(std::int64_t now, std::uint32_t& id) {
     if (now != now_) moveTo(now);
     const std::size_t s = slot(now_);
     const std::size_t listed = buckets_[s].size();
     if (listed == 0) return 0;
-    if (listed > 1) return 2;
+    if (listed > 1) return fetchAhead_ && listed >= kFetchAheadFrom ? 3 : 2;
     return takeOnly(s, id) ? 1 : 0;
   }
 
@@ -107,6 +106,11 @@ class TimingWheel {
 
  private:
   static constexpr int kBits = 12;
+  // From how many ids the wheel is large, from how many entries its bucket is busy, and how
+  // far ahead such a bucket is fetched.
+  static constexpr std::size_t kFetchAheadIds = 4096;
+  static constexpr std::size_t kFetchAheadFrom = 16;
+  static constexpr std::size_t kFetchAhead = 8;
   static constexpr std::int64_t kSpan = std::int64_t{1} << kBits;
   static constexpr std::int64_t kMask = kSpan - 1;
 
@@ -122,7 +126,41 @@ class TimingWheel {
     due_[id] = kNever;
     return true;
   }
+  // Hands out the ids due now in the bucket s, fetching ahead as advanceFetchingAhead does, or
+  // as advance does. The ids first, so that one listed twice is handed out once even if put
+  // back at once; what take puts back goes after them.
+  template <bool kAhead, typename Take, typename Peek>
+  void handOut(std::size_t s, Take& take, Peek& peek) {
+    IdStack& bucket = buckets_[s];
+    const std::size_t listed = bucket.size();
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < listed; ++k) {
+      if constexpr (kAhead) {
+        if (k + kFetchAhead < listed) __builtin_prefetch(&due_[bucket[k + kFetchAhead]], 1);
+      }
+      const std::uint32_t id = bucket[k];
+      if (due_[id] != now_) continue;
+      due_[id] = kNever;
+      bucket[n++] = id;
+      if constexpr (!kAhead) peek(id);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      if constexpr (kAhead) {
+        if (k + kFetchAhead < n) peek(bucket[k + kFetchAhead]);
+      }
+      take(bucket[k]);
+    }
+    bucket.dropFront(listed);
+    if (bucket.empty()) {
+      clearBit(s);
+      if constexpr (kAhead) passOnStorage(s);
+    }
+  }
   void addFar(std::uint32_t id, std::int64_t due);
+  // Gives the storage of the emptied bucket s, still in the cache, to the next empty bucket,
+  // which is mostly the next to be filled: kept by s, it would be out of the cache when the
+  // ring comes round again.
+  void passOnStorage(std::size_t s);
   // The earliest time after the present at which something in the ring is due, or kNever.
   std::int64_t ringNext() const {
     // Mostly within the rest of the present's word of the bitmap.
@@ -159,6 +197,7 @@ class TimingWheel {
   std::int64_t farMin_ = kNever;
   // No wake-up in the ring is due after the present and before this.
   std::int64_t hint_ = kNever;
+  bool fetchAhead_ = false;
 };
 
 }  // namespace korvex

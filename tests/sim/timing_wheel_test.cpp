@@ -1,5 +1,6 @@
 // The timing wheel against a plain map of due times, over random schedules, replacements,
-// cancellations and moves of the present, near and far, with and without a look ahead.
+// cancellations and moves of the present, near and far, with and without a look ahead, in
+// small wheels and in a large one with busy buckets.
 #include "sim/timing_wheel.h"
 
 #include <gtest/gtest.h>
@@ -7,21 +8,53 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace korvex {
 namespace {
 
-TEST(TimingWheel, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
+// A wheel of few ids handed out by advance alone; the same by the step's way, a bucket of one
+// taken at once; and a large wheel whose buckets are busy, handed out fetching ahead.
+struct WheelCase {
+  const char* name;
+  std::uint32_t ids;
+  int schedulesAtOnce;
+  bool asTheStep;
+  int rounds;
+};
+
+class TimingWheelRandom : public ::testing::TestWithParam<WheelCase> {};
+
+TEST_P(TimingWheelRandom, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
+  const WheelCase c = GetParam();
   std::mt19937_64 rng(12);
   auto uni = [&](std::int64_t lo, std::int64_t hi) {
     return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
   };
-  constexpr std::uint32_t kIds = 40;
-  for (int round = 0; round < 30; ++round) {
+  const std::uint32_t kIds = c.ids;
+  bool fetchedAhead = false;
+  for (int round = 0; round < c.rounds; ++round) {
     TimingWheel wheel;
     std::int64_t now = TimingWheel::kPeriod + uni(0, 1000);
     wheel.reset(kIds, now);
+    const auto handOut = [&](std::int64_t to, auto&& take) {
+      std::uint32_t id;
+      switch (c.asTheStep ? wheel.takeAlone(to, id) : 2) {
+        case 1:
+          take(id);
+          break;
+        case 2:
+          wheel.advance(to, take);
+          break;
+        case 3:
+          fetchedAhead = true;
+          wheel.advanceFetchingAhead(to, take, [](std::uint32_t) {});
+          break;
+        default:
+          break;
+      }
+    };
     std::map<std::uint32_t, std::int64_t> due;  // the model
     for (int op = 0; op < 3000; ++op) {
       const auto id = static_cast<std::uint32_t>(uni(0, kIds - 1));
@@ -36,9 +69,13 @@ TEST(TimingWheel, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
         case 4: {
           // Near, the present itself, far, or around the ring's reach.
           static const std::int64_t kReach[] = {30, 0, 1 << 20, 4096};
-          const std::int64_t at = now + uni(0, kReach[uni(0, 3)]);
-          wheel.schedule(id, at);
-          due[id] = at;
+          const std::int64_t reach = kReach[uni(0, 3)];
+          for (int k = 0; k < c.schedulesAtOnce; ++k) {
+            const auto one = k == 0 ? id : static_cast<std::uint32_t>(uni(0, kIds - 1));
+            const std::int64_t at = now + uni(0, reach);
+            wheel.schedule(one, at);
+            due[one] = at;
+          }
           break;
         }
         default: {
@@ -67,7 +104,7 @@ TEST(TimingWheel, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
           for (std::uint32_t i : expected) due.erase(i);
           // What is taken may be put back for the present at once, as a zero delay does: it
           // comes with the next move or the next look at the same present.
-          wheel.advance(to, [&](std::uint32_t i) {
+          handOut(to, [&](std::uint32_t i) {
             taken.push_back(i);
             if (uni(0, 3) == 0) {
               wheel.schedule(i, to);
@@ -84,7 +121,14 @@ TEST(TimingWheel, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
       }
     }
   }
+  EXPECT_EQ(fetchedAhead, c.ids > 1000) << "a large wheel's busy buckets, and only they";
 }
+
+INSTANTIATE_TEST_SUITE_P(Wheels, TimingWheelRandom,
+                         ::testing::Values(WheelCase{"FewIdsByAdvance", 40, 1, false, 30},
+                                           WheelCase{"FewIdsAsTheStep", 40, 1, true, 30},
+                                           WheelCase{"LargeAndBusy", 5000, 40, true, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A look ahead made while nothing is near, then a far wake-up brought within reach by a move
 // of the present: the look ahead must not hide it, nor a nearer one scheduled after.
