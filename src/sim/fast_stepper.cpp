@@ -1043,7 +1043,8 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
   return done;
 }
 
-// Out of line, so that the step's loop is not grown by a second copy of the turn.
+// Out of line: inlined, the second copy of the turn it holds made the step's loop slower at
+// every size.
 [[gnu::noinline]] void FastStepper::handOutFetchingAhead(std::int32_t t, std::int64_t now) {
   const auto chips = static_cast<std::uint32_t>(chips_.size());
   wheel_.advanceFetchingAhead(
