@@ -115,8 +115,9 @@ TEST(ScopePlot, ABoundedHistoryShowsWhatTheWholeOneWould) {
     for (const int w : {321, 16383}) {
       EXPECT_EQ(ScopePlot(h, t, w), ScopePlot(broken, t, w));
       const std::int32_t justAfter = broken[at - 1] + 3;  // held only for the second
-      if (at > TraceHistory::kKept)
+      if (at > TraceHistory::kKept) {
         EXPECT_EQ(ScopePlot(h, justAfter, w), ScopePlot(broken, justAfter, w));
+      }
     }
   }
 }

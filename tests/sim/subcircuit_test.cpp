@@ -47,8 +47,8 @@ struct Fn {
 constexpr Fn kFns[] = {{"~1", 1},  {"~1+~2", 2}, {"~1&~2", 2},
                        {"1^2", 2}, {"1&2", 2},   {"~1+~2+~3", 3}};
 
-DefSpec randomDef(std::mt19937& rng, const std::string& name, int lowerDefs, int inputs,
-                  int outputs) {
+// Its outputs are wired with its inputs, once every part's size is known.
+DefSpec randomDef(std::mt19937& rng, const std::string& name, int lowerDefs, int inputs) {
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   DefSpec d;
   d.name = name;
@@ -210,15 +210,15 @@ Circuits randomCircuits(std::uint32_t seed) {
   Circuits c;
   for (int k = 0; k < 2; ++k) {
     const int outs = 1 + pick(3);
-    c.level0.push_back(randomDef(rng, "НИЗ" + std::to_string(k), 0, 1 + pick(3), outs));
+    c.level0.push_back(randomDef(rng, "НИЗ" + std::to_string(k), 0, 1 + pick(3)));
     wire(rng, c.level0.back(), {}, outs);
   }
   for (int k = 0; k < 2; ++k) {
     const int outs = 1 + pick(3);
-    c.level1.push_back(randomDef(rng, "СРЕДН" + std::to_string(k), 2, 1 + pick(3), outs));
+    c.level1.push_back(randomDef(rng, "СРЕДН" + std::to_string(k), 2, 1 + pick(3)));
     wire(rng, c.level1.back(), c.level0, outs);
   }
-  c.top = randomDef(rng, "top", 2, 3, 0);
+  c.top = randomDef(rng, "top", 2, 3);
   wire(rng, c.top, c.level1, 4);
   for (int k = 0; k < 2; ++k) {
     c.periods.push_back(2 + pick(12));
