@@ -1048,17 +1048,8 @@ std::int64_t FastStepper::runUnits(Simulation& sim, std::int64_t units, const Ru
 [[gnu::noinline]] void FastStepper::handOutFetchingAhead(std::int32_t t, std::int64_t now) {
   const auto chips = static_cast<std::uint32_t>(chips_.size());
   wheel_.advanceFetchingAhead(
-      now,
-      [&](std::uint32_t id) {
-        if (id < chips) {
-          fireChip(id, t, now);
-        } else {
-          turnGenerator(id - chips, t, now);
-        }
-      },
-      [&](std::uint32_t due) {
-        if (due < chips) __builtin_prefetch(&chips_[due], 1);
-      });
+      now, [&](std::uint32_t id) { fireWoken(id, chips, t, now); },
+      [&](std::uint32_t due) { fetchWoken(due, chips); });
 }
 
 bool FastStepper::commonUnitNext(std::int32_t t) const {
@@ -1075,13 +1066,7 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
   // Not past the end, nor past the clock's 0, which has a step of its own.
   const std::int64_t end = now + std::min(units, unitsUntil(0, t));
   std::int64_t skipped = 0;
-  const auto turn = [&](std::uint32_t id) {
-    if (id < chips) {
-      fireChip(id, t, now);
-    } else {
-      turnGenerator(id - chips, t, now);
-    }
-  };
+  const auto turn = [&](std::uint32_t id) { fireWoken(id, chips, t, now); };
   while (now < end) {
     if (skipQuiet) {
       // Whether the next unit is quiet is as good as random: no branch on it.
@@ -1116,9 +1101,7 @@ std::int64_t FastStepper::runCommonUnits(Simulation& sim, std::int64_t units, bo
       }
       turn(id);
     } else if (taken == 2) {
-      wheel_.advance(now, turn, [&](std::uint32_t due) {
-        if (due < chips) __builtin_prefetch(&chips_[due], 1);
-      });
+      wheel_.advance(now, turn, [&](std::uint32_t due) { fetchWoken(due, chips); });
     } else if (taken == 3) [[unlikely]] {
       handOutFetchingAhead(t, now);
     }

@@ -143,6 +143,19 @@ class FastStepper {
   // nothing pending from the step before and the clock not at 0.
   bool commonUnitNext(std::int32_t t) const;
   void handOutFetchingAhead(std::int32_t t, std::int64_t now);
+  // What the wheel wakes in a common unit, ids past the chips being generators: made, and
+  // fetched before it is.
+  [[gnu::always_inline]] void fireWoken(std::uint32_t id, std::uint32_t chips, std::int32_t t,
+                                        std::int64_t now) {
+    if (id < chips) {
+      fireChip(id, t, now);
+    } else {
+      turnGenerator(id - chips, t, now);
+    }
+  }
+  void fetchWoken(std::uint32_t id, std::uint32_t chips) const {
+    if (id < chips) __builtin_prefetch(&chips_[id], 1);
+  }
   std::int64_t runCommonUnits(Simulation& sim, std::int64_t units, bool skipQuiet,
                               std::int64_t* jumped);
 

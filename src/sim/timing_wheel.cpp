@@ -66,10 +66,7 @@ void TimingWheel::moveToAndGather(std::int64_t now) {
     inFar_[u] = 0;
     if (due == kNever) continue;
     if (due - now_ < kSpan) {
-      const std::size_t to = slot(due);
-      buckets_[to].push_back(u);
-      setBit(to);
-      hint_ = std::min(hint_, due);
+      listInRing(u, due);
     } else {
       inFar_[u] = 1;
       far_.push_back(u);

@@ -32,10 +32,7 @@ class TimingWheel {
   void scheduleUnscheduled(std::uint32_t id, std::int64_t due) {
     due_[id] = due;
     if (due - now_ < kSpan) {
-      const std::size_t s = slot(due);
-      buckets_[s].push_back(id);
-      setBit(s);
-      if (due < hint_) hint_ = due;
+      listInRing(id, due);
     } else {
       addFar(id, due);
     }
@@ -155,6 +152,13 @@ class TimingWheel {
       clearBit(s);
       if constexpr (kAhead) passOnStorage(s);
     }
+  }
+  // Lists an id due within the ring's reach in its bucket; due_ has it already.
+  void listInRing(std::uint32_t id, std::int64_t due) {
+    const std::size_t s = slot(due);
+    buckets_[s].push_back(id);
+    setBit(s);
+    if (due < hint_) hint_ = due;
   }
   void addFar(std::uint32_t id, std::int64_t due);
   // Gives the storage of the emptied bucket s, still in the cache, to the next empty bucket,
