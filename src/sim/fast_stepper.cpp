@@ -444,7 +444,7 @@ void FastStepper::resync(std::int64_t now) {
     chips_[c].bits &= static_cast<std::uint16_t>(~kLazy);
   }
   lazy_.clear();
-  wheel_.reset(chips_.size() + generators_.size(), now);
+  wheel_.reset(chips_.size() + generators_.size(), now, fetchAhead_);
   visitNext_.clear();
   genNext_.clear();
   allTimed_ = true;

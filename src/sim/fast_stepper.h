@@ -275,8 +275,8 @@ class FastStepper {
     drivenBy_.clear();
   }
   // On a busy step of a large circuit the deliveries and the chips they feed are mostly out
-  // of the cache: they are fetched a few chips ahead. In a small one that costs more than
-  // it saves.
+  // of the cache: they are fetched a few chips ahead, and the wheel told to hand out its busy
+  // buckets so. In a small one that costs more than it saves.
   static constexpr std::size_t kFetchAheadChips = 4096;
   static constexpr std::size_t kFetchAheadFrom = 16;
   void deliverDrivenAhead();

@@ -5,9 +5,9 @@
 
 namespace korvex {
 
-void TimingWheel::reset(std::size_t ids, std::int64_t now) {
+void TimingWheel::reset(std::size_t ids, std::int64_t now, bool fetchAhead) {
   now_ = now;
-  fetchAhead_ = ids >= kFetchAheadIds;
+  fetchAhead_ = fetchAhead;
   due_.assign(ids, kNever);
   inFar_.assign(ids, 0);
   buckets_.resize(static_cast<std::size_t>(kSpan));

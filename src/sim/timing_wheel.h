@@ -21,7 +21,9 @@ class TimingWheel {
   // The clock repeats every 2^32 units: a wake-up missed at its time comes back then.
   static constexpr std::int64_t kPeriod = std::int64_t{1} << 32;
 
-  void reset(std::size_t ids, std::int64_t now);
+  // fetchAhead: the plan is large enough that busy buckets are handed out fetching ahead, as
+  // its owner decides for its own lists.
+  void reset(std::size_t ids, std::int64_t now, bool fetchAhead = false);
 
   // Due at `due`, not before the present; replaces what the id had, whose entry is then passed
   // over.
@@ -103,9 +105,8 @@ class TimingWheel {
 
  private:
   static constexpr int kBits = 12;
-  // From how many ids the wheel is large, from how many entries its bucket is busy, and how
-  // far ahead such a bucket is fetched.
-  static constexpr std::size_t kFetchAheadIds = 4096;
+  // From how many entries a large wheel's bucket is busy, and how far ahead such a bucket is
+  // fetched.
   static constexpr std::size_t kFetchAheadFrom = 16;
   static constexpr std::size_t kFetchAhead = 8;
   static constexpr std::int64_t kSpan = std::int64_t{1} << kBits;

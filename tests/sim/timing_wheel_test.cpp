@@ -21,6 +21,7 @@ struct WheelCase {
   std::uint32_t ids;
   int schedulesAtOnce;
   bool asTheStep;
+  bool large;  // its busy buckets handed out fetching ahead
   int rounds;
 };
 
@@ -37,7 +38,7 @@ TEST_P(TimingWheelRandom, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
   for (int round = 0; round < c.rounds; ++round) {
     TimingWheel wheel;
     std::int64_t now = TimingWheel::kPeriod + uni(0, 1000);
-    wheel.reset(kIds, now);
+    wheel.reset(kIds, now, c.large);
     const auto handOut = [&](std::int64_t to, auto&& take) {
       std::uint32_t id;
       switch (c.asTheStep ? wheel.takeAlone(to, id) : 2) {
@@ -121,13 +122,13 @@ TEST_P(TimingWheelRandom, HandsOutEveryIdAtItsTimeAsAMapOfDueTimesWould) {
       }
     }
   }
-  EXPECT_EQ(fetchedAhead, c.ids > 1000) << "a large wheel's busy buckets, and only they";
+  EXPECT_EQ(fetchedAhead, c.large) << "a large wheel's busy buckets, and only they";
 }
 
 INSTANTIATE_TEST_SUITE_P(Wheels, TimingWheelRandom,
-                         ::testing::Values(WheelCase{"FewIdsByAdvance", 40, 1, false, 30},
-                                           WheelCase{"FewIdsAsTheStep", 40, 1, true, 30},
-                                           WheelCase{"LargeAndBusy", 5000, 40, true, 6}),
+                         ::testing::Values(WheelCase{"FewIdsByAdvance", 40, 1, false, false, 30},
+                                           WheelCase{"FewIdsAsTheStep", 40, 1, true, false, 30},
+                                           WheelCase{"LargeAndBusy", 5000, 40, true, true, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A look ahead made while nothing is near, then a far wake-up brought within reach by a move
